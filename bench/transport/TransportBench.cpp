@@ -1,0 +1,150 @@
+// Times N one-register and N 80-register reads through the register server and through plain
+// libmodbus calls on the same link to calivo-sim, and prints the medians and their ratio.
+//
+//   transport-bench [N]
+//
+// Three lines are measured: a pseudo-terminal without pacing (pure software cost) and the
+// simulator pacing its answers at 115200 and at 9600 baud (what a real line costs). A correct
+// RTU master keeps 3.5 characters of silence after each answer before its next request; the
+// register server does, so the libmodbus loop is timed both with that silence (the fair
+// comparison, used for the ratio) and without it (for reference).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <modbus/modbus.h>
+
+#include "commserver/CommServerR.h"
+#include "commserver/ServerSettings.h"
+#include "platform/win/WinApi.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PtyLink.h"
+#include "tests/support/SimProcess.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSlave = 5;
+
+double MedianMs(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Times `once` n times (after two warm-up runs); stops at the first failure.
+double Time(int n, const std::function<bool()>& once)
+{
+    once();
+    once();
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        const auto t0 = Clock::now();
+        if (!once()) {
+            std::fprintf(stderr, "a read failed\n");
+            std::exit(1);
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return MedianMs(ms);
+}
+
+struct Figures {
+    double server, plainGap, plain;
+};
+
+Figures Measure(const PtyLink& link, int baudIndex, int count, int n)
+{
+    Figures f{};
+    const std::vector<uint8_t> config = {0, static_cast<uint8_t>(baudIndex), 0, 2, 3, 0, 0, 0, 0, 0, 0};
+    const LinkSettings settings = DecodeLinkConfig(config);
+
+    {
+        ICommServerR* raw = nullptr;
+        CoCreateCommServerR(CLSCTX_SERVER, &raw);
+        TComInterface<ICommServerR> server;
+        server.Attach(raw);
+        if (server->ConfigureLink(Variant::FromBytes(config), "Modbus_RS232", 6) != S_OK) {
+            std::fprintf(stderr, "%s\n", server->LastErrorText().c_str());
+            std::exit(1);
+        }
+        f.server = Time(n, [&] {
+            Variant answer;
+            server->ReadRegisters("", kSlave, 6, 0, count, 3, 1000, 3, &answer, 1);
+            return answer.HighBound() == 2 * count + 2;
+        });
+    }
+
+    modbus_t* ctx = modbus_new_rtu(link.EndA().c_str(), settings.baud, settings.parity, 8, 1);
+    if (!ctx || modbus_connect(ctx) == -1) {
+        std::fprintf(stderr, "libmodbus cannot open %s\n", link.EndA().c_str());
+        std::exit(1);
+    }
+    modbus_set_slave(ctx, kSlave);
+    modbus_set_response_timeout(ctx, 1, 0);
+    std::vector<uint16_t> regs(static_cast<size_t>(count));
+    auto quietFrom = Clock::now();
+    f.plainGap = Time(n, [&] {
+        std::this_thread::sleep_until(quietFrom + InterFrameGap(settings));
+        const int rc = modbus_read_registers(ctx, 0, count, regs.data());
+        quietFrom = Clock::now();
+        return rc == count;
+    });
+    f.plain = Time(n, [&] { return modbus_read_registers(ctx, 0, count, regs.data()) == count; });
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+
+    PtyLink link;
+    const std::string folder = testsupport::MakeTempFolder("calivo-bench-");
+    SetApplicationFolder(folder);
+    WriteDeviceSetting(link.EndA());
+
+    struct Line {
+        const char* name;
+        bool pace;
+        int baudIndex;
+        int n;
+    };
+    // At 9600 baud an 80-register answer takes about 0.2 s, so that line runs fewer reads.
+    const Line lines[] = {{"pty, unpaced  ", false, 3, n},
+                          {"paced 115200  ", true, 7, n},
+                          {"paced 9600    ", true, 3, std::max(1, n / 5)}};
+
+    std::printf("median time per read in ms (N reads each; ratio = CommServerR / libmodbus with gap)\n");
+    std::printf("%-14s %5s %4s %12s %12s %12s %7s\n", "link", "regs", "N", "CommServerR",
+                "libmodbus+gap", "libmodbus", "ratio");
+    for (const Line& line : lines) {
+        std::vector<std::string> options = {"--slave", std::to_string(kSlave) + "=3705", "--baud",
+                                            std::to_string(kLinkBaudRates[static_cast<size_t>(line.baudIndex)])};
+        if (line.pace)
+            options.push_back("--pace");
+        SimProcess sim(link.EndB(), options);
+        for (int count : {1, 80}) {
+            const Figures f = Measure(link, line.baudIndex, count, line.n);
+            std::printf("%-14s %5d %4d %12.3f %12.3f %12.3f %7.3f\n", line.name, count, line.n, f.server,
+                        f.plainGap, f.plain, f.server / f.plainGap);
+            std::fflush(stdout);
+        }
+    }
+
+    SetApplicationFolder("");
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,38 @@
+#include "calivo/Startup.h"
+
+#include "calivo/Forms.h"
+#include "calivo/Unit1.h"
+#include "calivo/Unit4.h"
+#include "platform/win/SingleInstance.h"
+
+void CreateProgramForms()
+{
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form3);
+    Application->CreateForm(Form7);
+    Application->CreateForm(Form2);
+    Application->CreateForm(Form4);
+    Application->CreateForm(Form5);
+    Application->CreateForm(Form6);
+    Application->CreateForm(Form8);
+}
+
+int WinMain(int argc, char** argv)
+{
+    InitWidgetToolkit(argc, argv);
+    SingleInstance instance(ApplicationTitle);
+    if (instance.RaiseRunningInstance()) return 0;
+    try {
+        Application->Initialize();
+        Application->Title = ApplicationTitle;
+        instance.Listen([] {
+            if (TForm* main = Application->MainForm()) main->Show();
+        });
+        CreateProgramForms();
+        Application->Run();
+    } catch (const std::exception& e) {
+        Application->ShowException(e);
+    }
+    Application->DestroyForms();
+    return 0;
+}

@@ -1,0 +1,143 @@
+// Link start-up, the link settings window and "Bank.cfg".
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "calivo/Unit1.h"
+#include "calivo/Unit4.h"
+#include "calivo/link/NullCommServer.h"
+#include "platform/win/WinApi.h"
+
+namespace {
+
+std::string BankConfigPath() { return ApplicationFolder() + "Bank.cfg"; }
+
+std::string ErrorText(HRESULT hr)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "0x%08lX", static_cast<unsigned long>(hr) & 0xFFFFFFFFul);
+    std::string text = "The register server could not be created (error " + std::string(buf) + ").";
+    if (hr == E_INVALIDARG) text += " One or more arguments are invalid.";
+    return text;
+}
+
+} // namespace
+
+void TForm1::InitCommLink()
+{
+    LinkConfigBlock.fill(0);
+    CreateCommServer();
+    LoadBankConfig();
+    ApplyLinkConfig();
+}
+
+void TForm1::CreateCommServer()
+{
+    ICommServerR* server = nullptr;
+    HRESULT hr = CoCreateCommServerR(CLSCTX_SERVER, &server);
+    if (hr == E_INVALIDARG) hr = CoCreateCommServerR(CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, &server);
+    if (FAILED(hr) || !server) {
+        MessageBox(nullptr, ErrorText(hr), "Error", MB_OK | MB_ICONERROR);
+        // Every later request goes through the interface without a test of its own: a server
+        // that answers nothing lets the scan and the connection check report the failure.
+        server = new NullCommServer();
+        server->AddRef();
+    }
+    ServerInterface.Attach(server);
+    ServerInterface->AddRef();   // the program holds two references until it closes
+    serverReleased_ = false;
+    unsigned char initialised = 0;
+    ServerInterface->InitializeServer(&initialised);
+}
+
+void TForm1::LoadBankConfig()
+{
+    std::ifstream in(BankConfigPath(), std::ios::binary);
+    if (!in) {
+        const unsigned char defaults[6] = {0, 3, 0, 2, 3, 0};
+        std::copy(std::begin(defaults), std::end(defaults), LinkConfigBlock.begin());
+        return;
+    }
+    in.read(reinterpret_cast<char*>(LinkConfigBlock.data()), 1000);
+}
+
+void TForm1::ApplyLinkConfig()
+{
+    Variant config = VarArrayCreateBytes(0, 10);
+    for (int i = 0; i < 10; ++i) config.Put(i, LinkConfigBlock[static_cast<size_t>(i)]);
+    HRESULT hr = ServerInterface->ConfigureLink(config, "Modbus_RS232", 6);
+    if (FAILED(hr)) {
+        std::string reason = ServerInterface->LastErrorText();
+        if (!reason.empty()) MessageBox(nullptr, reason, "Error", MB_OK | MB_ICONERROR);
+    }
+    Sleep(100);
+}
+
+void TForm1::ReleaseCommServer()
+{
+    if (serverReleased_ || !ServerInterface) return;
+    serverReleased_ = true;
+    ServerInterface->Release();   // the extra reference taken at creation
+    ServerInterface.Reset();
+}
+
+void TForm1::Setup1Click(TObject*) { Form4->ShowModal(); }
+
+void TForm4::PrepareLinkSettingsWindow()
+{
+    ICommServerR* server = Form1->ServerInterface.get();
+    if (!server) return;
+    server->PrepareSettings(6, "SetModbus_RS232", "OtherConfigure");
+    if (!Form1->SettingsWindowHandle) {
+        HWND handle = nullptr;
+        server->CreateSettingsWindow(&handle, "Modbus_RS232", "OtherConfigure", 0);
+        Form1->SettingsWindowHandle = handle;
+    }
+    if (Form1->SettingsWindowHandle) ShowWindow(Form1->SettingsWindowHandle, false);
+}
+
+void TForm4::DockLinkSettingsWindow()
+{
+    HWND panel = Form1->SettingsWindowHandle;
+    if (!panel) return;
+    SetParent(panel, Panel1);
+    SetWindowPos(panel, Panel1->ClientWidth() / 2 - 130, 5, 290, 320);
+    ShowWindow(panel, true);
+}
+
+void TForm4::ApplyLinkSettings()
+{
+    ICommServerR* server = Form1->ServerInterface.get();
+    if (!server) return;
+    if (HWND panel = Form1->SettingsWindowHandle) {
+        ShowWindow(panel, false);
+        SetParent(panel, nullptr);
+    }
+    int committed = 0;
+    server->CommitSettings(6, "Modbus_RS232", "OtherConfigure", &committed);
+    Variant config;
+    server->QueryLinkConfig(6, &config);
+    if (VarIsArray(config)) {
+        HRESULT hr = server->ConfigureLink(config, "Modbus_RS232", 6);
+        if (FAILED(hr)) {
+            std::string reason = server->LastErrorText();
+            if (!reason.empty()) MessageBox(nullptr, reason, "Error", MB_OK | MB_ICONERROR);
+        }
+        const int n = std::min(VarArrayHighBound(config), 1000);
+        for (int i = 0; i < n; ++i) Form1->LinkConfigBlock[static_cast<size_t>(i)] = config.Get(i);
+    }
+    SaveLinkConfigFile();
+    server->CloseSettingsWindow();
+    Form1->SettingsWindowHandle = nullptr;
+}
+
+void TForm4::SaveLinkConfigFile()
+{
+    // Opened for update, not truncated: bytes beyond the first 1000 of a longer file stay.
+    const std::string path = BankConfigPath();
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) f = std::fopen(path.c_str(), "w+b");
+    if (!f) return;   // nothing written, nothing reported; the block keeps the configuration
+    std::fwrite(Form1->LinkConfigBlock.data(), 1, 1000, f);
+    std::fclose(f);
+}

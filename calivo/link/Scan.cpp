@@ -1,0 +1,158 @@
+// The bus scan, the device tabs and the scan-range dialog.
+#include "calivo/Forms.h"
+#include "calivo/Unit1.h"
+#include "calivo/common/NumberText.h"
+#include "calivo/editing/EditState.h"
+#include "calivo/link/Branding.h"
+#include "calivo/link/LinkState.h"
+#include "calivo/link/ModelSetUp.h"
+#include "platform/win/WinApi.h"
+
+namespace {
+
+// The scan, ReScan and a tab change wait with Delay, which lets the user's commands run: a second
+// one started meanwhile is ignored until the first has ended.
+bool g_scanRunning = false;
+
+struct ScanGuard {
+    bool acquired;
+    ScanGuard() : acquired(!g_scanRunning) { if (acquired) g_scanRunning = true; }
+    ~ScanGuard() { if (acquired) g_scanRunning = false; }
+};
+
+// "Addr" followed by 1 to 3 digits gives the slave address.
+bool AddressFromSheetName(const std::string& name, int32_t& address)
+{
+    if (name.size() < 5 || name.size() > 7) return false;
+    int value = 0;
+    if (!TryStrToInt(name.substr(4), value)) return false;
+    address = value;
+    return true;
+}
+
+} // namespace
+
+bool ScanInProgress() { return g_scanRunning; }
+
+void TForm1::FormShow(TObject*)
+{
+    ScanGuard guard;
+    if (!guard.acquired) return;
+    if (DeviceSheetList) {
+        for (TTabSheet* sheet : *DeviceSheetList) delete sheet;
+        delete DeviceSheetList;
+    }
+    DeviceSheetList = new std::vector<TTabSheet*>();
+    Form5->ShowModal();
+    Form3->Show();
+    Delay(100);
+    const int start = StrToInt(std::string(Form5->MaskEdit1->Text));
+    const int end = StrToInt(std::string(Form5->MaskEdit2->Text));
+    bool answered = false;
+    for (int a = start; a <= end; ++a) {
+        Variant answer;
+        ServerInterface->ReadRegisters("", a, 6, 0, 1, 3, 1000, 1, &answer, 1);
+        const int h = AnswerHighBound(answer);
+        if (h >= 4) {
+            auto* sheet = new TTabSheet(this);
+            sheet->Name = "Addr" + std::to_string(a);
+            sheet->Caption = "Addr" + std::to_string(a);
+            sheet->PageControl = PageControl1;
+            DeviceSheetList->push_back(sheet);
+            answered = true;
+        }
+        if (h == 0 && a == end && !answered) {
+            Application->MessageBox("Read failed. Please try again. !", "Error", MB_OK);
+            Form3->Close();
+            LoadProductInfo();
+            LoadTitleText("Title.ini");
+            return;
+        }
+        Delay(100);
+    }
+    Form3->Close();
+    LoadProductInfo();
+    LoadTitleText("Title.ini");
+    if (PageControl1->PageCount() > 0) PageControl1->ActivePageIndex = 0;
+    if (!DeviceSheetList->empty() && PageControl1->ActivePage()) {
+        int32_t address = CurrentSlaveAddress;
+        if (AddressFromSheetName(PageControl1->ActivePage()->Name, address)) CurrentSlaveAddress = address;
+    }
+    ConnectBtnClick(this);
+}
+
+void TForm1::ToolButton8Click(TObject*)
+{
+    if (g_scanRunning) return;
+    Identified = 0;
+    IdentifiedBefore = 0;
+    for (int n = 1; n <= 27; ++n) Grid(n)->Visible = false;
+    ComboBox1->Visible = false;
+    Edit1->Visible = false;
+    if (DeviceSheetList) {
+        while (!DeviceSheetList->empty()) {
+            delete DeviceSheetList->back();
+            DeviceSheetList->pop_back();
+        }
+    }
+    {
+        // Hold the guard over the pause too, so a tab change cannot slip in before the new scan.
+        ScanGuard guard;
+        if (!guard.acquired) return;
+        Delay(300);
+    }
+    FormShow(this);
+}
+
+void TForm1::PageControl1Change(TObject*)
+{
+    TTabSheet* page = PageControl1->ActivePage();
+    if (!page) return;
+    if (page->Name == "FileSet") {
+        ShowFileSetPage();
+        return;
+    }
+    ScanGuard guard;
+    if (!guard.acquired) return;
+    OutOfRangeActive = 0;
+    Timer1->Enabled = false;
+    OutOfRangeLabel->Visible = false;
+    int32_t address = CurrentSlaveAddress;
+    if (AddressFromSheetName(page->Name, address)) CurrentSlaveAddress = address;
+    ComboBox1->Visible = false;
+    Edit1->Visible = false;
+    ModelCode = 0;
+    ConnectBtnClick(this);
+}
+
+void TForm5::FormCreate(TObject*) { Caption = "Please input scan address. "; }
+
+void TForm5::Button1Click(TObject*)
+{
+    const int start = StrToInt(std::string(MaskEdit1->Text));
+    const int end = StrToInt(std::string(MaskEdit2->Text));
+    if (start > 255) {
+        Caption = "您輸入的開始位址大於255....";
+    } else if (end > 255) {
+        Caption = "您輸入的結束位址大於255....";
+    } else if (end < start) {
+        Caption = "您輸入的結束位址大於開始位址歐....";
+    } else {
+        if (Label1->Caption() != "Please Enter Start ADDR And End ADDR!!!")
+            Caption = TIniFile(ApplicationFile("Product.ini")).ReadString("Product", "Title", "");
+        ModalResult = mrOk;
+        Close();
+    }
+}
+
+namespace {
+void StepAddress(TUpDown* updown, TMaskEdit* edit, TUDBtnType button)
+{
+    const int value = StrToInt(std::string(edit->Text));
+    updown->Position = button == TUDBtnType::btNext ? value + 1 : value - 1;
+    edit->Text = std::to_string(static_cast<int>(updown->Position));
+}
+} // namespace
+
+void TForm5::UpDown1Click(TObject*, TUDBtnType button) { StepAddress(UpDown1, MaskEdit1, button); }
+void TForm5::UpDown2Click(TObject*, TUDBtnType button) { StepAddress(UpDown2, MaskEdit2, button); }

@@ -1,0 +1,292 @@
+#include "commserver/CommServerR.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <modbus/modbus.h>
+
+#include "commserver/ServerSettings.h"
+#include "commserver/SettingsPanel.h"
+
+namespace {
+
+constexpr int kDefaultTimeoutMs = 1000;
+constexpr int kMaxAttempts = 100;
+
+// The answer the program treats as "nothing came back": an array with upper bound 0, so that
+// asking for its upper bound never fails.
+Variant NoAnswer() { return Variant::ByteArray(0); }
+
+std::string SystemText(int err)
+{
+    return err >= MODBUS_ENOBASE ? modbus_strerror(err) : std::strerror(err);
+}
+
+// A Modbus exception answer means the slave understood and refused; repeating will not help.
+bool IsSlaveException(int err)
+{
+    return err >= EMBXILFUN && err <= EMBXGTAR;
+}
+
+int AttemptCount(int attempts) { return attempts < 1 ? 1 : attempts > kMaxAttempts ? kMaxAttempts : attempts; }
+
+} // namespace
+
+CommServerR::CommServerR()
+{
+    settings_ = DecodeLinkConfig({});
+    config_ = EncodeLinkConfig(settings_);
+}
+
+CommServerR::~CommServerR()
+{
+    panel_.reset();
+    CloseLink();
+}
+
+void CommServerR::CloseLink()
+{
+    if (ctx_) {
+        modbus_close(ctx_);
+        modbus_free(ctx_);
+        ctx_ = nullptr;
+    }
+    device_.clear();
+}
+
+HRESULT CommServerR::InitializeServer(unsigned char* out)
+{
+    if (out)
+        *out = 0;
+    lastError_.clear();
+    return S_OK;
+}
+
+HRESULT CommServerR::PrepareSettings(int kind, const char*, const char*)
+{
+    lastError_.clear();
+    return kind == kLinkKindModbusRtu ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CommServerR::CommitSettings(int kind, const char*, const char*, int* out)
+{
+    if (out)
+        *out = 0;
+    lastError_.clear();
+    if (kind != kLinkKindModbusRtu)
+        return E_INVALIDARG;
+    if (!panel_)
+        return S_OK;
+    const std::string device = panel_->Device();
+    committedDevice_ = device;
+    if (!WriteDeviceSetting(device)) {
+        lastError_ = "Cannot write " + ServerSettingsPath();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+std::string CommServerR::ChooseDevice(std::string* why) const
+{
+    const std::string configured = committedDevice_ ? *committedDevice_ : ReadDeviceSetting();
+    if (!configured.empty())
+        return configured;
+    const std::vector<std::string> found = FindSerialDevices();
+    if (found.empty()) {
+        *why = "No serial device found (looked for /dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*)";
+        return {};
+    }
+    const size_t index = static_cast<size_t>(settings_.portIndex) < found.size()
+                             ? static_cast<size_t>(settings_.portIndex) : 0;
+    return found[index];
+}
+
+HRESULT CommServerR::ConfigureLink(const Variant& config, const char*, int kind)
+{
+    lastError_.clear();
+    if (kind != kLinkKindModbusRtu || !config.IsArray())
+        return E_INVALIDARG;
+
+    // Elements 0 to upper bound - 1 are the configuration; the last one is padding.
+    const std::vector<uint8_t>& bytes = config.Bytes();
+    const size_t n = std::min<size_t>(bytes.size() - 1, kLinkConfigSize);
+    settings_ = DecodeLinkConfig(std::span<const uint8_t>(bytes.data(), n));
+    config_ = EncodeLinkConfig(settings_);
+
+    CloseLink();
+    openError_.clear();
+    const std::string device = ChooseDevice(&openError_);
+    if (device.empty()) {
+        lastError_ = openError_;
+        return E_FAIL;
+    }
+
+    modbus_t* ctx = modbus_new_rtu(device.c_str(), settings_.baud, settings_.parity,
+                                   settings_.dataBits, settings_.stopBits);
+    if (!ctx || modbus_connect(ctx) == -1) {
+        const int err = errno;
+        if (ctx)
+            modbus_free(ctx);
+        openError_ = "Cannot open serial device " + device + ": " + SystemText(err);
+        lastError_ = openError_;
+        return E_FAIL;
+    }
+    ctx_ = ctx;
+    device_ = device;
+    quietFrom_ = std::chrono::steady_clock::now();
+
+    if (settings_.rs485 && modbus_rtu_set_serial_mode(ctx_, MODBUS_RTU_RS485) == -1) {
+        // The line stays usable (an adapter may switch direction by itself); say why anyway.
+        lastError_ = "Cannot switch serial device " + device + " to RS-485 mode: " + SystemText(errno);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void CommServerR::PrepareExchange(int slaveAddress, int timeoutMs)
+{
+    const int ms = timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs;
+    modbus_set_slave(ctx_, slaveAddress);
+    modbus_set_response_timeout(ctx_, static_cast<uint32_t>(ms / 1000), static_cast<uint32_t>(ms % 1000) * 1000);
+    // The slaves see the end of a frame only after this much silence on the line.
+    std::this_thread::sleep_until(quietFrom_ + InterFrameGap(settings_));
+}
+
+void CommServerR::EndExchange() { quietFrom_ = std::chrono::steady_clock::now(); }
+
+HRESULT CommServerR::ReadRegisters(const char*, int slaveAddress, int kind, int startRegister,
+                                   int count, int functionCode, int timeoutMs, int attempts,
+                                   Variant* answer, int)
+{
+    if (!answer)
+        return E_POINTER;
+    *answer = NoAnswer();
+    lastError_.clear();
+
+    if (kind != kLinkKindModbusRtu || (functionCode != 3 && functionCode != 4) || count < 1 ||
+        count > kMaxReadCount || startRegister < 0 || startRegister + count > 65536 ||
+        !IsUnicastAddress(slaveAddress)) {
+        lastError_ = "Invalid read request";
+        return E_INVALIDARG;
+    }
+    if (!ctx_) {
+        lastError_ = openError_.empty() ? "The link is not configured" : openError_;
+        return E_FAIL;
+    }
+
+    std::vector<uint16_t> regs(static_cast<size_t>(count));
+    int err = 0;
+    for (int attempt = 0, n = AttemptCount(attempts); attempt < n; ++attempt) {
+        if (attempt > 0)
+            modbus_flush(ctx_);
+        PrepareExchange(slaveAddress, timeoutMs);
+        const int rc = functionCode == 3
+                           ? modbus_read_registers(ctx_, startRegister, count, regs.data())
+                           : modbus_read_input_registers(ctx_, startRegister, count, regs.data());
+        err = errno;
+        EndExchange();
+        if (rc == count) {
+            Variant full = Variant::ByteArray(2 * count + 2);
+            for (int i = 0; i < count; ++i) {
+                full.Put(2 * i, static_cast<uint8_t>(regs[static_cast<size_t>(i)] >> 8));
+                full.Put(2 * i + 1, static_cast<uint8_t>(regs[static_cast<size_t>(i)] & 0xFF));
+            }
+            *answer = std::move(full);
+            return S_OK;
+        }
+        if (rc != -1)
+            err = EMBBADDATA;
+        if (IsSlaveException(err))
+            break;
+    }
+    lastError_ = "No answer from slave " + std::to_string(slaveAddress) + ": " + SystemText(err);
+    return E_FAIL;
+}
+
+HRESULT CommServerR::WriteRegisters(const char*, int slaveAddress, int kind, int startRegister,
+                                    int count, int timeoutMs, const Variant& data, int attempts,
+                                    int* status, int, int functionCode)
+{
+    if (!status)
+        return E_POINTER;
+    *status = 0;
+    lastError_.clear();
+
+    if (kind != kLinkKindModbusRtu || functionCode != 16 || count < 1 || count > kMaxWriteCount ||
+        startRegister < 0 || startRegister + count > 65536 || !IsUnicastAddress(slaveAddress) ||
+        !data.IsArray() || data.HighBound() < 2 * count) {
+        lastError_ = "Invalid write request";
+        return E_INVALIDARG;
+    }
+    if (!ctx_) {
+        lastError_ = openError_.empty() ? "The link is not configured" : openError_;
+        return E_FAIL;
+    }
+
+    std::vector<uint16_t> regs(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        regs[static_cast<size_t>(i)] = static_cast<uint16_t>(data.Get(2 * i) << 8 | data.Get(2 * i + 1));
+
+    int err = 0;
+    for (int attempt = 0, n = AttemptCount(attempts); attempt < n; ++attempt) {
+        if (attempt > 0)
+            modbus_flush(ctx_);
+        PrepareExchange(slaveAddress, timeoutMs);
+        const int rc = modbus_write_registers(ctx_, startRegister, count, regs.data());
+        err = errno;
+        EndExchange();
+        if (rc == count) {
+            *status = 1;
+            return S_OK;
+        }
+        if (rc != -1)
+            err = EMBBADDATA;
+        if (IsSlaveException(err))
+            break;
+    }
+    lastError_ = "Slave " + std::to_string(slaveAddress) + " did not confirm the write: " + SystemText(err);
+    return E_FAIL;
+}
+
+HRESULT CommServerR::CreateSettingsWindow(HWND* handle, const char*, const char*, int)
+{
+    if (!handle)
+        return E_POINTER;
+    lastError_.clear();
+    // Always a new panel; one still handed out is replaced.
+    panel_.reset();
+    const std::string device = !device_.empty() ? device_
+                               : committedDevice_ ? *committedDevice_
+                                                  : ReadDeviceSetting();
+    panel_ = std::make_unique<SettingsPanel>(settings_, device);
+    *handle = panel_->Handle();
+    return S_OK;
+}
+
+HRESULT CommServerR::CloseSettingsWindow()
+{
+    lastError_.clear();
+    panel_.reset();
+    return S_OK;
+}
+
+HRESULT CommServerR::QueryLinkConfig(int kind, Variant* config)
+{
+    if (!config)
+        return E_POINTER;
+    lastError_.clear();
+    if (kind != kLinkKindModbusRtu) {
+        *config = Variant();
+        return E_INVALIDARG;
+    }
+    // The panel's edits while it is open, else what the link runs with.
+    const LinkConfigBytes bytes = panel_ ? EncodeLinkConfig(panel_->Edited()) : config_;
+    Variant out = Variant::ByteArray(kLinkConfigSize);
+    for (int i = 0; i < kLinkConfigSize; ++i)
+        out.Put(i, bytes[static_cast<size_t>(i)]);
+    *config = std::move(out);
+    return S_OK;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The register server: ICommServerR over a libmodbus RTU master on a serial device.
+// Every call blocks until the exchange is over; the server is used from one thread only.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commserver/Commserver_tlb.h"
+#include "commserver/LinkConfig.h"
+
+struct _modbus;
+class SettingsPanel;
+
+// The link kind the program passes with every call: Modbus RTU on a serial line.
+constexpr int kLinkKindModbusRtu = 6;
+// Highest register count of one read (function code 3) and one write (function code 16).
+constexpr int kMaxReadCount = 125;
+constexpr int kMaxWriteCount = 123;
+
+class CommServerR : public RefCounted<ICommServerR> {
+public:
+    CommServerR();
+
+    HRESULT InitializeServer(unsigned char* out) override;
+    HRESULT PrepareSettings(int kind, const char* settingName, const char* otherName) override;
+    HRESULT CommitSettings(int kind, const char* settingName, const char* otherName, int* out) override;
+    HRESULT ConfigureLink(const Variant& config, const char* settingName, int kind) override;
+    HRESULT ReadRegisters(const char* text, int slaveAddress, int kind, int startRegister, int count,
+                          int functionCode, int timeoutMs, int attempts, Variant* answer,
+                          int flag) override;
+    HRESULT WriteRegisters(const char* text, int slaveAddress, int kind, int startRegister, int count,
+                           int timeoutMs, const Variant& data, int attempts, int* status, int flag,
+                           int functionCode) override;
+    HRESULT CreateSettingsWindow(HWND* handle, const char* settingName, const char* otherName,
+                                 int flags) override;
+    HRESULT CloseSettingsWindow() override;
+    HRESULT QueryLinkConfig(int kind, Variant* config) override;
+    std::string LastErrorText() const override { return lastError_; }
+
+    // What the link runs with: the decoded configuration and the device it opened.
+    const LinkSettings& Settings() const { return settings_; }
+    const std::string& DevicePath() const { return device_; }
+    bool IsOpen() const { return ctx_ != nullptr; }
+    // The panel handed out by CreateSettingsWindow, until CloseSettingsWindow; null otherwise.
+    SettingsPanel* Panel() const { return panel_.get(); }
+
+    // Slave addresses a request can be sent to: 1 to 247 (0 is broadcast, which never answers).
+    static bool IsUnicastAddress(int slaveAddress) { return slaveAddress >= 1 && slaveAddress <= 247; }
+
+protected:
+    ~CommServerR() override;
+
+private:
+    void CloseLink();
+    // Picks the device: the one named in CommServer.ini, else the n-th device found.
+    std::string ChooseDevice(std::string* why) const;
+    void PrepareExchange(int slaveAddress, int timeoutMs);
+    void EndExchange();
+
+    _modbus* ctx_ = nullptr;
+    LinkSettings settings_;
+    LinkConfigBytes config_{};
+    std::string device_;
+    std::string openError_;   // why the link is not open; empty when it is or was never tried
+    std::string lastError_;
+    std::chrono::steady_clock::time_point quietFrom_{};
+    std::unique_ptr<SettingsPanel> panel_;
+    // The device committed from the panel in this run; it holds even when CommServer.ini
+    // could not be written.
+    std::optional<std::string> committedDevice_;
+};

@@ -1,0 +1,179 @@
+#include "platform/vcl/Controls.h"
+
+#include <algorithm>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/vcl/Forms.h"
+
+void DispatchEvent(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        if (Application) Application->ShowException(e);
+    } catch (...) {
+        if (Application) Application->ShowException(Exception("Unknown exception"));
+    }
+}
+
+TComponent::TComponent(TComponent* owner)
+    : Name([this] { return name_; }, [this](const std::string& v) { name_ = v; }), owner_(owner)
+{
+    if (owner_) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+    if (owner_) owner_->Remove(this);
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const
+{
+    for (TComponent* c : components_)
+        if (c->name_ == name) return c;
+    return nullptr;
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!components_.empty()) {
+        TComponent* c = components_.back();
+        components_.pop_back();
+        c->owner_ = nullptr;
+        delete c;
+    }
+}
+
+void TComponent::Remove(TComponent* c)
+{
+    components_.erase(std::remove(components_.begin(), components_.end(), c), components_.end());
+}
+
+namespace {
+QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+} // namespace
+
+TControl::TControl(TComponent* owner, TWinControl* parent, QWidget* widget)
+    : TComponent(owner),
+      Left([this] { return widget_ ? widget_->x() : 0; },
+           [this](const int& v) { if (widget_) widget_->move(v, widget_->y()); }),
+      Top([this] { return widget_ ? widget_->y() : 0; },
+          [this](const int& v) { if (widget_) widget_->move(widget_->x(), v); }),
+      Width([this] { return widget_ ? widget_->width() : 0; },
+            [this](const int& v) { if (widget_) widget_->resize(v, widget_->height()); }),
+      Height([this] { return widget_ ? widget_->height() : 0; },
+             [this](const int& v) { if (widget_) widget_->resize(widget_->width(), v); }),
+      Visible([this] { return visible_; },
+              [this](const bool& v) {
+                  visible_ = v;
+                  if (widget_) {
+                      widget_->setVisible(v);
+                      if (v && parent_) widget_->raise();
+                  }
+                  VisibleChanged(v);
+              }),
+      Enabled([this] { return widget_ ? widget_->isEnabled() : false; },
+              [this](const bool& v) { if (widget_) widget_->setEnabled(v); }),
+      Hint([this] { return widget_ ? widget_->toolTip().toStdString() : std::string(); },
+           [this](const std::string& v) {
+               if (widget_) {
+                   widget_->setToolTip(QString::fromStdString(v));
+                   if (widget_->accessibleName().isEmpty())
+                       widget_->setAccessibleName(QString::fromStdString(v));
+               }
+           }),
+      widget_(widget), parent_(parent)
+{
+    if (widget_) {
+        // A widget can go with its Qt parent before its control; forget it then.
+        QObject::connect(widget_, &QObject::destroyed, [this] { widget_ = nullptr; });
+        if (parent_) {
+            widget_->setParent(parent_->ClientWidget());
+            widget_->show();
+        }
+    }
+}
+
+TControl::~TControl()
+{
+    DestroyComponents();
+    if (widget_) {
+        QWidget* w = widget_;
+        widget_ = nullptr;
+        delete w;
+    }
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    if (widget_) widget_->setGeometry(left, top, width, height);
+}
+
+void TControl::BringToFront()
+{
+    if (widget_) widget_->raise();
+}
+
+void TControl::SetFont(const TFontSpec& spec)
+{
+    if (!widget_) return;
+    QFont f = widget_->font();
+    if (!spec.Name.empty()) f.setFamily(QString::fromStdString(spec.Name));
+    if (spec.Height < 0) f.setPixelSize(-spec.Height);
+    else if (spec.Height > 0) f.setPixelSize(spec.Height);
+    f.setBold(spec.Bold);
+    widget_->setFont(f);
+    if (spec.Color != clDefault) {
+        QPalette p = widget_->palette();
+        p.setColor(QPalette::WindowText, ToQColor(spec.Color));
+        p.setColor(QPalette::Text, ToQColor(spec.Color));
+        widget_->setPalette(p);
+    }
+}
+
+void TControl::SetColor(TColor color)
+{
+    if (!widget_) return;
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::Window, ToQColor(color));
+    p.setColor(QPalette::Button, ToQColor(color));
+    widget_->setPalette(p);
+    widget_->setAutoFillBackground(true);
+}
+
+TWinControl::TWinControl(TComponent* owner, TWinControl* parent, QWidget* widget)
+    : TControl(owner, parent, widget)
+{
+}
+
+int TWinControl::ClientWidth() const { return ClientWidget() ? ClientWidget()->width() : 0; }
+int TWinControl::ClientHeight() const { return ClientWidget() ? ClientWidget()->height() : 0; }
+
+void TWinControl::SetParentWindow(TWinControl* parent)
+{
+    if (!widget_) return;
+    const bool wasVisible = visible_;
+    parent_ = parent;
+    widget_->setParent(parent ? parent->ClientWidget() : nullptr);
+    // Re-parenting hides a widget; keep the control's own view of its visibility.
+    if (wasVisible && parent) widget_->show();
+    else if (!parent) { visible_ = false; widget_->hide(); }
+}
+
+void SetParent(HWND child, HWND newParent)
+{
+    if (child) child->SetParentWindow(newParent);
+}
+
+void ShowWindow(HWND window, bool show)
+{
+    if (window) window->Visible = show;
+}
+
+void SetWindowPos(HWND window, int x, int y, int width, int height)
+{
+    if (window) window->SetBounds(x, y, width, height);
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The base of the widget layer: components with owners and names, controls with geometry,
+// visibility and enabled state, and the event dispatch that keeps exceptions out of Qt.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Property.h"
+#include "platform/win/Handles.h"
+
+class QWidget;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// The class library's exception family: what a handler throws is shown in the exception box.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Runs an event handler. Any exception it throws is shown in the exception box and swallowed,
+// so no exception ever crosses into Qt and the program goes on.
+void DispatchEvent(const std::function<void()>& handler);
+inline void Fire(const TNotifyEvent& event, TObject* sender)
+{
+    if (event) DispatchEvent([&] { event(sender); });
+}
+
+// Binds a member function of a form to an event: OnClick = Bind(this, &TForm1::ReadClick).
+template <class Form, class... Args>
+auto Bind(Form* form, void (Form::*method)(TObject*, Args...))
+{
+    return [form, method](TObject* sender, Args... args) { (form->*method)(sender, args...); };
+}
+
+using TColor = uint32_t;   // 0x00BBGGRR as the class library stores it
+constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clNavy = 0x800000,
+                 clBlue = 0xFF0000, clRed = 0x0000FF, clYellow = 0x00FFFF, clWhite = 0xFFFFFF,
+                 clBtnFace = 0xF0F0F0, cl3DLight = 0xE3E3E3, clInactiveBorder = 0xF4F7FC,
+                 clBackground = 0xA56E3A, clDefault = 0xFFFFFFFF;
+
+struct TFontSpec {
+    std::string Name;      // empty: the toolkit default
+    int Height = 0;        // class library convention: negative = character height in pixels
+    TColor Color = clDefault;
+    bool Bold = false;
+};
+
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return owner_; }
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    TComponent* Components(int i) const { return components_.at(static_cast<size_t>(i)); }
+    TComponent* FindComponent(const std::string& name) const;
+
+    Property<std::string> Name;
+    int Tag = 0;
+
+protected:
+    // Frees the owned components, newest first; controls call it before their own window goes.
+    void DestroyComponents();
+    std::string name_;
+
+private:
+    void Remove(TComponent* c);
+    TComponent* owner_;
+    std::vector<TComponent*> components_;
+};
+
+class TWinControl;
+
+// A visible control. Geometry is in pixels relative to the parent's client area.
+class TControl : public TComponent {
+public:
+    TControl(TComponent* owner, TWinControl* parent, QWidget* widget);
+    ~TControl() override;
+
+    Property<int> Left, Top, Width, Height;
+    Property<bool> Visible, Enabled;
+    Property<std::string> Hint;
+
+    TWinControl* Parent() const { return parent_; }
+    QWidget* Widget() const { return widget_; }
+    void SetBounds(int left, int top, int width, int height);
+    void Show() { Visible = true; }
+    void Hide() { Visible = false; }
+    void BringToFront();
+    void SetFont(const TFontSpec& font);
+    void SetColor(TColor color);
+
+protected:
+    virtual void VisibleChanged(bool) {}
+    QWidget* widget_;
+    TWinControl* parent_;
+    bool visible_ = true;
+};
+
+// A control that can hold other controls (and whose handle can be re-parented).
+class TWinControl : public TControl {
+public:
+    TWinControl(TComponent* owner, TWinControl* parent, QWidget* widget);
+    // Where child controls are placed; the widget itself unless a form has a separate client area.
+    virtual QWidget* ClientWidget() const { return widget_; }
+    HWND Handle() { return this; }
+    int ClientWidth() const;
+    int ClientHeight() const;
+    // Re-parents this control's window into another control's client area (null: no parent).
+    void SetParentWindow(TWinControl* parent);
+};
+
+// Window-handle operations used where a window is handed between components.
+void SetParent(HWND child, HWND newParent);
+void ShowWindow(HWND window, bool show);
+void SetWindowPos(HWND window, int x, int y, int width, int height);

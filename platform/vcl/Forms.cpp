@@ -1,0 +1,359 @@
+#include "platform/vcl/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The top-level window of a form: its close box goes through the form's close handling.
+class FormWindow : public QWidget {
+public:
+    explicit FormWindow(TForm* form) : form_(form) {}
+    void Detach() { form_ = nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (!form_) { e->accept(); return; }
+        // The form decides: it hides itself (or not) through its close handlers.
+        e->ignore();
+        TForm* f = form_;
+        DispatchEvent([f] { f->CloseBoxPressed(); });
+    }
+
+private:
+    TForm* form_;
+};
+
+QMessageBox::StandardButtons ButtonsFor(int flags)
+{
+    switch (flags & 0xF) {
+    case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_ABORTRETRYIGNORE: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
+    case MB_RETRYCANCEL: return QMessageBox::Retry | QMessageBox::Cancel;
+    default: return QMessageBox::Ok;
+    }
+}
+
+int ResultFor(int button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Abort: return IDABORT;
+    case QMessageBox::Retry: return IDRETRY;
+    case QMessageBox::Ignore: return IDIGNORE;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDCANCEL;
+    }
+}
+
+QWidget* MainWindowWidget()
+{
+    return Application && Application->MainForm() ? Application->MainForm()->Widget() : nullptr;
+}
+
+class QtModalSeam : public ModalSeam {
+public:
+    int MessageBox(const MessageBoxCall& call) override
+    {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (call.Flags & 0xF0) {
+        case MB_ICONHAND: icon = QMessageBox::Critical; break;
+        case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+        case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+        case MB_ICONASTERISK: icon = QMessageBox::Information; break;
+        default: break;
+        }
+        QMessageBox box(icon, QString::fromStdString(call.Caption), QString::fromStdString(call.Text),
+                        ButtonsFor(call.Flags), call.HasOwner ? MainWindowWidget() : nullptr);
+        return ResultFor(box.exec());
+    }
+
+    bool FileDialog(const FileDialogCall& call, std::string& chosen) override
+    {
+        QFileDialog dlg(MainWindowWidget(), QString::fromStdString(call.Title),
+                        QString::fromStdString(call.InitialDir),
+                        QString::fromStdString(VclFilterToQt(call.Filter)));
+        dlg.setAcceptMode(call.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(call.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!call.DefaultExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(call.DefaultExt));
+        if (!call.FileName.empty()) dlg.selectFile(QString::fromStdString(call.FileName));
+        const QStringList filters = dlg.nameFilters();
+        if (call.FilterIndex >= 1 && call.FilterIndex <= filters.size())
+            dlg.selectNameFilter(filters.at(call.FilterIndex - 1));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+        chosen = dlg.selectedFiles().first().toStdString();
+        return true;
+    }
+
+    TModalResult ShowModal(TForm* form) override
+    {
+        form->ModalBegin();
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (form->ModalFinished()) loop.quit();
+        });
+        poll.start();
+        while (!form->ModalFinished()) {
+            loop.exec();
+            if (form->ModalFinished()) {
+                TModalResult r = form->ModalEnd();
+                if (r != mrNone) return r;   // a close handler that refuses restarts the wait
+                form->ModalBegin();
+            }
+        }
+        return form->ModalEnd();
+    }
+
+    bool BrowseFolder(const std::string& title, std::string& folder) override
+    {
+        QString dir = QFileDialog::getExistingDirectory(MainWindowWidget(), QString::fromStdString(title),
+                                                        QString::fromStdString(folder));
+        if (dir.isEmpty()) return false;
+        folder = dir.toStdString();
+        return true;
+    }
+};
+
+ModalSeam* g_seam = nullptr;
+
+} // namespace
+
+ModalSeam& CurrentModalSeam()
+{
+    static QtModalSeam real;
+    return g_seam ? *g_seam : real;
+}
+
+void SetModalSeam(ModalSeam* seam) { g_seam = seam; }
+
+int MessageBox(HWND owner, const std::string& text, const std::string& caption, int flags)
+{
+    MessageBoxCall call{text, caption, flags, owner != nullptr};
+    return CurrentModalSeam().MessageBox(call);
+}
+
+TForm::TForm(TComponent* owner)
+    : TWinControl(owner, nullptr, new FormWindow(this)),
+      Caption([this] { return widget_ ? widget_->windowTitle().toStdString() : std::string(); },
+              [this](const std::string& v) { if (widget_) widget_->setWindowTitle(QString::fromStdString(v)); }),
+      ModalResult([this] { return modalResult_; }, [this](const TModalResult& v) { modalResult_ = v; }),
+      ClientWidth([this] { return client_->width(); },
+                  [this](const int& v) { widget_->resize(v, widget_->height()); }),
+      ClientHeight([this] { return client_->height(); },
+                   [this](const int& v) {
+                       int menuH = widget_->height() - client_->height();
+                       widget_->resize(widget_->width(), v + (menuH > 0 ? menuH : 0));
+                   })
+{
+    visible_ = false;
+    auto* layout = new QVBoxLayout(widget_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    client_ = new QWidget(widget_);
+    layout->addWidget(client_, 1);
+    widget_->hide();
+}
+
+TForm::~TForm()
+{
+    if (widget_) static_cast<FormWindow*>(widget_)->Detach();
+    DestroyComponents();
+}
+
+void TForm::SetMenu(TMainMenu* menu)
+{
+    menu_ = menu;
+    if (!menu) return;
+    auto* layout = static_cast<QVBoxLayout*>(widget_->layout());
+    layout->setMenuBar(menu->BuildMenuBar(widget_));
+}
+
+void TForm::Centre()
+{
+    if (Position == TPosition::poDesigned) return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect r = screen->availableGeometry();
+    widget_->move(r.x() + (r.width() - widget_->width()) / 2, r.y() + (r.height() - widget_->height()) / 2);
+}
+
+void TForm::VisibleChanged(bool visible)
+{
+    if (visible) Fire(OnShow, this);
+}
+
+void TForm::Show()
+{
+    if (visible_) {
+        widget_->raise();
+        widget_->activateWindow();
+        return;
+    }
+    Centre();
+    widget_->setWindowFlag(Qt::WindowCloseButtonHint, BorderIconsVisible);
+    if (Borderless) widget_->setWindowFlag(Qt::FramelessWindowHint, true);
+    Visible = true;   // shows the window and runs OnShow
+}
+
+TCloseAction TForm::RunCloseHandlers()
+{
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose) DispatchEvent([&] { OnClose(this, action); });
+    return action;
+}
+
+void TForm::Close()
+{
+    if (modal_) {
+        // A modal form closes through its modal result; ModalEnd runs the close handlers.
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        return;
+    }
+    if (!visible_) return;
+    TCloseAction action = RunCloseHandlers();
+    if (action == TCloseAction::caNone) return;
+    visible_ = false;
+    widget_->hide();
+    if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+void TForm::CloseBoxPressed()
+{
+    if (!BorderIconsVisible && modal_) return;   // no close box: the buttons decide
+    Close();
+}
+
+TModalResult TForm::ShowModal()
+{
+    if (modal_) return mrNone;
+    return CurrentModalSeam().ShowModal(this);
+}
+
+void TForm::ModalBegin()
+{
+    modal_ = true;
+    modalResult_ = mrNone;
+    widget_->setWindowModality(Qt::ApplicationModal);
+    if (!visible_) Show();
+}
+
+TModalResult TForm::ModalEnd()
+{
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;   // hidden without a result
+    TCloseAction action = RunCloseHandlers();
+    if (action == TCloseAction::caNone) {
+        modalResult_ = mrNone;
+        return mrNone;
+    }
+    TModalResult r = modalResult_;
+    modal_ = false;
+    visible_ = false;
+    widget_->hide();
+    widget_->setWindowModality(Qt::NonModal);
+    return r;
+}
+
+TApplication::TApplication()
+    : Title([this] { return title_; },
+            [this](const std::string& v) {
+                title_ = v;
+                QCoreApplication::setApplicationName(QString::fromStdString(v));
+            })
+{
+}
+
+void TApplication::Run()
+{
+    if (!mainForm_) return;
+    mainForm_->Show();
+    if (!terminated_) QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    QCoreApplication::quit();
+}
+
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::WaitForEvents(int ms)
+{
+    if (ms <= 0) {
+        ProcessMessages();
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags)
+{
+    MessageBoxCall call{text, caption, flags, true};
+    return CurrentModalSeam().MessageBox(call);
+}
+
+void TApplication::ShowException(const std::exception& e)
+{
+    std::string text = e.what();
+    if (!text.empty() && text.back() != '.') text += '.';
+    MessageBoxCall call{text, title_, MB_OK | MB_ICONSTOP, true};
+    CurrentModalSeam().MessageBox(call);
+}
+
+void TApplication::DestroyForms()
+{
+    while (!forms_.empty()) {
+        TForm* f = forms_.back();
+        forms_.pop_back();
+        delete f;
+    }
+    mainForm_ = nullptr;
+    terminated_ = false;
+}
+
+namespace {
+// Exceptions must never unwind through Qt; this is the last line behind DispatchEvent.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        bool handled = false;
+        DispatchEvent([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
+    }
+};
+} // namespace
+
+void InitWidgetToolkit(int& argc, char** argv)
+{
+    if (!QCoreApplication::instance()) new GuardedApplication(argc, argv);
+    if (!Application) Application = new TApplication();
+}

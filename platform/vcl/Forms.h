@@ -1,0 +1,153 @@
+#pragma once
+// Forms, the application object and the one seam through which every modal interaction passes
+// (message boxes, file dialogs, modal forms, folder browsing). The program shows real Qt dialogs;
+// tests install a seam that answers them and records what was shown.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+// Message box flags and results, with the values of the Windows API.
+constexpr int MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
+              MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5;
+constexpr int MB_ICONHAND = 0x10, MB_ICONERROR = 0x10, MB_ICONSTOP = 0x10, MB_ICONQUESTION = 0x20,
+              MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30, MB_ICONASTERISK = 0x40,
+              MB_ICONINFORMATION = 0x40;
+constexpr int MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_APPLMODAL = 0x0,
+              MB_SYSTEMMODAL = 0x1000, MB_TASKMODAL = 0x2000;
+constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
+                       mrIgnore = 5, mrYes = 6, mrNo = 7;
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+
+class TForm;
+class TMainMenu;
+
+struct MessageBoxCall {
+    std::string Text;
+    std::string Caption;
+    int Flags = 0;
+    bool HasOwner = false;
+};
+
+struct FileDialogCall {
+    bool Save = false;
+    std::string Title;
+    std::string Filter;       // class library form: "Description|*.ext|Description|*.ext"
+    int FilterIndex = 1;
+    std::string InitialDir;
+    std::string FileName;     // proposed name
+    std::string DefaultExt;
+};
+
+class ModalSeam {
+public:
+    virtual ~ModalSeam() = default;
+    virtual int MessageBox(const MessageBoxCall& call) = 0;
+    // Returns true with the chosen path, false when the user cancelled.
+    virtual bool FileDialog(const FileDialogCall& call, std::string& chosen) = 0;
+    // Runs a form modally and returns its modal result.
+    virtual TModalResult ShowModal(TForm* form) = 0;
+    virtual bool BrowseFolder(const std::string& title, std::string& folder) = 0;
+};
+
+// The seam in force; SetModalSeam(nullptr) restores the real dialogs.
+ModalSeam& CurrentModalSeam();
+void SetModalSeam(ModalSeam* seam);
+
+// Windows API message box: `owner` null means no owner window.
+int MessageBox(HWND owner, const std::string& text, const std::string& caption, int flags);
+
+enum class TPosition { poDesigned, poScreenCenter, poDesktopCenter, poMainFormCenter };
+
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    QWidget* ClientWidget() const override { return client_; }
+
+    Property<std::string> Caption;
+    Property<TModalResult> ModalResult;
+    Property<int> ClientWidth, ClientHeight;
+    TPosition Position = TPosition::poDesigned;
+    bool BorderIconsVisible = true;   // false: no close box (the dialog closes through its buttons)
+    bool Borderless = false;
+
+    TNotifyEvent OnCreate, OnShow;
+    TCloseEvent OnClose;
+
+    // Attaches a main menu above the client area.
+    void SetMenu(TMainMenu* menu);
+    TMainMenu* Menu() const { return menu_; }
+
+    void Show();
+    void Close();
+    TModalResult ShowModal();
+    bool IsModal() const { return modal_; }
+    // Runs OnCreate; forms call it at the end of their constructor, as the resource loader does.
+    void DoCreate() { Fire(OnCreate, this); }
+
+    // The steps of a modal run, for the seams: begin (shows the form), finished?, end (runs the
+    // close handlers, hides the form and gives the result).
+    void ModalBegin();
+    bool ModalFinished() const { return modalResult_ != mrNone || !visible_; }
+    TModalResult ModalEnd();
+
+    // Called by the window's close box.
+    void CloseBoxPressed();
+
+protected:
+    void VisibleChanged(bool visible) override;
+
+private:
+    TCloseAction RunCloseHandlers();
+    void Centre();
+    QWidget* client_;
+    TMainMenu* menu_ = nullptr;
+    TModalResult modalResult_ = mrNone;
+    bool modal_ = false;
+};
+
+class TApplication : public TObject {
+public:
+    TApplication();
+    Property<std::string> Title;
+
+    void Initialize() {}
+    template <class F>
+    void CreateForm(F*& ref)
+    {
+        ref = new F(nullptr);
+        forms_.push_back(ref);
+        if (!mainForm_) mainForm_ = ref;
+    }
+    TForm* MainForm() const { return mainForm_; }
+    // Shows the main form and runs the message loop until it closes.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    void ProcessMessages();
+    // Handles events as they arrive for at most `ms` milliseconds, sleeping while none come.
+    void WaitForEvents(int ms);
+    // The message box with the main window as owner.
+    int MessageBox(const std::string& text, const std::string& caption, int flags);
+    void ShowException(const std::exception& e);
+    // Deletes the forms in reverse order of creation (end of the run, and between tests).
+    void DestroyForms();
+
+private:
+    std::string title_;
+    std::vector<TForm*> forms_;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;
+// Creates the Qt application object once (tests and the program both call it).
+void InitWidgetToolkit(int& argc, char** argv);

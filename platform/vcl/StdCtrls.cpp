@@ -1,0 +1,359 @@
+#include "platform/vcl/StdCtrls.h"
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+} // namespace
+
+// ---- TStrings ----
+int TStrings::Add(const std::string& s)
+{
+    items_.push_back(s);
+    if (changed_) changed_();
+    return Count() - 1;
+}
+
+void TStrings::Clear()
+{
+    items_.clear();
+    if (changed_) changed_();
+}
+
+void TStrings::Delete(int index)
+{
+    if (index < 0 || index >= Count()) throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+    items_.erase(items_.begin() + index);
+    if (changed_) changed_();
+}
+
+int TStrings::IndexOf(const std::string& s) const
+{
+    auto it = std::find(items_.begin(), items_.end(), s);
+    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+void TStrings::SetString(int i, const std::string& s)
+{
+    if (i < 0 || i >= Count()) throw Exception("List index out of bounds (" + std::to_string(i) + ")");
+    items_[static_cast<size_t>(i)] = s;
+    if (changed_) changed_();
+}
+
+std::string TStrings::Text() const
+{
+    std::string out;
+    for (const auto& s : items_) out += s + "\n";
+    return out;
+}
+
+void TStrings::SetText(const std::string& text)
+{
+    items_.clear();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        items_.push_back(line);
+        start = end + 1;
+    }
+    if (changed_) changed_();
+}
+
+// ---- TLabel ----
+TLabel::TLabel(TComponent* owner, TWinControl* parent)
+    : TControl(owner, parent, new QLabel()),
+      Caption([this] { return widget_ ? static_cast<QLabel*>(widget_)->text().toStdString() : std::string(); },
+              [this](const std::string& v) {
+                  if (!widget_) return;
+                  auto* l = static_cast<QLabel*>(widget_);
+                  l->setText(Q(v));
+                  l->setAccessibleName(Q(v));
+                  if (AutoSize) l->adjustSize();
+              })
+{
+}
+
+void TLabel::SetAlignment(Alignment a)
+{
+    auto* l = static_cast<QLabel*>(widget_);
+    l->setAlignment(a == Alignment::Center ? Qt::AlignCenter
+                    : a == Alignment::Right ? (Qt::AlignRight | Qt::AlignVCenter)
+                                            : (Qt::AlignLeft | Qt::AlignVCenter));
+}
+
+// ---- TButton ----
+TButton::TButton(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, new QPushButton()),
+      Caption([this] { return widget_ ? static_cast<QPushButton*>(widget_)->text().toStdString() : std::string(); },
+              [this](const std::string& v) { if (widget_) static_cast<QPushButton*>(widget_)->setText(Q(v)); })
+{
+    QObject::connect(static_cast<QPushButton*>(widget_), &QPushButton::clicked, [this] { Click(); });
+}
+
+void TButton::Click()
+{
+    if (!Enabled || !Visible) return;
+    if (ModalResult != mrNone) {
+        // The button's form takes the modal result, which ends its modal run.
+        for (TWinControl* p = Parent(); p; p = p->Parent())
+            if (auto* f = dynamic_cast<TForm*>(p)) { f->ModalResult = ModalResult; break; }
+    }
+    Fire(OnClick, this);
+}
+
+// ---- TEdit ----
+TEdit::TEdit(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, new QLineEdit()),
+      Text([this] { return widget_ ? static_cast<QLineEdit*>(widget_)->text().toStdString() : std::string(); },
+           [this](const std::string& v) { if (widget_) static_cast<QLineEdit*>(widget_)->setText(Q(v)); }),
+      MaxLength([this] { return widget_ ? static_cast<QLineEdit*>(widget_)->maxLength() : 0; },
+                [this](const int& v) { if (widget_) static_cast<QLineEdit*>(widget_)->setMaxLength(v > 0 ? v : 32767); })
+{
+    QObject::connect(static_cast<QLineEdit*>(widget_), &QLineEdit::textEdited, [this] { Fire(OnChange, this); });
+}
+
+void TEdit::SetFocus()
+{
+    if (widget_) widget_->setFocus();
+}
+
+TMaskEdit::TMaskEdit(TComponent* owner, TWinControl* parent) : TEdit(owner, parent) {}
+
+void TMaskEdit::SetEditMask(const std::string& mask)
+{
+    // Only the character part before the first ';' matters; each '9' or '0' is one digit place.
+    std::string chars = mask.substr(0, mask.find(';'));
+    int places = 0, required = 0;
+    for (char c : chars) {
+        if (c == '9' || c == '0') ++places;
+        if (c == '0') ++required;
+    }
+    auto* e = static_cast<QLineEdit*>(widget_);
+    // Leading blanks are what an unfilled mask leaves before the digits.
+    QString pattern = QString("^ *[0-9]{%1,%2}$").arg(required).arg(places);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
+    e->setMaxLength(places);
+}
+
+// ---- TComboBox ----
+TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
+    : TWinControl(owner, parent, new QComboBox()),
+      Items([this] { SyncItems(); }),
+      ItemIndex([this] { return widget_ ? static_cast<QComboBox*>(widget_)->currentIndex() : -1; },
+                [this](const int& v) {
+                    if (!widget_) return;
+                    syncing_ = true;
+                    static_cast<QComboBox*>(widget_)->setCurrentIndex(v >= 0 && v < Items.Count() ? v : -1);
+                    syncing_ = false;
+                }),
+      Text([this] { return widget_ ? static_cast<QComboBox*>(widget_)->currentText().toStdString() : std::string(); },
+           [this](const std::string& v) {
+               if (!widget_) return;
+               auto* c = static_cast<QComboBox*>(widget_);
+               syncing_ = true;
+               if (c->isEditable()) c->setEditText(Q(v));
+               else c->setCurrentIndex(c->findText(Q(v)));
+               syncing_ = false;
+           }),
+      DropDownCount([this] { return widget_ ? static_cast<QComboBox*>(widget_)->maxVisibleItems() : 8; },
+                    [this](const int& v) { if (widget_) static_cast<QComboBox*>(widget_)->setMaxVisibleItems(v); })
+{
+    auto* c = static_cast<QComboBox*>(widget_);
+    c->setEditable(style == Style::DropDown);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    // activated/textEdited come from the user only; code changes never reach OnChange.
+    QObject::connect(c, &QComboBox::activated, [this](int) { if (!syncing_) Fire(OnChange, this); });
+    if (c->lineEdit())
+        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [this] { if (!syncing_) Fire(OnChange, this); });
+}
+
+void TComboBox::SyncItems()
+{
+    if (!widget_) return;
+    auto* c = static_cast<QComboBox*>(widget_);
+    syncing_ = true;
+    QString text = c->currentText();
+    c->clear();
+    for (const auto& s : Items.Items()) c->addItem(Q(s));
+    c->setCurrentIndex(-1);
+    if (c->isEditable()) c->setEditText(text);
+    syncing_ = false;
+}
+
+void TComboBox::SetFocus()
+{
+    if (widget_) widget_->setFocus();
+}
+
+void TComboBox::UserSelect(int index)
+{
+    if (!widget_ || index < 0 || index >= Items.Count()) return;
+    auto* c = static_cast<QComboBox*>(widget_);
+    syncing_ = true;
+    c->setCurrentIndex(index);
+    syncing_ = false;
+    Fire(OnChange, this);
+}
+
+// ---- TPanel ----
+namespace {
+class PanelFrame : public QFrame {
+public:
+    PanelFrame()
+    {
+        setFrameShape(QFrame::Panel);
+        setFrameShadow(QFrame::Raised);
+        label_ = new QLabel(this);
+        label_->setAlignment(Qt::AlignCenter);
+    }
+    QLabel* label_;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QFrame::resizeEvent(e);
+        label_->setGeometry(rect());
+        label_->lower();
+    }
+};
+} // namespace
+
+TPanel::TPanel(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, new PanelFrame()),
+      Caption([this] { return widget_ ? static_cast<PanelFrame*>(widget_)->label_->text().toStdString() : std::string(); },
+              [this](const std::string& v) { if (widget_) static_cast<PanelFrame*>(widget_)->label_->setText(Q(v)); })
+{
+}
+
+// ---- TUpDown ----
+namespace {
+class UpDownWidget : public QWidget {
+public:
+    UpDownWidget()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        up = new QToolButton(this);
+        down = new QToolButton(this);
+        up->setArrowType(Qt::UpArrow);
+        down->setArrowType(Qt::DownArrow);
+        up->setAccessibleName("Up");
+        down->setAccessibleName("Down");
+        up->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        down->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(up);
+        layout->addWidget(down);
+    }
+    QToolButton* up;
+    QToolButton* down;
+};
+} // namespace
+
+TUpDown::TUpDown(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, new UpDownWidget()),
+      Position([this] { return position_; },
+               [this](const int& v) { position_ = std::clamp(v, std::min(Min, Max), std::max(Min, Max)); })
+{
+    auto* w = static_cast<UpDownWidget*>(widget_);
+    QObject::connect(w->up, &QToolButton::clicked, [this] { Click(TUDBtnType::btNext); });
+    QObject::connect(w->down, &QToolButton::clicked, [this] { Click(TUDBtnType::btPrev); });
+}
+
+void TUpDown::Click(TUDBtnType button)
+{
+    if (!Enabled) return;
+    int next = position_ + (button == TUDBtnType::btNext ? 1 : -1);
+    if (next > Max) next = Wrap ? Min : Max;
+    if (next < Min) next = Wrap ? Max : Min;
+    position_ = next;
+    if (OnClick) DispatchEvent([&] { OnClick(this, button); });
+}
+
+// ---- TProgressBar ----
+TProgressBar::TProgressBar(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, new QProgressBar()),
+      Position([this] { return widget_ ? static_cast<QProgressBar*>(widget_)->value() : 0; },
+               [this](const int& v) {
+                   if (!widget_) return;
+                   auto* p = static_cast<QProgressBar*>(widget_);
+                   p->setValue(std::clamp(v, p->minimum(), p->maximum()));
+               }),
+      Min([this] { return widget_ ? static_cast<QProgressBar*>(widget_)->minimum() : 0; },
+          [this](const int& v) { if (widget_) static_cast<QProgressBar*>(widget_)->setMinimum(v); }),
+      Max([this] { return widget_ ? static_cast<QProgressBar*>(widget_)->maximum() : 100; },
+          [this](const int& v) { if (widget_) static_cast<QProgressBar*>(widget_)->setMaximum(v); })
+{
+    auto* p = static_cast<QProgressBar*>(widget_);
+    p->setRange(0, 100);
+    p->setValue(0);
+    p->setTextVisible(false);
+    p->setAccessibleName("Progress");
+}
+
+// ---- TImage ----
+TImage::TImage(TComponent* owner, TWinControl* parent)
+    : TControl(owner, parent, new QLabel()),
+      Picture([this](const std::string& path) {
+          QImageReader reader(Q(path));
+          QImage image = reader.read();
+          if (image.isNull())
+              throw EFOpenError("Cannot open file \"" + path + "\". " + reader.errorString().toStdString());
+          auto* l = static_cast<QLabel*>(widget_);
+          l->setPixmap(QPixmap::fromImage(image));
+          l->setScaledContents(Stretch);
+      })
+{
+}
+
+bool TImage::HasPicture() const
+{
+    auto* l = static_cast<QLabel*>(widget_);
+    return l && !l->pixmap().isNull();
+}
+
+// ---- TRichEdit ----
+TRichEdit::TRichEdit(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, new QTextEdit()),
+      Lines([this] { if (widget_) static_cast<QTextEdit*>(widget_)->setPlainText(Q(Lines.Text())); })
+{
+}
+
+// ---- TTimer ----
+TTimer::TTimer(TComponent* owner)
+    : TComponent(owner),
+      Enabled([this] { return enabled_; },
+              [this](const bool& v) {
+                  enabled_ = v;
+                  if (v) timer_->start(); else timer_->stop();
+              }),
+      Interval([this] { return timer_->interval(); },
+               [this](const int& v) {
+                   timer_->setInterval(v);
+                   if (enabled_) timer_->start();
+               }),
+      timer_(new QTimer())
+{
+    timer_->setInterval(1000);
+    timer_->start();
+    QObject::connect(timer_, &QTimer::timeout, [this] { Fire(OnTimer, this); });
+}
+
+TTimer::~TTimer() { delete timer_; }

@@ -1,0 +1,9 @@
+#pragma once
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Grids.h"
+#include "platform/vcl/IniFiles.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"

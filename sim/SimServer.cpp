@@ -1,0 +1,343 @@
+#include "sim/SimServer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include <modbus/modbus.h>
+
+#include "sim/RtuFrame.h"
+
+namespace sim {
+
+namespace {
+
+// A partial frame followed by this much silence is discarded.
+constexpr auto kStaleFrame = std::chrono::milliseconds(50);
+
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n == -1 && errno == EINTR)
+            continue;
+        if (n == -1 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SimServer::SimServer(SimOptions options) : options_(std::move(options))
+{
+    if (::pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) == -1)
+        stopPipe_[0] = stopPipe_[1] = -1;
+    if (!options_.logPath.empty())
+        log_ = std::fopen(options_.logPath.c_str(), "a");
+}
+
+SimServer::~SimServer()
+{
+    if (ctx_) {
+        modbus_close(ctx_);
+        modbus_free(ctx_);
+    }
+    for (int fd : stopPipe_)
+        if (fd != -1)
+            ::close(fd);
+    if (log_)
+        std::fclose(log_);
+}
+
+void SimServer::AddSlave(int address, int modelCode)
+{
+    std::lock_guard lock(mutex_);
+    SimSlave& slave = slaves_[address];
+    slave.modelCode = modelCode;
+    InitRegisters(modelCode, slave.registers);
+}
+
+void SimServer::SetSilent(int address, bool silent)
+{
+    std::lock_guard lock(mutex_);
+    slaves_[address].silent = silent;
+}
+
+void SimServer::SetShort(int address, bool shortAnswers)
+{
+    std::lock_guard lock(mutex_);
+    slaves_[address].shortAnswers = shortAnswers;
+}
+
+void SimServer::SetSilentRegister(int address, int reg)
+{
+    std::lock_guard lock(mutex_);
+    slaves_[address].registers.silent.insert(reg);
+}
+
+void SimServer::SetRegister(int address, int reg, uint16_t value)
+{
+    std::lock_guard lock(mutex_);
+    slaves_[address].registers.holding.at(static_cast<size_t>(reg)) = value;
+}
+
+uint16_t SimServer::Register(int address, int reg) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = slaves_.find(address);
+    return it == slaves_.end() ? 0 : it->second.registers.holding.at(static_cast<size_t>(reg));
+}
+
+bool SimServer::HasSlave(int address) const
+{
+    std::lock_guard lock(mutex_);
+    return slaves_.count(address) != 0;
+}
+
+bool SimServer::Open(std::string* error)
+{
+    modbus_t* ctx = modbus_new_rtu(options_.device.c_str(), options_.baud, options_.parity,
+                                   options_.dataBits, options_.stopBits);
+    if (!ctx || modbus_connect(ctx) == -1) {
+        const int err = errno;
+        if (ctx)
+            modbus_free(ctx);
+        if (error)
+            *error = "Cannot open serial device " + options_.device + ": " + std::strerror(err);
+        return false;
+    }
+    ctx_ = ctx;
+    return true;
+}
+
+void SimServer::Stop()
+{
+    if (stopPipe_[1] != -1) {
+        const char c = 's';
+        [[maybe_unused]] ssize_t n = ::write(stopPipe_[1], &c, 1);
+    }
+}
+
+std::chrono::microseconds SimServer::CharacterTime() const
+{
+    const int bits = 1 + options_.dataBits + (options_.parity == 'N' ? 0 : 1) + options_.stopBits;
+    const int baud = options_.baud > 0 ? options_.baud : 9600;
+    return std::chrono::microseconds(1'000'000LL * bits / baud);
+}
+
+void SimServer::Log(const std::string& line)
+{
+    if (!log_)
+        return;
+    std::fputs(line.c_str(), log_);
+    std::fputc('\n', log_);
+    std::fflush(log_);
+}
+
+void SimServer::LogDropped()
+{
+    if (dropped_ == 0)
+        return;
+    Log("drop " + std::to_string(dropped_) + " byte(s)");
+    dropped_ = 0;
+}
+
+int SimServer::Serve()
+{
+    if (!ctx_)
+        return 1;
+    return Serve(modbus_get_socket(ctx_));
+}
+
+int SimServer::Serve(int fd)
+{
+    std::vector<uint8_t> buffer;
+    auto lastByte = std::chrono::steady_clock::now();
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        const int wait = buffer.empty() ? -1 : static_cast<int>(kStaleFrame.count());
+        const int ready = ::poll(fds, 2, wait);
+        if (ready == -1) {
+            if (errno == EINTR)
+                continue;
+            return 1;
+        }
+        if (fds[1].revents & POLLIN)
+            return 0;
+
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            uint8_t chunk[512];
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n > 0) {
+                buffer.insert(buffer.end(), chunk, chunk + n);
+                lastByte = std::chrono::steady_clock::now();
+            } else if (n == -1 && errno != EAGAIN && errno != EINTR && errno != EIO) {
+                return 1;
+            } else {
+                // Nothing to read though the line said so: the other end is gone for the
+                // moment (a pseudo-terminal reports a hang-up until it is opened again).
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        // After a silence every frame on the line is complete, so a frame start whose
+        // announced length has not arrived is noise, not a frame to wait for.
+        const bool silence = ready == 0 && std::chrono::steady_clock::now() - lastByte >= kStaleFrame;
+
+        while (!buffer.empty()) {
+            const int length = RequestLength(buffer.data(), buffer.size());
+            const bool incomplete = length == 0 || (length > 0 && buffer.size() < static_cast<size_t>(length));
+            if (incomplete && !silence)
+                break;
+            if (incomplete || length < 0 || !CrcMatches(buffer.data(), static_cast<size_t>(length))) {
+                // Not a frame start: slide by one byte until a frame with a good CRC lines up.
+                buffer.erase(buffer.begin());
+                ++dropped_;
+                continue;
+            }
+            std::vector<uint8_t> frame(buffer.begin(), buffer.begin() + length);
+            buffer.erase(buffer.begin(), buffer.begin() + length);
+            LogDropped();
+            const std::vector<uint8_t> reply = Handle(frame);
+            if (!reply.empty())
+                Send(fd, reply);
+        }
+        if (buffer.empty())
+            LogDropped();
+    }
+}
+
+void SimServer::Send(int fd, const std::vector<uint8_t>& reply)
+{
+    if (!options_.pace) {
+        WriteAll(fd, reply.data(), reply.size());
+        return;
+    }
+    // A slave answers after the request's closing silence, then each byte takes one character
+    // time on the wire.
+    const auto ch = CharacterTime();
+    const auto start = std::chrono::steady_clock::now() + ch * 7 / 2;
+    for (size_t i = 0; i < reply.size(); ++i) {
+        std::this_thread::sleep_until(start + ch * static_cast<long>(i + 1));
+        if (!WriteAll(fd, &reply[i], 1))
+            return;
+    }
+}
+
+std::string SimServer::Describe(const std::vector<uint8_t>& frame)
+{
+    std::ostringstream line;
+    const int address = frame[0];
+    const int function = frame[1];
+    if ((function == 3 || function == 4) && frame.size() >= 8) {
+        line << "read slave=" << address << " fc=" << function << " start=" << Word(&frame[2])
+             << " count=" << Word(&frame[4]);
+    } else if (function == 6 && frame.size() >= 8) {
+        line << "write slave=" << address << " fc=6 start=" << Word(&frame[2])
+             << " count=1 values=" << Word(&frame[4]);
+    } else if (function == 16 && frame.size() >= 9) {
+        const int count = Word(&frame[4]);
+        line << "write slave=" << address << " fc=16 start=" << Word(&frame[2]) << " count=" << count
+             << " values=";
+        for (size_t i = 0; 7 + 2 * i + 1 < frame.size() - 2 && i < static_cast<size_t>(count); ++i)
+            line << (i ? "," : "") << Word(&frame[7 + 2 * i]);
+    } else {
+        line << "request slave=" << address << " fc=" << function;
+    }
+    return line.str();
+}
+
+std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame)
+{
+    std::lock_guard lock(mutex_);
+    const std::string what = Describe(frame);
+    const int address = frame.at(0);
+
+    if (address == 0) {
+        // Broadcast: every slave applies a write, none answers.
+        for (auto& [addr, slave] : slaves_)
+            Reply(slave, frame);
+        Log(what + " reply=none");
+        return {};
+    }
+    auto it = slaves_.find(address);
+    if (it == slaves_.end()) {
+        Log(what + " reply=none (no such slave)");
+        return {};
+    }
+    std::vector<uint8_t> reply = Reply(it->second, frame);
+    if (it->second.silent)
+        reply.clear();
+    const char* outcome = reply.empty()        ? " reply=none"
+                          : (reply[1] & 0x80)   ? " reply=exception"
+                          : it->second.shortAnswers && (frame[1] == 3 || frame[1] == 4) ? " reply=short"
+                                                                                     : " reply=sent";
+    Log(what + outcome);
+    return reply;
+}
+
+std::vector<uint8_t> SimServer::Reply(SimSlave& slave, const std::vector<uint8_t>& frame)
+{
+    const uint8_t address = frame[0];
+    const uint8_t function = frame[1];
+    std::vector<uint16_t>& regs = slave.registers.holding;
+
+    switch (function) {
+    case 3:
+    case 4: {
+        const int start = Word(&frame[2]);
+        const int count = Word(&frame[4]);
+        if (count < 1 || count > 125)
+            return ExceptionReply(address, function, kIllegalDataValue);
+        if (start + count > 65536)
+            return ExceptionReply(address, function, kIllegalDataAddress);
+        for (int r = start; r < start + count; ++r)
+            if (slave.registers.silent.count(r))
+                return {};
+        const int served = slave.shortAnswers ? count - 1 : count;
+        std::vector<uint8_t> reply = {address, function, static_cast<uint8_t>(2 * served)};
+        for (int r = start; r < start + served; ++r) {
+            reply.push_back(static_cast<uint8_t>(regs[static_cast<size_t>(r)] >> 8));
+            reply.push_back(static_cast<uint8_t>(regs[static_cast<size_t>(r)] & 0xFF));
+        }
+        AppendCrc(reply);
+        return reply;
+    }
+    case 6: {
+        regs[Word(&frame[2])] = Word(&frame[4]);
+        std::vector<uint8_t> reply(frame.begin(), frame.begin() + 6);
+        AppendCrc(reply);
+        return reply;
+    }
+    case 16: {
+        const int start = Word(&frame[2]);
+        const int count = Word(&frame[4]);
+        if (count < 1 || count > 123 || frame[6] != 2 * count)
+            return ExceptionReply(address, function, kIllegalDataValue);
+        if (start + count > 65536)
+            return ExceptionReply(address, function, kIllegalDataAddress);
+        for (int i = 0; i < count; ++i)
+            regs[static_cast<size_t>(start + i)] = Word(&frame[7 + 2 * static_cast<size_t>(i)]);
+        std::vector<uint8_t> reply(frame.begin(), frame.begin() + 6);
+        AppendCrc(reply);
+        return reply;
+    }
+    default:
+        return ExceptionReply(address, function, kIllegalFunction);
+    }
+}
+
+} // namespace sim

@@ -1,0 +1,85 @@
+#pragma once
+// calivo-sim's core: a Modbus RTU slave that serves several addresses on one line. libmodbus's
+// own server answers only its single slave id, so requests are framed here from the raw bytes
+// and answered per address.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/RegisterMaps.h"
+
+struct _modbus;
+
+namespace sim {
+
+struct SimOptions {
+    std::string device;
+    int baud = 9600;
+    char parity = 'N';      // 'N', 'E' or 'O'
+    int dataBits = 8;
+    int stopBits = 1;
+    // Answers take as long as they would on a wire at the baud rate (a pseudo-terminal has none).
+    bool pace = false;
+    std::string logPath;    // one line per request received; empty for none
+};
+
+struct SimSlave {
+    int modelCode = 0;
+    RegisterStore registers;
+    bool silent = false;        // present on the line but never answers
+    bool shortAnswers = false;  // reads get one register fewer than asked
+};
+
+class SimServer {
+public:
+    explicit SimServer(SimOptions options);
+    ~SimServer();
+    SimServer(const SimServer&) = delete;
+    SimServer& operator=(const SimServer&) = delete;
+
+    // Adds (or resets) a slave with the registers of its model.
+    void AddSlave(int address, int modelCode);
+    void SetSilent(int address, bool silent);
+    void SetShort(int address, bool shortAnswers);
+    void SetSilentRegister(int address, int reg);
+    void SetRegister(int address, int reg, uint16_t value);
+    // Register value; 0 for an unknown address.
+    uint16_t Register(int address, int reg) const;
+    bool HasSlave(int address) const;
+
+    // Opens options.device as a serial line. On failure returns false and says why.
+    bool Open(std::string* error);
+    // Serves the opened device, or the given descriptor, until Stop(). Returns 0, or 1 on a
+    // read error of the line.
+    int Serve();
+    int Serve(int fd);
+    // Ends Serve() from any thread or from a signal handler.
+    void Stop();
+
+    // Handles one complete request frame (CRC checked by the caller) and returns the reply;
+    // empty when the request gets none.
+    std::vector<uint8_t> Handle(const std::vector<uint8_t>& frame);
+
+private:
+    static std::vector<uint8_t> Reply(SimSlave& slave, const std::vector<uint8_t>& frame);
+    // One log line's worth: what the request asks, e.g. "read slave=5 fc=3 start=0 count=1".
+    static std::string Describe(const std::vector<uint8_t>& frame);
+    void Send(int fd, const std::vector<uint8_t>& reply);
+    void Log(const std::string& line);
+    void LogDropped();
+    std::chrono::microseconds CharacterTime() const;
+
+    SimOptions options_;
+    mutable std::mutex mutex_;
+    std::map<int, SimSlave> slaves_;
+    _modbus* ctx_ = nullptr;
+    int stopPipe_[2] = {-1, -1};
+    std::FILE* log_ = nullptr;
+    size_t dropped_ = 0;
+};
+
+} // namespace sim

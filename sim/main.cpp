@@ -1,0 +1,165 @@
+// calivo-sim: simulated controllers on a serial line, for tests, the demo and benchmarks.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <cerrno>
+
+#include "sim/SimServer.h"
+
+namespace {
+
+sim::SimServer* g_server = nullptr;
+
+void OnSignal(int)
+{
+    if (g_server)
+        g_server->Stop();
+}
+
+void Usage()
+{
+    std::fputs(
+        "usage: calivo-sim --device PATH [--baud N] [--parity N|E|O] [--data 7|8] [--stop 1|2]\n"
+        "                  --slave ADDR=MODELCODE [--slave ...] [--log FILE] [--pace]\n"
+        "                  [--silent ADDR] [--short ADDR] [--silent-reg ADDR:REG]\n"
+        "                  [--set ADDR:REG=VALUE]\n"
+        "Serves each slave address with the registers of its model code. Prints \"ready\" once\n"
+        "the device is open. --pace makes answers take as long as on a wire at the baud rate;\n"
+        "--silent keeps an address quiet; --short answers reads with one register fewer;\n"
+        "--silent-reg leaves reads that touch a register unanswered; --set presets a register.\n",
+        stderr);
+}
+
+bool ParseInt(const std::string& text, int lo, int hi, int* out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+// "A<sep>B" with both parts integers in range.
+bool ParsePair(const std::string& text, char sep, int loA, int hiA, int loB, int hiB, int* a, int* b)
+{
+    const auto at = text.find(sep);
+    return at != std::string::npos && ParseInt(text.substr(0, at), loA, hiA, a) &&
+           ParseInt(text.substr(at + 1), loB, hiB, b);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    sim::SimOptions options;
+    struct Fault {
+        std::string kind;
+        int address, reg, value;
+    };
+    std::vector<std::pair<int, int>> slaves;
+    std::vector<Fault> faults;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&](std::string* out) {
+            if (i + 1 >= argc)
+                return false;
+            *out = argv[++i];
+            return true;
+        };
+        std::string v;
+        int a = 0, b = 0;
+        bool ok = true;
+        if (arg == "--device") {
+            ok = next(&options.device);
+        } else if (arg == "--baud") {
+            ok = next(&v) && ParseInt(v, 50, 4000000, &options.baud);
+        } else if (arg == "--parity") {
+            ok = next(&v) && (v == "N" || v == "E" || v == "O");
+            if (ok)
+                options.parity = v[0];
+        } else if (arg == "--data") {
+            ok = next(&v) && ParseInt(v, 7, 8, &options.dataBits);
+        } else if (arg == "--stop") {
+            ok = next(&v) && ParseInt(v, 1, 2, &options.stopBits);
+        } else if (arg == "--slave") {
+            ok = next(&v) && ParsePair(v, '=', 1, 247, 0, 65535, &a, &b);
+            if (ok)
+                slaves.emplace_back(a, b);
+        } else if (arg == "--log") {
+            ok = next(&options.logPath);
+        } else if (arg == "--pace") {
+            options.pace = true;
+        } else if (arg == "--silent" || arg == "--short") {
+            ok = next(&v) && ParseInt(v, 1, 247, &a);
+            if (ok)
+                faults.push_back({arg, a, 0, 0});
+        } else if (arg == "--silent-reg") {
+            ok = next(&v) && ParsePair(v, ':', 1, 247, 0, 65535, &a, &b);
+            if (ok)
+                faults.push_back({arg, a, b, 0});
+        } else if (arg == "--set") {
+            int value = 0;
+            ok = next(&v);
+            const auto at = v.find('=');
+            ok = ok && at != std::string::npos && ParsePair(v.substr(0, at), ':', 1, 247, 0, 65535, &a, &b) &&
+                 ParseInt(v.substr(at + 1), 0, 65535, &value);
+            if (ok)
+                faults.push_back({arg, a, b, value});
+        } else if (arg == "--help" || arg == "-h") {
+            Usage();
+            return 0;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "calivo-sim: bad or incomplete option %s\n", arg.c_str());
+            Usage();
+            return 2;
+        }
+    }
+    if (options.device.empty() || slaves.empty()) {
+        Usage();
+        return 2;
+    }
+
+    sim::SimServer server(options);
+    for (const auto& [address, code] : slaves)
+        server.AddSlave(address, code);
+    for (const Fault& f : faults) {
+        if (f.kind == "--silent")
+            server.SetSilent(f.address, true);
+        else if (f.kind == "--short")
+            server.SetShort(f.address, true);
+        else if (f.kind == "--silent-reg")
+            server.SetSilentRegister(f.address, f.reg);
+        else if (f.kind == "--set")
+            server.SetRegister(f.address, f.reg, static_cast<uint16_t>(f.value));
+    }
+
+    std::string error;
+    if (!server.Open(&error)) {
+        std::fprintf(stderr, "calivo-sim: %s\n", error.c_str());
+        return 1;
+    }
+
+    g_server = &server;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const int rc = server.Serve();
+    g_server = nullptr;
+    return rc;
+}

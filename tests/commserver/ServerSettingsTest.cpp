@@ -1,0 +1,86 @@
+// The server's own settings file and the device list its panel offers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "commserver/ServerSettings.h"
+#include "platform/win/WinApi.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+class ServerSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = testsupport::MakeTempFolder("calivo-settings-");
+        SetApplicationFolder(folder_);
+    }
+    void TearDown() override
+    {
+        SetApplicationFolder("");
+        std::filesystem::remove_all(folder_);
+    }
+    std::string folder_;
+};
+
+TEST_F(ServerSettingsTest, MissingFileGivesNoDeviceAndWritingCreatesIt)
+{
+    EXPECT_EQ(ReadDeviceSetting(), "");
+    ASSERT_TRUE(WriteDeviceSetting("/dev/ttyUSB1"));
+    EXPECT_EQ(ReadAll(folder_ + "/CommServer.ini"), "[Modbus_RS232]\nDevice=/dev/ttyUSB1\n");
+    EXPECT_EQ(ReadDeviceSetting(), "/dev/ttyUSB1");
+}
+
+TEST_F(ServerSettingsTest, LookupFollowsProfileRulesAndWritesKeepOtherLines)
+{
+    // Another case of the file name, of the section and of the key; blanks and quotes; a
+    // comment line; a second match that must not win.
+    WriteAll(folder_ + "/commserver.INI",
+             "; link settings\n[Other]\nDevice=/dev/wrong\n\n[modbus_rs232]\nSpeed=fast\n"
+             "  DEVICE =  \"/tmp/my pty\"  \nDevice=/dev/second\n[Last]\nx=1\n");
+    EXPECT_EQ(ReadDeviceSetting(), "/tmp/my pty");
+
+    ASSERT_TRUE(WriteDeviceSetting("/dev/ttyACM0"));
+    EXPECT_EQ(ReadAll(folder_ + "/commserver.INI"),
+              "; link settings\n[Other]\nDevice=/dev/wrong\n\n[modbus_rs232]\nSpeed=fast\n"
+              "Device=/dev/ttyACM0\nDevice=/dev/second\n[Last]\nx=1\n");
+
+    // An empty path removes the key, so the configuration's port index applies again.
+    ASSERT_TRUE(WriteDeviceSetting(""));
+    EXPECT_EQ(ReadDeviceSetting(), "/dev/second");
+}
+
+TEST_F(ServerSettingsTest, KeyIsAddedToAnExistingSectionBeforeItsBlankLines)
+{
+    WriteAll(folder_ + "/CommServer.ini", "[Modbus_RS232]\nSpeed=fast\n\n[Last]\nx=1\n");
+    ASSERT_TRUE(WriteDeviceSetting("/dev/ttyS3"));
+    EXPECT_EQ(ReadAll(folder_ + "/CommServer.ini"),
+              "[Modbus_RS232]\nSpeed=fast\nDevice=/dev/ttyS3\n\n[Last]\nx=1\n");
+}
+
+TEST_F(ServerSettingsTest, SerialDevicesAreSortedByKindThenNumber)
+{
+    for (const char* name : {"ttyS10", "ttyS2", "ttyACM0", "ttyUSB1", "ttyUSB0", "tty0", "ttyS",
+                             "ttySx", "null"})
+        WriteAll(folder_ + "/" + name, "");
+    const std::vector<std::string> expected = {folder_ + "/ttyS2", folder_ + "/ttyS10",
+                                               folder_ + "/ttyUSB0", folder_ + "/ttyUSB1",
+                                               folder_ + "/ttyACM0"};
+    EXPECT_EQ(FindSerialDevicesIn(folder_), expected);
+    EXPECT_TRUE(FindSerialDevicesIn(folder_ + "/missing").empty());
+}
+
+} // namespace

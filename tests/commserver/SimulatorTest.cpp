@@ -1,0 +1,229 @@
+// calivo-sim: register maps that identification accepts, request handling, and the process
+// itself on a pseudo-terminal (framing, pacing, signals, an independent master).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <unistd.h>
+
+#include "commserver/CommServerR.h"
+#include "commserver/ServerSettings.h"
+#include "platform/win/WinApi.h"
+#include "sim/RegisterMaps.h"
+#include "sim/RtuFrame.h"
+#include "sim/SimServer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PtyLink.h"
+#include "tests/support/SimProcess.h"
+
+namespace {
+
+// The controller identification as the program runs it: register 5 selects where the code is.
+std::optional<int> Identify(const sim::RegisterStore& store)
+{
+    auto read = [&](int reg) -> std::optional<int> {
+        if (store.silent.count(reg))
+            return std::nullopt;
+        return store.holding[static_cast<size_t>(reg)];
+    };
+    const auto selector = read(5);
+    if (!selector)
+        return std::nullopt;
+    if (*selector > 2) {
+        if (const auto code = read(140))
+            return code;
+        const auto code57 = read(57);
+        if (code57 && *code57 >= 2401 && *code57 <= 2499)
+            return code57;
+        return std::nullopt;
+    }
+    const auto code71 = read(71);
+    if (!code71)
+        return std::nullopt;
+    if (sim::CodeInRegister71(*code71))
+        return code71;
+    return read(140);
+}
+
+TEST(SimRegisterMaps, IdentificationFindsEveryModelCode)
+{
+    for (int code : {605, 1150, 1201, 1399, 3305, 3420, 250, 3705, 2450, 99, 501, 65535}) {
+        SCOPED_TRACE(code);
+        sim::RegisterStore store;
+        sim::InitRegisters(code, store);
+        EXPECT_EQ(Identify(store), code);
+        EXPECT_NE(store.holding[sim::kProbeRegister], 0);
+        EXPECT_EQ(store.holding[sim::kSelectorRegister] <= 2, sim::CodeInRegister71(code));
+    }
+    // A 24xx controller whose register 140 stays silent is found through register 57.
+    sim::RegisterStore store;
+    sim::InitRegisters(2450, store);
+    store.silent.insert(140);
+    EXPECT_EQ(Identify(store), 2450);
+}
+
+std::vector<uint8_t> Frame(std::vector<uint8_t> bytes)
+{
+    sim::AppendCrc(bytes);
+    return bytes;
+}
+
+TEST(SimServerHandle, AnswersReadsWritesAndRefusesWhatItCannotServe)
+{
+    sim::SimServer server(sim::SimOptions{});
+    server.AddSlave(5, 3705);
+    server.AddSlave(6, 1150);
+
+    // Function code 3: byte count, registers high byte first; registers no model defines read 0.
+    EXPECT_EQ(server.Handle(Frame({5, 3, 0, 139, 0, 2})), Frame({5, 3, 4, 0, 0, 0x0E, 0x79}));
+    // Function code 6 and 16 echo the request's head.
+    EXPECT_EQ(server.Handle(Frame({5, 6, 0, 10, 0x12, 0x34})), Frame({5, 6, 0, 10, 0x12, 0x34}));
+    EXPECT_EQ(server.Handle(Frame({5, 16, 0, 11, 0, 2, 4, 0, 1, 0, 2})), Frame({5, 16, 0, 11, 0, 2}));
+    EXPECT_EQ(server.Register(5, 10), 0x1234);
+    EXPECT_EQ(server.Register(5, 12), 2);
+
+    // Exceptions: a count no frame can carry, a range past the last register, an unknown code.
+    EXPECT_EQ(server.Handle(Frame({5, 3, 0, 0, 0, 126})), Frame({5, 0x83, 3}));
+    EXPECT_EQ(server.Handle(Frame({5, 3, 0xFF, 0xFF, 0, 2})), Frame({5, 0x83, 2}));
+    EXPECT_EQ(server.Handle(Frame({5, 16, 0, 0, 0, 2, 2, 0, 1, 0, 2})), Frame({5, 0x90, 3}));
+    EXPECT_EQ(server.Handle(Frame({5, 1, 0, 0, 0, 1})), Frame({5, 0x81, 1}));
+
+    // Unknown addresses stay silent; a broadcast write reaches every slave and gets no answer.
+    EXPECT_TRUE(server.Handle(Frame({9, 3, 0, 0, 0, 1})).empty());
+    EXPECT_TRUE(server.Handle(Frame({0, 6, 0, 20, 0, 99})).empty());
+    EXPECT_EQ(server.Register(5, 20), 99);
+    EXPECT_EQ(server.Register(6, 20), 99);
+}
+
+TEST(SimServerHandle, FaultOptionsShapeTheAnswers)
+{
+    sim::SimServer server(sim::SimOptions{});
+    server.AddSlave(5, 3705);
+    server.SetShort(5, true);
+    EXPECT_EQ(server.Handle(Frame({5, 3, 0, 140, 0, 2})), Frame({5, 3, 2, 0x0E, 0x79}));
+    server.SetShort(5, false);
+    server.SetSilentRegister(5, 141);
+    EXPECT_TRUE(server.Handle(Frame({5, 3, 0, 140, 0, 2})).empty());
+    EXPECT_EQ(server.Handle(Frame({5, 3, 0, 140, 0, 1})), Frame({5, 3, 2, 0x0E, 0x79}));
+    server.SetSilent(5, true);
+    EXPECT_TRUE(server.Handle(Frame({5, 3, 0, 140, 0, 1})).empty());
+    // A silent controller still takes writes; it only never answers.
+    EXPECT_TRUE(server.Handle(Frame({5, 6, 0, 1, 0, 7})).empty());
+    EXPECT_EQ(server.Register(5, 1), 7);
+}
+
+// The simulator process on one end, the real register server on the other.
+class SimOnLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = testsupport::MakeTempFolder("calivo-app-");
+        SetApplicationFolder(folder_);
+        ASSERT_TRUE(WriteDeviceSetting(link_.EndA()));
+    }
+    void TearDown() override
+    {
+        server_.Reset();
+        SetApplicationFolder("");
+        std::filesystem::remove_all(folder_);
+    }
+    void Connect(std::vector<uint8_t> config = {0, 3, 0, 2, 3, 0})
+    {
+        ICommServerR* raw = nullptr;
+        ASSERT_EQ(CoCreateCommServerR(CLSCTX_SERVER, &raw), S_OK);
+        server_.Attach(raw);
+        config.resize(11, 0);
+        ASSERT_EQ(server_->ConfigureLink(Variant::FromBytes(config), "Modbus_RS232", 6), S_OK)
+            << server_->LastErrorText();
+    }
+    int ReadBound(int slave, int start, int count)
+    {
+        Variant answer;
+        server_->ReadRegisters("", slave, 6, start, count, 3, 1000, 1, &answer, 1);
+        return answer.HighBound();
+    }
+
+    std::string folder_;
+    PtyLink link_;
+    TComInterface<ICommServerR> server_;
+};
+
+TEST_F(SimOnLink, LineNoiseIsSkippedAndTheNextRequestAnswered)
+{
+    SimProcess sim(link_.EndB(), {"--slave", "5=3705"});
+    Connect();
+
+    // Bytes that look like the start of a long write, then nothing: after the line falls
+    // silent the simulator must not keep waiting for the rest, or it would swallow the request.
+    const int fd = ::open(link_.EndA().c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const uint8_t noise[] = {5, 16, 0, 0, 0, 1, 0xFF, 0x42};
+    ASSERT_EQ(::write(fd, noise, sizeof noise), static_cast<ssize_t>(sizeof noise));
+    ::close(fd);
+
+    EXPECT_EQ(ReadBound(5, 140, 1), 4);
+    const std::vector<std::string> log = sim.LogLines();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "drop 8 byte(s)");
+    EXPECT_EQ(log[1], "read slave=5 fc=3 start=140 count=1 reply=sent");
+}
+
+TEST_F(SimOnLink, PacedAnswersTakeTheirTimeOnTheWire)
+{
+    SimProcess sim(link_.EndB(), {"--slave", "5=3705", "--pace", "--baud", "9600"});
+    Connect();
+    // 80 registers: 165 answer bytes of 10 bits at 9600 baud, at least 171 ms on any machine.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadBound(5, 0, 80), 162);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(171));
+}
+
+TEST_F(SimOnLink, TerminationSignalEndsTheSimulatorCleanly)
+{
+    SimProcess sim(link_.EndB(), {"--slave", "5=3705"});
+    Connect();
+    EXPECT_EQ(ReadBound(5, 0, 1), 4);
+    EXPECT_EQ(sim.Stop(), 0);
+    EXPECT_EQ(ReadBound(5, 0, 1), 0);
+}
+
+TEST_F(SimOnLink, AnIndependentMasterReadsTheModelCodes)
+{
+    SimProcess sim(link_.EndB(), {"--slave", "5=3705", "--slave", "7=1150"});
+    // mbpoll numbers registers from 1: reference 141 is register 140.
+    int code = -1;
+    std::string out = testsupport::RunAndCapture(
+        {"mbpoll", "-m", "rtu", "-a", "5", "-b", "9600", "-P", "none", "-t", "4", "-r", "141", "-c", "1",
+         "-1", link_.EndA()},
+        &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[141]: \t3705"), std::string::npos) << out;
+
+    out = testsupport::RunAndCapture(
+        {"mbpoll", "-m", "rtu", "-a", "7", "-b", "9600", "-P", "none", "-t", "4", "-0", "-r", "71", "-c", "1",
+         "-1", link_.EndA()},
+        &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[71]: \t1150"), std::string::npos) << out;
+}
+
+TEST(SimProcessStart, BadOptionsAndMissingDevicesStopTheSimulator)
+{
+    int code = 0;
+    testsupport::RunAndCapture({SimProcess::Executable(), "--device", "/tmp/x", "--slave", "300=1"}, &code);
+    EXPECT_EQ(code, 2);
+    testsupport::RunAndCapture({SimProcess::Executable(), "--device", "/tmp/x"}, &code);
+    EXPECT_EQ(code, 2);
+    try {
+        SimProcess sim("/nonexistent/tty", {"--slave", "5=3705"});
+        ADD_FAILURE() << "the simulator started without its device";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot open serial device /nonexistent/tty: No such file or directory"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+} // namespace

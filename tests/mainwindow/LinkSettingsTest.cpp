@@ -1,0 +1,148 @@
+// Link start-up, "Bank.cfg" and the link settings window.
+#include <gtest/gtest.h>
+
+#include "calivo/Unit1.h"
+#include "calivo/Unit4.h"
+#include "tests/support/ProgramFixture.h"
+
+namespace {
+
+class LinkSettingsTest : public ProgramFixture {
+protected:
+    std::vector<uint8_t> FirstConfigure() const
+    {
+        auto calls = Fake->CallsOf("Configure");
+        return calls.empty() ? std::vector<uint8_t>{} : calls.front().Bytes;
+    }
+    // Opens the settings window and closes it the way given.
+    void OpenAndClose(bool withButton)
+    {
+        Dialogs->OnModal("Form4", [withButton](TForm& f) {
+            auto& form4 = static_cast<TForm4&>(f);
+            if (withButton) form4.Button1->Click();
+            else form4.CloseBoxPressed();
+        });
+        Form1->Setup1Click(Form1);
+    }
+    static std::string Bytes(int n, int seed)
+    {
+        std::string s(static_cast<size_t>(n), '\0');
+        for (int i = 0; i < n; ++i) s[static_cast<size_t>(i)] = static_cast<char>((i * 7 + seed) & 0xFF);
+        return s;
+    }
+};
+
+TEST_F(LinkSettingsTest, StartUpCreatesInitialisesAndConfiguresTheServer)
+{
+    StartProgram();
+    ASSERT_GE(Fake->Calls.size(), 2u);
+    EXPECT_EQ(Fake->Calls[0].Op, "Init");
+    EXPECT_EQ(Fake->Calls[1].Op, "Configure");
+    // Without "Bank.cfg" the defaults go out as an 11-element array.
+    EXPECT_EQ(FirstConfigure(), (std::vector<uint8_t>{0, 3, 0, 2, 3, 0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "Bank.cfg"));
+}
+
+TEST_F(LinkSettingsTest, OnlyTheFirstTenBytesOfBankCfgGoToTheServer)
+{
+    for (int size : {4, 1000, 1500}) {
+        WriteFile("Bank.cfg", Bytes(size, 1));
+        Fake->Calls.clear();
+        StartProgram();
+        std::vector<uint8_t> expected(11, 0);
+        for (int i = 0; i < 10 && i < size; ++i) expected[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 7 + 1) & 0xFF);
+        EXPECT_EQ(FirstConfigure(), expected) << size;
+        Application->DestroyForms();
+    }
+}
+
+TEST_F(LinkSettingsTest, ClosingTheWindowAppliesAndSavesWhateverWayItCloses)
+{
+    WriteFile("Bank.cfg", Bytes(1500, 1));
+    StartProgram();
+    for (bool withButton : {true, false}) {
+        Fake->Calls.clear();
+        std::vector<uint8_t> edited = {9, 4, 2, 1, 3, 1, 0, 0, 0, 0, 0};
+        Fake->QueriedConfig = edited;
+        OpenAndClose(withButton);
+        std::vector<std::string> ops;
+        for (const auto& c : Fake->Calls) ops.push_back(c.Op);
+        EXPECT_EQ(ops, (std::vector<std::string>{"Prepare", "Create", "Commit", "Query", "Configure", "Close"}));
+        EXPECT_EQ(Fake->CallsOf("Configure").back().Bytes, edited);
+        std::string saved = ReadFile("Bank.cfg");
+        ASSERT_EQ(saved.size(), 1500u);   // not truncated: bytes past the first 1000 stay
+        std::string expected = Bytes(1500, 1);
+        for (int i = 0; i < 10; ++i) expected[static_cast<size_t>(i)] = static_cast<char>(edited[static_cast<size_t>(i)]);
+        EXPECT_EQ(saved, expected);
+        EXPECT_EQ(Form1->SettingsWindowHandle, nullptr);
+    }
+    EXPECT_EQ(Fake->PanelsCreated, 2);   // every opening asks for a new panel
+}
+
+TEST_F(LinkSettingsTest, AMissingFileIsCreatedWithExactly1000Bytes)
+{
+    StartProgram();
+    Fake->QueriedConfig = {0, 5, 0, 2, 3, 0, 0, 0, 0, 0, 0};
+    OpenAndClose(true);
+    std::string saved = ReadFile("Bank.cfg");
+    ASSERT_EQ(saved.size(), 1000u);
+    EXPECT_EQ(saved[1], 5);
+    EXPECT_EQ(saved.substr(10), std::string(990, '\0'));
+}
+
+TEST_F(LinkSettingsTest, AnAnswerWithoutAnArrayIsNotSentAndLeavesTheBlock)
+{
+    WriteFile("Bank.cfg", Bytes(1000, 3));
+    StartProgram();
+    Fake->Calls.clear();
+    Fake->QueriedConfig.clear();   // no array
+    OpenAndClose(true);
+    EXPECT_TRUE(Fake->CallsOf("Configure").empty());
+    EXPECT_EQ(ReadFile("Bank.cfg"), Bytes(1000, 3));
+}
+
+TEST_F(LinkSettingsTest, TheServersPanelIsDockedInThePanelWhileTheWindowIsOpen)
+{
+    StartProgram();
+    auto* panel = new TPanel(Form1, nullptr);   // stands for the server's own panel
+    Fake->PanelToHandOut = panel;
+    bool dockedWhileOpen = false;
+    Dialogs->OnModal("Form4", [&](TForm& f) {
+        auto& form4 = static_cast<TForm4&>(f);
+        dockedWhileOpen = panel->Parent() == form4.Panel1 && panel->Visible && panel->Top == 5 &&
+                          panel->Width == 290 && panel->Height == 320 &&
+                          panel->Left == form4.Panel1->ClientWidth() / 2 - 130;
+        form4.Button1->Click();
+    });
+    Form1->Setup1Click(Form1);
+    EXPECT_TRUE(dockedWhileOpen);
+    EXPECT_EQ(panel->Parent(), nullptr);
+    EXPECT_FALSE(panel->Visible);
+}
+
+TEST_F(LinkSettingsTest, AServerThatCannotBeCreatedIsReportedOnceAndAnswersNothing)
+{
+    Installer.reset();
+    SetCommServerFactory([](int, ICommServerR**) { return E_FAIL; });
+    StartProgram();
+    SetCommServerFactory({});
+    ASSERT_EQ(Dialogs->Boxes.size(), 1u);
+    EXPECT_EQ(Dialogs->Boxes[0].Caption, "Error");
+    Variant answer;
+    Form1->ServerInterface->ReadRegisters("", 1, 6, 0, 1, 3, 1000, 1, &answer, 1);
+    EXPECT_EQ(VarArrayHighBound(answer), 0);
+    int status = 7;
+    Form1->ServerInterface->WriteRegisters("", 1, 6, 0, 1, 1000, VarArrayCreateBytes(0, 2), 1, &status, 1, 16);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(LinkSettingsTest, ADeviceThatCannotBeOpenedIsReportedWithItsReason)
+{
+    Fake->ConfigureResult = E_FAIL;
+    Fake->ErrorText = "Cannot open serial device /dev/ttyUSB9: No such file or directory";
+    StartProgram();
+    ASSERT_EQ(Dialogs->Boxes.size(), 1u);
+    EXPECT_EQ(Dialogs->Boxes[0].Text, Fake->ErrorText);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// The widget behaviours the program depends on, on real Qt widgets.
+#include <clocale>
+
+#include <gtest/gtest.h>
+
+#include "platform/com/Variant.h"
+#include "platform/vcl/Vcl.h"
+#include "tests/support/ScriptedDialogs.h"
+
+namespace {
+
+struct Window : TForm {
+    Window() : TForm(nullptr) { SetBounds(0, 0, 400, 300); }
+};
+
+class WidgetTest : public ::testing::Test {
+protected:
+    ScriptedDialogs dialogs;
+    Window form;
+};
+
+TEST_F(WidgetTest, GridCellsAreColumnFirstAndSelectCellRunsBeforeTheSelectionMoves)
+{
+    auto* g = new TStringGrid(&form, &form);
+    g->ColCount = 3;
+    g->RowCount = 28;
+    g->FixedCols = 2;
+    g->FixedRows = 1;
+    g->Cells[2][5] = "42";
+    EXPECT_EQ(std::string(g->Cells[2][5]), "42");
+    EXPECT_EQ(std::string(g->Cells[5][2]), "");
+
+    std::vector<std::string> seen;
+    g->OnSelectCell = [&](TObject*, int c, int r, bool& can) {
+        seen.push_back(std::to_string(c) + "," + std::to_string(r) + " from " + std::to_string(g->Row));
+        can = r != 7;
+    };
+    EXPECT_TRUE(g->SelectCell(2, 4));
+    EXPECT_EQ(g->Row, 4);
+    EXPECT_FALSE(g->SelectCell(2, 7));   // refused: the selection stays
+    EXPECT_EQ(g->Row, 4);
+    EXPECT_FALSE(g->SelectCell(1, 9));   // fixed column: nothing runs
+    EXPECT_EQ(seen, (std::vector<std::string>{"2,4 from 1", "2,7 from 4"}));
+}
+
+TEST_F(WidgetTest, GridCellRectanglesFollowWidthsHeightsAndGridLines)
+{
+    auto* g = new TStringGrid(&form, &form);
+    g->ColCount = 3;
+    g->RowCount = 28;
+    g->DefaultRowHeight = 15;
+    g->ColWidths[0] = 36;
+    g->ColWidths[1] = 63;
+    g->ColWidths[2] = 74;
+    g->RowHeights[1] = 16;
+    TRect r = g->CellRect(2, 3);
+    EXPECT_EQ(r.Left, 36 + 1 + 63 + 1);
+    EXPECT_EQ(r.Top, 15 + 1 + 16 + 1 + 15 + 1);
+    EXPECT_EQ(r.Width(), 74);
+    EXPECT_EQ(r.Height(), 15);
+}
+
+TEST_F(WidgetTest, PageControlOnChangeFiresOnlyForTheUsersChoice)
+{
+    auto* pc = new TPageControl(&form, &form);
+    int changes = 0;
+    pc->OnChange = [&](TObject*) { ++changes; };
+    auto* a = new TTabSheet(&form);
+    a->Name = "Addr1";
+    a->Caption = "Addr1";
+    a->PageControl = pc;
+    auto* b = new TTabSheet(&form);
+    b->Caption = "Addr5";
+    b->PageControl = pc;
+    pc->ActivePageIndex = 1;
+    pc->ActivePage = a;
+    EXPECT_EQ(changes, 0);
+    pc->UserSelectTab(1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(pc->ActivePage(), b);
+    delete b;   // deleting a sheet removes its tab, silently
+    EXPECT_EQ(pc->PageCount(), 1);
+    EXPECT_EQ(changes, 1);
+    b = new TTabSheet(&form);
+    b->Caption = "Addr9[Kilvar]";
+    b->PageControl = pc;
+    EXPECT_EQ(pc->Pages(1)->Caption(), "Addr9[Kilvar]");
+}
+
+TEST_F(WidgetTest, ComboBoxOnChangeFiresOnlyForTheUsersChoice)
+{
+    auto* cb = new TComboBox(&form, &form);
+    int changes = 0;
+    cb->OnChange = [&](TObject*) { ++changes; };
+    cb->Items.Add("0  NONE");
+    cb->Items.Add("1  DTMR");
+    cb->ItemIndex = 1;
+    cb->Text = "0  NONE";
+    EXPECT_EQ(changes, 0);
+    cb->UserSelect(1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(cb->ItemIndex, 1);
+    EXPECT_EQ(cb->Text(), "1  DTMR");
+}
+
+TEST_F(WidgetTest, ProgressBarClampsLikeTheWindowsControl)
+{
+    auto* p = new TProgressBar(&form, &form);
+    p->Position = 150;
+    EXPECT_EQ(p->Position, 100);
+    p->Position = -3;
+    EXPECT_EQ(p->Position, 0);
+}
+
+TEST_F(WidgetTest, HandlerExceptionsAreShownInTheExceptionBoxAndTheProgramGoesOn)
+{
+    Application->Title = "Calivo.";
+    auto* b = new TButton(&form, &form);
+    int runs = 0;
+    b->OnClick = [&](TObject*) {
+        ++runs;
+        throw Exception("'' is not a valid integer value");
+    };
+    b->Click();
+    b->Click();
+    EXPECT_EQ(runs, 2);
+    ASSERT_EQ(dialogs.Boxes.size(), 2u);
+    EXPECT_EQ(dialogs.Boxes[0].Text, "'' is not a valid integer value.");
+    EXPECT_EQ(dialogs.Boxes[0].Caption, "Calivo.");
+    EXPECT_EQ(dialogs.Boxes[0].Flags, MB_OK | MB_ICONSTOP);
+}
+
+TEST_F(WidgetTest, ModalFormsRunThroughTheSeamAndCloseByModalResult)
+{
+    auto* dlg = new Window();
+    dlg->Name = "Dialog";
+    auto* ok = new TButton(dlg, dlg);
+    ok->ModalResult = mrOk;
+    int shows = 0, closes = 0;
+    dlg->OnShow = [&](TObject*) { ++shows; };
+    dlg->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    dialogs.OnModal("Dialog", [&](TForm&) { ok->Click(); });
+    EXPECT_EQ(dlg->ShowModal(), mrOk);
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(dlg->Visible);
+    delete dlg;
+}
+
+TEST_F(WidgetTest, UpDownKeepsItsPositionInRange)
+{
+    auto* ud = new TUpDown(&form, &form);
+    ud->Min = 1;
+    ud->Max = 255;
+    ud->Position = 255;
+    ud->Click(TUDBtnType::btNext);
+    EXPECT_EQ(ud->Position, 255);
+    ud->Position = 1;
+    ud->Click(TUDBtnType::btPrev);
+    EXPECT_EQ(ud->Position, 1);
+    ud->Position = 300;
+    EXPECT_EQ(ud->Position, 255);
+}
+
+TEST_F(WidgetTest, MenuShortcutsAndDisabledItems)
+{
+    auto* menu = new TMainMenu(&form);
+    auto* file = new TMenuItem(&form);
+    file->Caption = "File";
+    auto* exit = new TMenuItem(&form);
+    exit->Caption = "Exit";
+    exit->ShortCut = ShortCutF(4);
+    int clicks = 0;
+    exit->OnClick = [&](TObject*) { ++clicks; };
+    file->Add(exit);
+    menu->Add(file);
+    form.SetMenu(menu);
+    EXPECT_EQ(ShortCutToText(exit->ShortCut), "F4");
+    ASSERT_EQ(menu->FindShortCut(ShortCutF(4)), exit);
+    exit->Click();
+    exit->Enabled = false;
+    exit->Click();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(VariantTest, ByteArraysHaveLowerBoundZero)
+{
+    Variant v = VarArrayCreateBytes(0, 2);
+    v.Put(0, 1);
+    v.Put(1, 44);
+    EXPECT_TRUE(VarIsArray(v));
+    EXPECT_EQ(VarArrayHighBound(v), 2);
+    EXPECT_EQ(v.Bytes(), (std::vector<uint8_t>{1, 44, 0}));
+    EXPECT_THROW(v.Get(3), EVariantError);
+    Variant empty;
+    EXPECT_FALSE(VarIsArray(empty));
+    EXPECT_THROW(VarArrayHighBound(empty), EVariantError);
+}
+
+TEST(DialogFilterTest, ClassLibraryFiltersBecomeQtFilters)
+{
+    EXPECT_EQ(VclFilterToQt("Controller Parameter Files(*.set)|*.set|Profiler File(*.pst)|*.pst"),
+              "Controller Parameter Files(*.set) (*.set);;Profiler File(*.pst) (*.pst)");
+    EXPECT_EQ(VclFilterToQt("Both|*.a;*.b"), "Both (*.a *.b)");
+}
+
+} // namespace

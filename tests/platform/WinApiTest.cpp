@@ -1,0 +1,55 @@
+// Windows stand-ins: the application folder, file URLs and the single-instance rule.
+#include <filesystem>
+#include <fstream>
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "platform/win/SingleInstance.h"
+#include "platform/win/WinApi.h"
+
+namespace {
+
+TEST(WinApiTest, ApplicationFilesAreFoundCaseInsensitivelyWhenPresent)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("calivo-app-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "product.INI") << "x";
+    SetApplicationFolder(dir.string());
+    EXPECT_EQ(ApplicationFolder(), dir.string() + "/");
+    EXPECT_EQ(ApplicationFile("Product.ini"), (dir / "product.INI").string());
+    EXPECT_EQ(ApplicationFile("Title.ini"), dir.string() + "/Title.ini");
+    SetApplicationFolder("");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(WinApiTest, FileUrlsEncodeCharactersThatWouldChangeTheirMeaning)
+{
+    EXPECT_EQ(FileUrlFromPath("/opt/calivo/readme.pdf"), "file:///opt/calivo/readme.pdf");
+    EXPECT_EQ(FileUrlFromPath("/home/a b/#1/100%/readme.pdf"), "file:///home/a%20b/%231/100%25/readme.pdf");
+}
+
+TEST(WinApiTest, TickClockCanBeReplaced)
+{
+    DWORD t = 0xFFFFFFF0u;
+    SetTickClock({[&] { return t; }, [&](DWORD ms) { t += ms; }});
+    Sleep(0x20);
+    EXPECT_EQ(GetTickCount(), 0x10u);   // wraps modulo 2^32
+    ResetTickClock();
+    EXPECT_TRUE(TickClockIsReal());
+}
+
+TEST(SingleInstanceTest, ALaterStartRaisesTheRunningInstance)
+{
+    const std::string title = "calivo-test-" + std::to_string(::getpid());
+    SingleInstance first(title);
+    EXPECT_FALSE(first.RaiseRunningInstance());
+    int raised = 0;
+    ASSERT_TRUE(first.Listen([&] { ++raised; }));
+    SingleInstance second(title);
+    EXPECT_TRUE(second.RaiseRunningInstance());
+    for (int i = 0; i < 200 && raised == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(raised, 1);
+}
+
+} // namespace

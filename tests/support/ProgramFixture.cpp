@@ -1,0 +1,81 @@
+#include "tests/support/ProgramFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "calivo/Forms.h"
+#include "calivo/Startup.h"
+#include "calivo/Unit1.h"
+#include "calivo/Unit4.h"
+#include "platform/win/WinApi.h"
+#include "tests/support/ProgramState.h"
+
+FakeClock::FakeClock()
+{
+    SetTickClock({[this] { return now_; }, [this](DWORD ms) { now_ += ms; }});
+}
+
+FakeClock::~FakeClock() { ResetTickClock(); }
+
+void ProgramFixture::SetUp()
+{
+    folder_ = std::filesystem::temp_directory_path() /
+              ("calivo-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    SetApplicationFolder(folder_.string());
+    Dialogs = std::make_unique<ScriptedDialogs>();
+    Clock = std::make_unique<FakeClock>();
+    Fake = new FakeCommServer();
+    Installer = std::make_unique<FakeServerInstaller>(Fake);
+    Application->Title = ApplicationTitle;
+    ResetProgramState();
+}
+
+void ProgramFixture::StartProgram()
+{
+    if (!UseFakeServer) Installer.reset();
+    CreateProgramForms();
+}
+
+void ProgramFixture::TearDown()
+{
+    Application->DestroyForms();
+    Form1 = nullptr;
+    Form2 = nullptr;
+    Form3 = nullptr;
+    Form4 = nullptr;
+    Form5 = nullptr;
+    Form6 = nullptr;
+    Form7 = nullptr;
+    Form8 = nullptr;
+    Installer.reset();
+    Fake = nullptr;
+    Clock.reset();
+    Dialogs.reset();
+    SetShellOpener({});
+    SetApplicationFolder("");
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+void ProgramFixture::WriteFile(const std::string& name, const std::string& bytes)
+{
+    std::ofstream out(folder_ / name, std::ios::binary);
+    out << bytes;
+}
+
+std::string ProgramFixture::ReadFile(const std::string& name) const
+{
+    std::ifstream in(folder_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void ProgramFixture::CopyFromBin(const std::string& name)
+{
+    std::filesystem::copy_file(std::filesystem::path(CALIVO_BIN_DIR) / name, folder_ / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}

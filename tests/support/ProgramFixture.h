@@ -1,0 +1,51 @@
+#pragma once
+// A whole program for a test: a temporary application folder, scripted dialogs, a fast test
+// clock, a register server (an in-memory double unless the test brings the real one) and the
+// eight forms created in start-up order. Everything is torn down between tests.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/FakeCommServer.h"
+#include "platform/win/WinApi.h"
+#include "tests/support/ScriptedDialogs.h"
+
+// A tick clock that only moves when somebody sleeps or waits, so waits cost no real time.
+class FakeClock {
+public:
+    FakeClock();
+    ~FakeClock();
+    DWORD Now() const { return now_; }
+    void Set(DWORD t) { now_ = t; }
+
+private:
+    DWORD now_ = 1000;
+};
+
+class ProgramFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the forms (the main window's constructor starts the link). Call after arranging
+    // files in Folder() and registers in Fake.
+    void StartProgram();
+    // Writes a file into the application folder.
+    void WriteFile(const std::string& name, const std::string& bytes);
+    std::string ReadFile(const std::string& name) const;
+    // Copies a file the build put beside the executables (default files, branding) into the folder.
+    void CopyFromBin(const std::string& name);
+
+    std::filesystem::path Folder() const { return folder_; }
+
+    std::unique_ptr<ScriptedDialogs> Dialogs;
+    FakeCommServer* Fake = nullptr;   // owned through its reference count
+    std::unique_ptr<FakeServerInstaller> Installer;
+    std::unique_ptr<FakeClock> Clock;
+    bool UseFakeServer = true;
+
+private:
+    std::filesystem::path folder_;
+};

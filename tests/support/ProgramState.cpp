@@ -1,0 +1,3 @@
+#include "tests/support/ProgramState.h"
+
+void ResetProgramState() {}

@@ -1,0 +1,3 @@
+#pragma once
+// Puts the program's module-level state back to its start values between tests.
+void ResetProgramState();

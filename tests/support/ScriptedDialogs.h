@@ -1,0 +1,47 @@
+#pragma once
+// A modal seam for tests: answers message boxes, file dialogs and modal forms from a script and
+// records exactly what was shown. Installed for the lifetime of the object.
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Forms.h"
+
+class ScriptedDialogs : public ModalSeam {
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    // Answers for the next message boxes, in order; when none is queued a box gets the first
+    // button's answer (IDOK, IDYES, IDABORT or IDRETRY).
+    void QueueAnswer(int id) { answers_.push_back(id); }
+    // Paths for the next file dialogs; an empty string cancels the dialog.
+    void QueueFile(const std::string& path) { files_.push_back(path); }
+    // What to do when the form of this name is shown modally: the function plays the user (sets
+    // edits, presses buttons). A form still open afterwards fails the test and is cancelled.
+    void OnModal(const std::string& formName, std::function<void(TForm&)> play);
+    // A form shown modally without a script is closed at once, as by its close box.
+
+    struct ModalCall {
+        std::string FormName;
+        TModalResult Result;
+    };
+    std::vector<MessageBoxCall> Boxes;
+    std::vector<FileDialogCall> FileDialogs;
+    std::vector<ModalCall> Modals;
+
+    int MessageBox(const MessageBoxCall& call) override;
+    bool FileDialog(const FileDialogCall& call, std::string& chosen) override;
+    TModalResult ShowModal(TForm* form) override;
+    bool BrowseFolder(const std::string& title, std::string& folder) override;
+
+    // Texts of the boxes shown so far, "Caption: Text" each.
+    std::vector<std::string> BoxSummaries() const;
+
+private:
+    std::deque<int> answers_;
+    std::deque<std::string> files_;
+    std::map<std::string, std::function<void(TForm&)>> standing_;
+};

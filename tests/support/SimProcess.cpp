@@ -1,0 +1,105 @@
+#include "tests/support/SimProcess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+std::string SimProcess::Executable() { return std::string(CALIVO_BIN_DIR) + "/calivo-sim"; }
+
+SimProcess::SimProcess(const std::string& device, const std::vector<std::string>& options)
+{
+    folder_ = testsupport::MakeTempFolder("calivo-sim-");
+    logPath_ = folder_ + "/requests.log";
+    const std::string errPath = folder_ + "/stderr.txt";
+
+    std::vector<std::string> argv = {Executable(), "--device", device, "--log", logPath_};
+    argv.insert(argv.end(), options.begin(), options.end());
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) == -1)
+        throw std::runtime_error("pipe failed");
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    try {
+        pid_ = testsupport::Spawn(argv, out[1], err);
+    } catch (...) {
+        ::close(out[0]);
+        ::close(out[1]);
+        if (err >= 0)
+            ::close(err);
+        throw;
+    }
+    ::close(out[1]);
+    if (err >= 0)
+        ::close(err);
+
+    // The simulator prints "ready" once the line is open; a sanitizer build takes a moment.
+    std::string said;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (said.find("ready\n") == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{out[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buf[256];
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0 && errno != EINTR)
+            break;
+        if (n > 0)
+            said.append(buf, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    if (said.find("ready\n") == std::string::npos) {
+        testsupport::Terminate(pid_);
+        pid_ = -1;
+        const std::string why = ReadFile(errPath);
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        throw std::runtime_error("calivo-sim did not start: " + why);
+    }
+}
+
+int SimProcess::Stop()
+{
+    const int code = testsupport::Terminate(pid_);
+    pid_ = -1;
+    return code;
+}
+
+SimProcess::~SimProcess()
+{
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+std::vector<std::string> SimProcess::LogLines() const
+{
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(logPath_));
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}

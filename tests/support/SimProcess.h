@@ -1,0 +1,30 @@
+#pragma once
+// calivo-sim running as its own process on one end of a link, for as long as the object lives.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class SimProcess {
+public:
+    // Starts bin/calivo-sim with --device device --log <own log> and the given options
+    // (for example {"--slave", "5=3705", "--silent", "9"}), and waits (bounded) until it says
+    // it is ready. Throws std::runtime_error, with the simulator's error text, when it does not.
+    SimProcess(const std::string& device, const std::vector<std::string>& options);
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // The simulator's request log: one line per request it received.
+    const std::string& LogPath() const { return logPath_; }
+    std::vector<std::string> LogLines() const;
+    pid_t Pid() const { return pid_; }
+    // Asks the simulator to end (SIGTERM) and returns its exit code; -1 when it had to be killed.
+    int Stop();
+
+    static std::string Executable();
+
+private:
+    std::string folder_;
+    std::string logPath_;
+    pid_t pid_ = -1;
+};
