@@ -2,13 +2,9 @@
 // the window is complete; each body is replaced as its command is implemented.
 #include "calivo/Forms.h"
 #include "calivo/Unit1.h"
+#include "calivo/link/BlockReaders.h"
+#include "calivo/link/ModelSetUp.h"
 
-void TForm1::FormShow(TObject*) {}
-void TForm1::ToolButton8Click(TObject*) {}
-void TForm1::PageControl1Change(TObject*) {}
-void TForm1::ConnectBtnClick(TObject*) {}
-void TForm1::About1Click(TObject*) {}
-void TForm1::ReadMe1Click(TObject*) {}
 void TForm1::ReadClick(TObject*) {}
 void TForm1::WriteRegister(TObject*) {}
 void TForm1::ToolButton1Click(TObject*) {}
@@ -20,7 +16,6 @@ void TForm1::ShowFileSetPage() {}
 void TForm1::RumvelSivlan1Click(TObject*) {}
 void TForm1::StringGridSelectCell(int, TObject*, int, int, bool&) {}
 void TForm1::Timer1Timer(TObject*) {}
-void TForm5::FormCreate(TObject*) {}
-void TForm5::Button1Click(TObject*) {}
-void TForm5::UpDown1Click(TObject*, TUDBtnType) {}
-void TForm5::UpDown2Click(TObject*, TUDBtnType) {}
+bool LoadParameterFile(const std::string&) { return true; }
+void RunSetUpReader(SetUpReader) {}
+void RunSetUpDecoder(SetUpDecoder) {}

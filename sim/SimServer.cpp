@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -59,6 +62,8 @@ SimServer::~SimServer()
     for (int fd : stopPipe_)
         if (fd != -1)
             ::close(fd);
+    if (listener_ != -1)
+        ::close(listener_);
     if (log_)
         std::fclose(log_);
 }
@@ -218,6 +223,98 @@ int SimServer::Serve(int fd)
         if (buffer.empty())
             LogDropped();
     }
+}
+
+bool SimServer::ListenTcp(int port, std::string* error)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listener == -1 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1 ||
+        ::listen(listener, 8) == -1) {
+        if (error)
+            *error = "Cannot listen on TCP port " + std::to_string(port) + ": " + std::strerror(errno);
+        if (listener != -1)
+            ::close(listener);
+        return false;
+    }
+    listener_ = listener;
+    return true;
+}
+
+int SimServer::ServeTcp()
+{
+    const int listener = listener_;
+    if (listener == -1)
+        return 1;
+    struct Client {
+        int fd;
+        std::vector<uint8_t> buffer;
+    };
+    std::vector<Client> clients;
+    for (;;) {
+        std::vector<pollfd> fds = {{stopPipe_[0], POLLIN, 0}, {listener, POLLIN, 0}};
+        for (const Client& c : clients)
+            fds.push_back({c.fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) == -1) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[0].revents & POLLIN)
+            break;
+        if (fds[1].revents & POLLIN) {
+            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd != -1)
+                clients.push_back({fd, {}});
+        }
+        for (size_t i = 2; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            Client& c = clients[i - 2];
+            uint8_t chunk[512];
+            const ssize_t n = ::read(c.fd, chunk, sizeof chunk);
+            if (n <= 0) {
+                ::close(c.fd);
+                c.fd = -1;
+                continue;
+            }
+            c.buffer.insert(c.buffer.end(), chunk, chunk + n);
+            // MBAP header: transaction, protocol, length (unit id + PDU), unit id.
+            while (c.buffer.size() >= 7) {
+                const size_t length = Word(&c.buffer[4]);
+                if (length < 2 || length > 254) {
+                    ::close(c.fd);
+                    c.fd = -1;
+                    break;
+                }
+                if (c.buffer.size() < 6 + length)
+                    break;
+                // The same handling as on the serial line: unit id, PDU, a CRC to strip again.
+                std::vector<uint8_t> frame(c.buffer.begin() + 6, c.buffer.begin() + 6 + static_cast<long>(length));
+                AppendCrc(frame);
+                const std::vector<uint8_t> head(c.buffer.begin(), c.buffer.begin() + 4);
+                c.buffer.erase(c.buffer.begin(), c.buffer.begin() + 6 + static_cast<long>(length));
+                const std::vector<uint8_t> reply = Handle(frame);
+                if (reply.size() < 4)
+                    continue;
+                std::vector<uint8_t> out = head;
+                const size_t body = reply.size() - 2;
+                out.push_back(static_cast<uint8_t>(body >> 8));
+                out.push_back(static_cast<uint8_t>(body & 0xFF));
+                out.insert(out.end(), reply.begin(), reply.end() - 2);
+                WriteAll(c.fd, out.data(), out.size());
+            }
+        }
+        std::erase_if(clients, [](const Client& c) { return c.fd == -1; });
+    }
+    for (const Client& c : clients)
+        ::close(c.fd);
+    return 0;
 }
 
 void SimServer::Send(int fd, const std::vector<uint8_t>& reply)

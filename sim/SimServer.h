@@ -57,6 +57,10 @@ public:
     // read error of the line.
     int Serve();
     int Serve(int fd);
+    // Modbus TCP on 127.0.0.1:port instead of a serial line: Listen, then serve (several
+    // clients at once) until Stop(). The unit id of a request picks the slave.
+    bool ListenTcp(int port, std::string* error);
+    int ServeTcp();
     // Ends Serve() from any thread or from a signal handler.
     void Stop();
 
@@ -78,6 +82,7 @@ private:
     std::map<int, SimSlave> slaves_;
     _modbus* ctx_ = nullptr;
     int stopPipe_[2] = {-1, -1};
+    int listener_ = -1;
     std::FILE* log_ = nullptr;
     size_t dropped_ = 0;
 };

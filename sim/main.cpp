@@ -1,11 +1,10 @@
 // calivo-sim: simulated controllers on a serial line, for tests, the demo and benchmarks.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
-#include <cerrno>
 
 #include "sim/SimServer.h"
 
@@ -22,7 +21,8 @@ void OnSignal(int)
 void Usage()
 {
     std::fputs(
-        "usage: calivo-sim --device PATH [--baud N] [--parity N|E|O] [--data 7|8] [--stop 1|2]\n"
+        "usage: calivo-sim (--device PATH | --tcp PORT) [--baud N] [--parity N|E|O] [--data 7|8]\n"
+        "                  [--stop 1|2]\n"
         "                  --slave ADDR=MODELCODE [--slave ...] [--log FILE] [--pace]\n"
         "                  [--silent ADDR] [--short ADDR] [--silent-reg ADDR:REG]\n"
         "                  [--set ADDR:REG=VALUE]\n"
@@ -65,6 +65,7 @@ int main(int argc, char** argv)
     };
     std::vector<std::pair<int, int>> slaves;
     std::vector<Fault> faults;
+    int tcpPort = 0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -93,6 +94,8 @@ int main(int argc, char** argv)
             ok = next(&v) && ParsePair(v, '=', 1, 247, 0, 65535, &a, &b);
             if (ok)
                 slaves.emplace_back(a, b);
+        } else if (arg == "--tcp") {
+            ok = next(&v) && ParseInt(v, 1, 65535, &tcpPort);
         } else if (arg == "--log") {
             ok = next(&options.logPath);
         } else if (arg == "--pace") {
@@ -125,7 +128,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (options.device.empty() || slaves.empty()) {
+    if ((options.device.empty() == (tcpPort == 0)) || slaves.empty()) {
         Usage();
         return 2;
     }
@@ -145,7 +148,7 @@ int main(int argc, char** argv)
     }
 
     std::string error;
-    if (!server.Open(&error)) {
+    if (tcpPort != 0 ? !server.ListenTcp(tcpPort, &error) : !server.Open(&error)) {
         std::fprintf(stderr, "calivo-sim: %s\n", error.c_str());
         return 1;
     }
@@ -159,7 +162,7 @@ int main(int argc, char** argv)
 
     std::printf("ready\n");
     std::fflush(stdout);
-    const int rc = server.Serve();
+    const int rc = tcpPort != 0 ? server.ServeTcp() : server.Serve();
     g_server = nullptr;
     return rc;
 }

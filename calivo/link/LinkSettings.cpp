@@ -15,7 +15,7 @@ std::string BankConfigPath() { return ApplicationFolder() + "Bank.cfg"; }
 std::string ErrorText(HRESULT hr)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "0x%08lX", static_cast<unsigned long>(hr) & 0xFFFFFFFFul);
+    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
     std::string text = "The register server could not be created (error " + std::string(buf) + ").";
     if (hr == E_INVALIDARG) text += " One or more arguments are invalid.";
     return text;

@@ -2,15 +2,16 @@
 // Reference counting in the manner of COM interfaces: the program takes and drops references
 // explicitly (it holds two on the register server), and an object ends on its last Release.
 #include <atomic>
+#include <cstdint>
 #include <utility>
 
-using HRESULT = long;
+using HRESULT = int32_t;   // 32 bits: the failure codes have the sign bit set
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005L);
-constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057L);
-constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003L);
-constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001L);
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 inline bool FAILED(HRESULT hr) { return hr < 0; }
 inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 

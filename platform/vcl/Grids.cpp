@@ -12,9 +12,12 @@ class GridSelectionModel : public QItemSelectionModel {
 public:
     GridSelectionModel(QAbstractItemModel* model, TStringGrid* grid) : QItemSelectionModel(model), grid_(grid) {}
 
+    // The grid goes before its table; from then on the table's own changes pass straight through.
+    void Detach() { grid_ = nullptr; }
+
     void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
     {
-        if (grid_->selecting_ || !index.isValid()) {
+        if (!grid_ || grid_->selecting_ || !index.isValid()) {
             QItemSelectionModel::setCurrentIndex(index, command);
             return;
         }
@@ -25,11 +28,11 @@ public:
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
     {
         // Only the grid decides what is selected: a single cell, the current one.
-        if (grid_->selecting_) QItemSelectionModel::select(selection, command);
+        if (!grid_ || grid_->selecting_) QItemSelectionModel::select(selection, command);
     }
     void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
     {
-        if (grid_->selecting_) QItemSelectionModel::select(index, command);
+        if (!grid_ || grid_->selecting_) QItemSelectionModel::select(index, command);
     }
 
 private:
@@ -103,9 +106,15 @@ TStringGrid::TStringGrid(TComponent* owner, TWinControl* parent)
       table_(static_cast<QTableWidget*>(widget_))
 {
     auto* old = table_->selectionModel();
-    table_->setSelectionModel(new GridSelectionModel(table_->model(), this));
+    selection_ = new GridSelectionModel(table_->model(), this);
+    table_->setSelectionModel(selection_);
     delete old;
     Resize(cols_, rows_);
+}
+
+TStringGrid::~TStringGrid()
+{
+    if (selection_) selection_->Detach();
 }
 
 void TStringGrid::Resize(int cols, int rows)

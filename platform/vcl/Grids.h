@@ -9,6 +9,7 @@
 #include "platform/vcl/Forms.h"
 
 class QTableWidget;
+class GridSelectionModel;
 
 struct TRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -21,6 +22,7 @@ using TSelectCellEvent = std::function<void(TObject* sender, int ACol, int ARow,
 class TStringGrid : public TWinControl {
 public:
     TStringGrid(TComponent* owner, TWinControl* parent);
+    ~TStringGrid() override;
 
     class CellRef {
     public:
@@ -108,6 +110,7 @@ private:
     void ApplyCell(int col, int row);
     void ApplySizes();
     QTableWidget* table_;
+    GridSelectionModel* selection_ = nullptr;
     std::vector<std::vector<std::string>> cells_;   // [col][row]
     std::vector<int> colWidths_, rowHeights_;
     int cols_ = 5, rows_ = 5, fixedCols_ = 1, fixedRows_ = 1;

@@ -1,0 +1,125 @@
+#include "calivo/common/ParameterFile.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+}  // namespace
+
+ParameterFileReadResult ReadParameterFile(const std::filesystem::path& path, ParameterImage& target)
+{
+    ParameterFileReadResult result;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        result.Status = ParameterFileStatus::Missing;
+        return result;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        result.Status = ParameterFileStatus::Unreadable;
+        result.Detail = "not a regular file";
+        return result;
+    }
+
+    errno = 0;
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        result.Status = ParameterFileStatus::Unreadable;
+        result.Detail = ErrnoText(errno);
+        return result;
+    }
+
+    // Read into a scratch image first, so that a failure leaves the target untouched.
+    ParameterImage scratch{};
+    auto* bytes = reinterpret_cast<unsigned char*>(scratch.data());
+    const std::size_t got = std::fread(bytes, 1, ParameterFileSize, file.get());
+    if (got < ParameterFileSize && std::ferror(file.get())) {
+        result.Status = ParameterFileStatus::Unreadable;
+        result.Detail = ErrnoText(errno);
+        return result;
+    }
+
+    // Count what lies behind the last record without reading it into memory.
+    std::uintmax_t extra = 0;
+    if (got == ParameterFileSize) {
+        std::array<unsigned char, 4096> sink{};
+        std::size_t n = 0;
+        while ((n = std::fread(sink.data(), 1, sink.size(), file.get())) > 0)
+            extra += n;
+    }
+    result.FileSize = got + extra;
+    result.ExtraBytes = extra;
+
+    if (got < ParameterFileSize) {
+        result.Status = ParameterFileStatus::TooShort;
+        return result;
+    }
+    target = scratch;
+    result.Status = ParameterFileStatus::Loaded;
+    return result;
+}
+
+ParameterFileWriteResult WriteParameterFile(const std::filesystem::path& path, const ParameterImage& image)
+{
+    ParameterFileWriteResult result;
+    std::filesystem::path temporary = path;
+    temporary += ".writing";
+
+    errno = 0;
+    FilePtr file(std::fopen(temporary.c_str(), "wb"));
+    if (!file) {
+        result.Detail = ErrnoText(errno);
+        return result;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
+    const std::size_t put = std::fwrite(bytes, 1, ParameterFileSize, file.get());
+    const bool flushed = std::fflush(file.get()) == 0;
+    const int writeError = errno;
+    const bool closed = std::fclose(file.release()) == 0;
+    std::error_code ec;
+    if (put != ParameterFileSize || !flushed || !closed) {
+        result.Detail = writeError != 0 ? ErrnoText(writeError) : "incomplete write";
+        std::filesystem::remove(temporary, ec);
+        return result;
+    }
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        result.Detail = ec.message();
+        std::filesystem::remove(temporary, ec);
+        return result;
+    }
+    result.Written = true;
+    return result;
+}
+
+std::string DescribeParameterFileResult(const std::filesystem::path& path, const ParameterFileReadResult& result)
+{
+    const std::string name = path.string();
+    switch (result.Status) {
+    case ParameterFileStatus::Loaded:
+        if (result.ExtraBytes > 0)
+            return name + ": read its first 160 records; " + std::to_string(result.ExtraBytes) +
+                   " further bytes were ignored";
+        return name + ": read";
+    case ParameterFileStatus::Missing:
+        return name + ": file not found";
+    case ParameterFileStatus::Unreadable:
+        return name + ": cannot be read" + (result.Detail.empty() ? "" : " (" + result.Detail + ")");
+    case ParameterFileStatus::TooShort:
+        return name + ": only " + std::to_string(result.FileSize) + " of " +
+               std::to_string(ParameterFileSize) + " bytes; not a complete parameter file";
+    }
+    return name;
+}

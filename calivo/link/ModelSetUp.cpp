@@ -1,0 +1,117 @@
+#include "calivo/link/ModelSetUp.h"
+
+#include <array>
+
+#include "calivo/Unit1.h"
+#include "calivo/common/ModelFamily.h"
+#include "calivo/link/BlockReaders.h"
+#include "calivo/link/LinkState.h"
+#include "platform/win/WinApi.h"
+
+namespace {
+
+bool g_setUpRunning = false;
+
+void DisableReadAndWrite()
+{
+    TForm1* f = Form1;
+    for (TMenuItem* m : {f->ReadData1, f->WriteData1, f->WriteMultiple1}) m->Enabled = false;
+    for (TToolButton* b : {f->ReadRegister, f->WriteReg, f->ToolButton1}) b->Enabled = false;
+}
+
+void ShowOnlyGrids(int first, int last)
+{
+    for (int n = 1; n <= 27; ++n) Form1->Grid(n)->Visible = n >= first && n <= last;
+}
+
+void PlaceGrids(const GridPlacement& p)
+{
+    const int top = Form1->PageControl1->Top + GridTopOffset;
+    const int left = Form1->PageControl1->Left;
+    for (int i = 0; i < p.GridCount; ++i) {
+        TStringGrid* g = Form1->Grid(p.Grids[static_cast<size_t>(i)]);
+        g->Top = top;
+        g->Left = left + p.LeftOffsets[static_cast<size_t>(i)];
+    }
+}
+
+} // namespace
+
+void ClearParameterGrids()
+{
+    for (int row = 0; row <= 27; ++row)
+        for (int n = 1; n <= 27; ++n)
+            for (int col = 0; col < 3; ++col) Form1->Grid(n)->Cells[col][row] = " ";
+}
+
+void PlaceGridsForFamily(int32_t familyNumber)
+{
+    const GridPlacement* p = PlacementForFamilyNumber(familyNumber);
+    if (!p) return;
+    ShowOnlyGrids(p->Grids[0], p->Grids[static_cast<size_t>(p->GridCount - 1)]);
+    PlaceGrids(*p);
+}
+
+void SetUpModel()
+{
+    // The readers wait with Delay; a set-up started from inside one of those waits would read
+    // into the grids of the one still running.
+    if (g_setUpRunning) return;
+    g_setUpRunning = true;
+    struct Done {
+        ~Done()
+        {
+            Form1->Progress->Position = 0;
+            g_setUpRunning = false;
+        }
+    } done;
+
+    TIniFile product(ApplicationFile("Product.ini"));
+    std::array<std::string, ModelDisplayNameKeys.size()> names;
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] = product.ReadString("ModelNo", std::string(ModelDisplayNameKeys[i]), "");
+    auto displayName = [&](std::string_view key) {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (ModelDisplayNameKeys[i] == key) return names[i];
+        return std::string();
+    };
+
+    const int32_t code = ModelCode;
+    ClearParameterGrids();
+    const ModelSetUpRow* row = FindModelSetUpRow(code);
+    if (!row) {
+        // No definitions exist for this model: reading would decode into another model's table
+        // and writing would send it another model's parameters.
+        LoadedModelCode = 0;
+        DisableReadAndWrite();
+        Application->MessageBox("The controller at address " + std::to_string(CurrentSlaveAddress) +
+                                    " reports model code " + std::to_string(code) +
+                                    ", which this program does not support.",
+                                "Error", MB_OK | MB_ICONERROR);
+        return;
+    }
+
+    FamilyNumber = row->FamilyNumber;
+    if (!LoadParameterFile(row->DefaultFileName())) {
+        LoadedModelCode = 0;
+        DisableReadAndWrite();
+        return;
+    }
+    LoadedModelCode = code;
+
+    TTabSheet* sheet = Form1->PageControl1->ActivePage();
+    auto caption = [&] {
+        if (sheet) sheet->Caption = sheet->Name() + "[" + displayName(row->DisplayKey) + "]";
+    };
+    if (row->Family == 'C' || row->Family == 'D') {
+        ShowOnlyGrids(row->FirstGrid, row->LastGrid);
+        caption();
+        if (const GridPlacement* p = FindGridPlacement(row->Family)) PlaceGrids(*p);
+    } else {
+        caption();
+        PlaceGridsForFamily(FamilyNumber);
+    }
+    RunSetUpReader(row->Reader);
+    RunSetUpDecoder(row->Decoder);
+    DataReadBySetUp = 1;
+}
