@@ -16,6 +16,5 @@ void TForm1::ShowFileSetPage() {}
 void TForm1::RumvelSivlan1Click(TObject*) {}
 void TForm1::StringGridSelectCell(int, TObject*, int, int, bool&) {}
 void TForm1::Timer1Timer(TObject*) {}
-bool LoadParameterFile(const std::string&) { return true; }
 void RunSetUpReader(SetUpReader) {}
 void RunSetUpDecoder(SetUpDecoder) {}

@@ -151,6 +151,8 @@ void CommServerR::PrepareExchange(int slaveAddress, int timeoutMs)
     const int ms = timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs;
     modbus_set_slave(ctx_, slaveAddress);
     modbus_set_response_timeout(ctx_, static_cast<uint32_t>(ms / 1000), static_cast<uint32_t>(ms % 1000) * 1000);
+    // A late answer to an earlier attempt must not be taken for this one's.
+    modbus_flush(ctx_);
     // The slaves see the end of a frame only after this much silence on the line.
     std::this_thread::sleep_until(quietFrom_ + InterFrameGap(settings_));
 }
@@ -180,8 +182,6 @@ HRESULT CommServerR::ReadRegisters(const char*, int slaveAddress, int kind, int 
     std::vector<uint16_t> regs(static_cast<size_t>(count));
     int err = 0;
     for (int attempt = 0, n = AttemptCount(attempts); attempt < n; ++attempt) {
-        if (attempt > 0)
-            modbus_flush(ctx_);
         PrepareExchange(slaveAddress, timeoutMs);
         const int rc = functionCode == 3
                            ? modbus_read_registers(ctx_, startRegister, count, regs.data())
@@ -232,8 +232,6 @@ HRESULT CommServerR::WriteRegisters(const char*, int slaveAddress, int kind, int
 
     int err = 0;
     for (int attempt = 0, n = AttemptCount(attempts); attempt < n; ++attempt) {
-        if (attempt > 0)
-            modbus_flush(ctx_);
         PrepareExchange(slaveAddress, timeoutMs);
         const int rc = modbus_write_registers(ctx_, startRegister, count, regs.data());
         err = errno;

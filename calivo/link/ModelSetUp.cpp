@@ -4,6 +4,7 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/common/ModelFamily.h"
+#include "calivo/common/ParameterLoader.h"
 #include "calivo/link/BlockReaders.h"
 #include "calivo/link/LinkState.h"
 #include "platform/win/WinApi.h"
@@ -50,6 +51,21 @@ void PlaceGridsForFamily(int32_t familyNumber)
     if (!p) return;
     ShowOnlyGrids(p->Grids[0], p->Grids[static_cast<size_t>(p->GridCount - 1)]);
     PlaceGrids(*p);
+}
+
+bool LoadParameterFile(const std::string& fileName)
+{
+    const std::string path = ApplicationFile(fileName);
+    const ParameterLoadResult result = RunParameterLoader(ModelCode, path);
+    if (!result.File.Ok()) {
+        // The previous model's definitions must not be shown, or later written, as this one's.
+        Application->MessageBox("Cannot load the model's default parameter file \"" + fileName + "\".\n" +
+                                    DescribeParameterFileResult(path, result.File),
+                                "Error", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    for (const GridCellText& t : result.GridTexts) Form1->Grid(t.Grid)->Cells[t.Column][t.Row] = t.Text;
+    return true;
 }
 
 void SetUpModel()

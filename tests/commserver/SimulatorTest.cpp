@@ -138,10 +138,10 @@ protected:
         ASSERT_EQ(server_->ConfigureLink(Variant::FromBytes(config), "Modbus_RS232", 6), S_OK)
             << server_->LastErrorText();
     }
-    int ReadBound(int slave, int start, int count)
+    int ReadBound(int slave, int start, int count, int timeoutMs = 1000)
     {
         Variant answer;
-        server_->ReadRegisters("", slave, 6, start, count, 3, 1000, 1, &answer, 1);
+        server_->ReadRegisters("", slave, 6, start, count, 3, timeoutMs, 1, &answer, 1);
         return answer.HighBound();
     }
 
@@ -186,7 +186,7 @@ TEST_F(SimOnLink, TerminationSignalEndsTheSimulatorCleanly)
     Connect();
     EXPECT_EQ(ReadBound(5, 0, 1), 4);
     EXPECT_EQ(sim.Stop(), 0);
-    EXPECT_EQ(ReadBound(5, 0, 1), 0);
+    EXPECT_EQ(ReadBound(5, 0, 1, 100), 0);
 }
 
 TEST_F(SimOnLink, AnIndependentMasterReadsTheModelCodes)
@@ -207,6 +207,30 @@ TEST_F(SimOnLink, AnIndependentMasterReadsTheModelCodes)
         &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("[71]: \t1150"), std::string::npos) << out;
+}
+
+TEST(SimOnTcp, ServesModbusTcpByUnitId)
+{
+    const int port = SimProcess::FreeTcpPort();
+    SimProcess sim(SimProcess::TcpPort{port}, {"--slave", "5=3705", "--slave", "7=1150"});
+    auto mbpoll = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv = {"mbpoll", "-m", "tcp", "-p", std::to_string(port), "-t", "4", "-1", "-o", "0.5"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        int code = -1;
+        std::string out = testsupport::RunAndCapture(argv, &code);
+        return std::make_pair(code, out);
+    };
+    auto [code, out] = mbpoll({"-a", "5", "-r", "141", "127.0.0.1"});
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[141]: \t3705"), std::string::npos) << out;
+
+    std::tie(code, out) = mbpoll({"-a", "7", "-r", "11", "127.0.0.1", "--", "123", "456"});
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(sim.LogLines().back(), "write slave=7 fc=16 start=10 count=2 values=123,456 reply=sent");
+
+    std::tie(code, out) = mbpoll({"-a", "9", "-r", "1", "127.0.0.1"});
+    EXPECT_NE(code, 0) << out;
+    EXPECT_EQ(sim.LogLines().back(), "read slave=9 fc=3 start=0 count=1 reply=none (no such slave)");
 }
 
 TEST(SimProcessStart, BadOptionsAndMissingDevicesStopTheSimulator)

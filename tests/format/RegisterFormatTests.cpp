@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -20,15 +18,12 @@ namespace {
 // Gives the tests a clean program state and puts the shared tables back afterwards.
 class RegisterFormatTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { ResetProgramState(); }
+    void TearDown() override { ResetProgramState(); }
+
+    static void ResetProgramState()
     {
-        savedTable_ = ParameterTable;
-        ResetFormattingState();
-        ClearRegisterImages();
-    }
-    void TearDown() override
-    {
-        ParameterTable = savedTable_;
+        ResetParameterTable();
         ResetFormattingState();
         ClearRegisterImages();
     }
@@ -38,15 +33,10 @@ protected:
 
     static void Name(const char* mnemonic, int record = Record)
     {
-        ParameterRecord& r = ParameterTable[static_cast<std::size_t>(record)];
-        std::memset(&r.NameText, 0, sizeof r.NameText);
-        std::memcpy(&r.NameText, mnemonic, std::min(std::strlen(mnemonic), sizeof r.NameText - 1));
+        ParameterTable[static_cast<std::size_t>(record)].SetNameText(mnemonic);
     }
 
     static void SetLowByte(std::uint8_t* image, int reg, std::uint8_t value) { image[2 * reg + 1] = value; }
-
-private:
-    decltype(ParameterTable) savedTable_{};
 };
 
 std::string Scale(int raw, int decimalIndex, double rangeLow, double rangeHigh, int record = 12)

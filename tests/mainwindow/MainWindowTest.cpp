@@ -87,3 +87,65 @@ TEST_F(MainWindowTest, ExitAndTheCloseBoxBothReleaseTheServerOnce)
 }
 
 } // namespace
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+class CommandPairsTest : public ProgramFixture {};
+
+// What a command did, as the user and the controller see it.
+struct Trace {
+    std::vector<std::string> calls, boxes, modals;
+    int fileDialogs = 0;
+    bool operator==(const Trace&) const = default;
+};
+
+TEST_F(CommandPairsTest, EveryMenuItemDoesWhatItsToolButtonDoes)
+{
+    StartProgram();
+    Fake->SetRegister(1, 0, 1);
+    Fake->SetRegister(1, 5, 3);
+    Fake->SetRegister(1, 140, 9999);
+    auto run = [&](const std::function<void()>& command) {
+        Fake->Calls.clear();
+        Dialogs->Boxes.clear();
+        Dialogs->Modals.clear();
+        Dialogs->FileDialogs.clear();
+        command();
+        Trace t;
+        for (const auto& c : Fake->Calls) t.calls.push_back(c.Op + " " + std::to_string(c.Slave) + " " + std::to_string(c.Start));
+        t.boxes = Dialogs->BoxSummaries();
+        for (const auto& m : Dialogs->Modals) t.modals.push_back(m.FormName);
+        t.fileDialogs = static_cast<int>(Dialogs->FileDialogs.size());
+        return t;
+    };
+    struct Pair {
+        TMenuItem* item;
+        TToolButton* button;
+    } pairs[] = {
+        {Form1->Rescan1, Form1->ToolButton8},    {Form1->ReadData1, Form1->ReadRegister},
+        {Form1->WriteData1, Form1->WriteReg},    {Form1->WriteMultiple1, Form1->ToolButton1},
+        {Form1->OpenFile1, Form1->FileOldOpen},  {Form1->SaveFileAs1, Form1->FileSaveAs},
+    };
+    for (const auto& p : pairs) {
+        Trace viaButton = run([&] { p.button->Click(); });
+        Trace viaMenu = run([&] { p.item->Click(); });
+        EXPECT_EQ(viaMenu, viaButton) << p.item->Caption();
+    }
+}
+
+TEST_F(CommandPairsTest, FunctionKeysPressedOnTheWindowReachTheirCommands)
+{
+    StartProgram();
+    Form1->Show();
+    QApplication::setActiveWindow(Form1->Widget());
+    QTest::keyClick(Form1->Widget(), Qt::Key_F9);
+    QTest::keyClick(Form1->Widget(), Qt::Key_F11);
+    std::vector<std::string> shown;
+    for (const auto& m : Dialogs->Modals) shown.push_back(m.FormName);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Form5", "Form4", "Form2"}));   // the scan's dialog first
+}
+
+} // namespace

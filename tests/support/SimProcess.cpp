@@ -1,5 +1,6 @@
 #include "tests/support/SimProcess.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -8,6 +9,8 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,11 +32,41 @@ std::string SimProcess::Executable() { return std::string(CALIVO_BIN_DIR) + "/ca
 
 SimProcess::SimProcess(const std::string& device, const std::vector<std::string>& options)
 {
+    Start({"--device", device}, options);
+}
+
+SimProcess::SimProcess(TcpPort tcp, const std::vector<std::string>& options)
+{
+    Start({"--tcp", std::to_string(tcp.port)}, options);
+}
+
+int SimProcess::FreeTcpPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (s != -1 && ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    if (s != -1)
+        ::close(s);
+    if (port == 0)
+        throw std::runtime_error("no free TCP port");
+    return port;
+}
+
+void SimProcess::Start(const std::vector<std::string>& link, const std::vector<std::string>& options)
+{
     folder_ = testsupport::MakeTempFolder("calivo-sim-");
     logPath_ = folder_ + "/requests.log";
     const std::string errPath = folder_ + "/stderr.txt";
 
-    std::vector<std::string> argv = {Executable(), "--device", device, "--log", logPath_};
+    std::vector<std::string> argv = {Executable()};
+    argv.insert(argv.end(), link.begin(), link.end());
+    argv.insert(argv.end(), {"--log", logPath_});
     argv.insert(argv.end(), options.begin(), options.end());
 
     int out[2];

@@ -10,6 +10,13 @@ public:
     // (for example {"--slave", "5=3705", "--silent", "9"}), and waits (bounded) until it says
     // it is ready. Throws std::runtime_error, with the simulator's error text, when it does not.
     SimProcess(const std::string& device, const std::vector<std::string>& options);
+    // The same on Modbus TCP at 127.0.0.1:port instead of a serial line.
+    struct TcpPort {
+        int port;
+    };
+    SimProcess(TcpPort tcp, const std::vector<std::string>& options);
+    // A TCP port that was free a moment ago, for TcpPort.
+    static int FreeTcpPort();
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -24,6 +31,7 @@ public:
     static std::string Executable();
 
 private:
+    void Start(const std::vector<std::string>& link, const std::vector<std::string>& options);
     std::string folder_;
     std::string logPath_;
     pid_t pid_ = -1;
