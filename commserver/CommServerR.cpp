@@ -151,10 +151,10 @@ void CommServerR::PrepareExchange(int slaveAddress, int timeoutMs)
     const int ms = timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs;
     modbus_set_slave(ctx_, slaveAddress);
     modbus_set_response_timeout(ctx_, static_cast<uint32_t>(ms / 1000), static_cast<uint32_t>(ms % 1000) * 1000);
-    // A late answer to an earlier attempt must not be taken for this one's.
-    modbus_flush(ctx_);
     // The slaves see the end of a frame only after this much silence on the line.
     std::this_thread::sleep_until(quietFrom_ + InterFrameGap(settings_));
+    // A late answer to an earlier attempt must not be taken for this one's.
+    modbus_flush(ctx_);
 }
 
 void CommServerR::EndExchange() { quietFrom_ = std::chrono::steady_clock::now(); }

@@ -56,6 +56,17 @@ QTableWidget* MakeTable()
     t->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     t->setLineWidth(2);
     t->setWordWrap(false);
+    // Texts are cut at the cell's edge as in the class library's grid, never shortened with "...".
+    t->setTextElideMode(Qt::ElideNone);
+    // The columns are sized to the grid's width; a pixel or two of the last one may be cut
+    // rather than showing a scroll bar for it.
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setAutoScroll(false);
+    // Only the grid the user works in shows its selected cell.
+    QPalette p = t->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
+    t->setPalette(p);
     QFont f = t->font();
     f.setPixelSize(11);
     t->setFont(f);

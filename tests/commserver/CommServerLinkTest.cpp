@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -163,6 +164,29 @@ TEST_F(CommServerLinkTest, SilentOrShortAnswersGiveUpperBoundZeroAfterEveryAttem
         if (line.rfind("read slave=9 ", 0) == 0)
             ++toSilent;
     EXPECT_EQ(toSilent, 3u);
+}
+
+TEST_F(CommServerLinkTest, LateAnswerIsNotTakenForTheNextRequest)
+{
+    // At 1200 baud a paced one-register answer starts about 37 ms after the request, long
+    // after a 20 ms time-out.
+    StartSim({"--slave", "5=3705", "--pace", "--baud", "1200"});
+    Connect();
+    EXPECT_EQ(Read(5, 140, 1, 1, 20).HighBound(), 0);
+
+    // Wait until the late answer (7 bytes) is waiting in the terminal's input queue, which
+    // every descriptor of the terminal shares.
+    const int fd = ::open(link_.EndA().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    int pending = 0;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return ::ioctl(fd, FIONREAD, &pending) == 0 && pending == 7; },
+                                       std::chrono::milliseconds(3000)));
+    ::close(fd);
+
+    // Same slave, function and count: the stale answer would pass for this one's.
+    const Variant answer = Read(5, 0, 1);
+    ASSERT_EQ(answer.HighBound(), 4);
+    EXPECT_EQ(Registers(answer, 1), std::vector<uint16_t>{1});
 }
 
 TEST_F(CommServerLinkTest, WriteIsConfirmedAndReadsBack)

@@ -36,13 +36,17 @@ protected:
         ParameterTable[static_cast<std::size_t>(record)].SetNameText(mnemonic);
     }
 
-    static void SetLowByte(std::uint8_t* image, int reg, std::uint8_t value) { image[2 * reg + 1] = value; }
+    static void SetLowByte(std::uint8_t* image, int reg, std::uint8_t value)
+    {
+        image[2 * reg + 1] = value;
+    }
 };
 
 std::string Scale(int raw, int decimalIndex, double rangeLow, double rangeHigh, int record = 12)
 {
-    return ScaleRegisterValue(static_cast<std::uint8_t>(raw >> 8), static_cast<std::uint8_t>(raw & 0xFF),
-                              record, decimalIndex, rangeLow, rangeHigh);
+    return ScaleRegisterValue(static_cast<std::uint8_t>(raw >> 8),
+                              static_cast<std::uint8_t>(raw & 0xFF), record, decimalIndex,
+                              rangeLow, rangeHigh);
 }
 
 TEST_F(RegisterFormatTest, ScaleRegisterValueBySelectorOrRecordRange)
@@ -90,7 +94,8 @@ TEST_F(RegisterFormatTest, ScaleRegisterValueBySelectorOrRecordRange)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Scale(c.raw, c.index, c.rangeLow, c.rangeHigh), c.expected)
-            << "raw " << c.raw << " index " << c.index << " range " << c.rangeLow << " / " << c.rangeHigh;
+            << "raw " << c.raw << " index " << c.index << " range " << c.rangeLow << " / "
+            << c.rangeHigh;
 }
 
 TEST_F(RegisterFormatTest, ScaleRegisterValue2IsTheSameOperation)
@@ -117,7 +122,8 @@ TEST_F(RegisterFormatTest, OutputKindRowsGiveTheRawWord)
         Name(c.name);
         DecodeSettingsAB.Reg14Low = c.reg14Low;
         DecodeSettingsAB.Out2Low = c.out2Low;
-        EXPECT_EQ(Scale(20000, 1, 2, 0), c.expected) << c.name << " " << c.reg14Low << " " << c.out2Low;
+        EXPECT_EQ(Scale(20000, 1, 2, 0), c.expected)
+            << c.name << " " << c.reg14Low << " " << c.out2Low;
         EXPECT_EQ(ScaleRegisterValue2(0x4E, 0x20, Record, 2, 0, 1), c.expected) << c.name;
     }
 }
@@ -284,7 +290,8 @@ TEST_F(RegisterFormatTest, FormatDateRegisterUnpacksAndRemembersTheDate)
     } cases[] = {
         {"0", "0.1.1", 0},           {"3795", "10.3.14", 3795}, {"372", "1.1.1", 372},
         {"371", "0.12.31", 371},     {"65535", "176.3.2", 65535}, {" 31", "0.2.1", 31},
-        {"-1", "0.1.0", -1},         {"-2147483648", "-5772805.-5.-1", std::numeric_limits<std::int32_t>::min()},
+        {"-1", "0.1.0", -1},
+        {"-2147483648", "-5772805.-5.-1", std::numeric_limits<std::int32_t>::min()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatDateRegister(c.text), c.expected) << c.text;
