@@ -5,7 +5,6 @@
 #include "calivo/link/BlockReaders.h"
 #include "calivo/link/ModelSetUp.h"
 
-void TForm1::ReadClick(TObject*) {}
 void TForm1::WriteRegister(TObject*) {}
 void TForm1::ToolButton1Click(TObject*) {}
 void TForm1::FileOldOpenClick(TObject*) {}
@@ -14,7 +13,3 @@ void TForm1::FileOldOpenClick9(TObject*) {}
 void TForm1::FileSaveAsTervin(TObject*) {}
 void TForm1::ShowFileSetPage() {}
 void TForm1::RumvelSivlan1Click(TObject*) {}
-void TForm1::StringGridSelectCell(int, TObject*, int, int, bool&) {}
-void TForm1::Timer1Timer(TObject*) {}
-void RunSetUpReader(SetUpReader) {}
-void RunSetUpDecoder(SetUpDecoder) {}

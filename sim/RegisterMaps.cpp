@@ -1,8 +1,51 @@
 #include "sim/RegisterMaps.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "calivo/common/ModelDefinition.h"
+#include "calivo/common/ModelFamily.h"
 
 namespace sim {
+
+namespace {
+
+std::string& FolderOverride()
+{
+    static std::string folder;
+    return folder;
+}
+
+} // namespace
+
+void SetModelDefinitionFolder(const std::string& folder) { FolderOverride() = folder; }
+
+std::string ModelDefinitionFolder()
+{
+    if (!FolderOverride().empty()) return FolderOverride();
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("models") : (exe.parent_path() / "models").string();
+}
+
+namespace {
+
+bool LoadModelRegisters(int modelCode, RegisterStore& store)
+{
+    const ModelSetUpRow* row = FindModelSetUpRow(modelCode);
+    if (!row) return false;
+    try {
+        const ModelDefinition def = LoadModelDefinition(row->FileModel, ModelDefinitionFolder());
+        for (const RegisterDefault& r : RegisterDefaults(def)) store.holding[static_cast<size_t>(r.Register)] = r.Raw;
+        return true;
+    } catch (const ModelDefinitionError& e) {
+        std::cerr << "calivo-sim: model " << modelCode << " serves its identification only: " << e.what() << "\n";
+    }
+    return false;
+}
+
+} // namespace
 
 bool CodeInRegister71(int modelCode)
 {
@@ -17,7 +60,8 @@ void InitRegisters(int modelCode, RegisterStore& store)
     store.silent.clear();
     const auto code = static_cast<uint16_t>(modelCode);
 
-    store.holding[kProbeRegister] = 1;
+    // The scan's probe only needs an answer; a model's own register 0 keeps its value.
+    if (!LoadModelRegisters(modelCode, store)) store.holding[kProbeRegister] = 1;
     if (CodeInRegister71(modelCode)) {
         // Selector 2 or below sends identification to register 71.
         store.holding[kSelectorRegister] = 0;

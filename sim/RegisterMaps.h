@@ -2,6 +2,7 @@
 // The registers a simulated controller serves, and their start values per model code.
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -25,7 +26,15 @@ constexpr int kProbeRegister = 0;
 // True when identification takes the code of this model from register 71 (families A and B).
 bool CodeInRegister71(int modelCode);
 
-// Sets the store to what a controller of this model holds after power-up.
+// Sets the store to what a controller of this model holds after power-up: every register of the
+// model's definition (the same definitions the default parameter files come from) at its
+// default, then the identification registers. A model without a definition serves only the
+// identification.
 void InitRegisters(int modelCode, RegisterStore& store);
+
+// Where the model definitions are read from: by default the "models" folder beside the
+// simulator (the build copies them there).
+void SetModelDefinitionFolder(const std::string& folder);
+std::string ModelDefinitionFolder();
 
 } // namespace sim

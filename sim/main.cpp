@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/RegisterMaps.h"
 #include "sim/SimServer.h"
 
 namespace {
@@ -23,7 +24,7 @@ void Usage()
     std::fputs(
         "usage: calivo-sim (--device PATH | --tcp PORT) [--baud N] [--parity N|E|O] [--data 7|8]\n"
         "                  [--stop 1|2]\n"
-        "                  --slave ADDR=MODELCODE [--slave ...] [--log FILE] [--pace]\n"
+        "                  --slave ADDR=MODELCODE [--slave ...] [--log FILE] [--pace] [--models DIR]\n"
         "                  [--silent ADDR] [--short ADDR] [--silent-reg ADDR:REG]\n"
         "                  [--set ADDR:REG=VALUE]\n"
         "Serves each slave address with the registers of its model code. Prints \"ready\" once\n"
@@ -98,6 +99,11 @@ int main(int argc, char** argv)
             ok = next(&v) && ParseInt(v, 1, 65535, &tcpPort);
         } else if (arg == "--log") {
             ok = next(&options.logPath);
+        } else if (arg == "--models") {
+            std::string folder;
+            ok = next(&folder);
+            if (ok)
+                sim::SetModelDefinitionFolder(folder);
         } else if (arg == "--pace") {
             options.pace = true;
         } else if (arg == "--silent" || arg == "--short") {

@@ -93,6 +93,12 @@ constinit std::uint8_t S16sbMode = 0;
 
 void UpdateS16sbModeFromImage() { S16sbMode = RegisterLowByte(RegisterImageF, 103) == 2 ? 1 : 0; }
 
+void ResetBlockReads()
+{
+    ClearRegisterImages();
+    S16sbMode = 0;
+}
+
 std::vector<int> RegistersReadByFamily(char family, int variant)
 {
     std::vector<int> regs;

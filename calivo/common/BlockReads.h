@@ -73,6 +73,9 @@ extern constinit std::uint8_t S16sbMode;
 // S16sbMode from register 103 of RegisterImageF.
 void UpdateS16sbModeFromImage();
 
+// Every register image and S16sbMode back to their program-start state (tests).
+void ResetBlockReads();
+
 // Every register the readers of a family ask for, in ascending order without repeats: what a
 // controller (or the simulator) must answer for a read of that family to complete. `family` is
 // 'A' to 'F'; `variant` 1 or 2 chooses the layout of families D and E.

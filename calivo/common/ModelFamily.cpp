@@ -47,7 +47,10 @@ const std::array<ModelSetUpRow, 27> ModelSetUpTable = {{
     Range(1, 99, 0, 'C', "Quenta", "Quenta", 7, 12, R::ReadPage148, D::FillGrids7to12),
     Range(101, 199, 1, 'C', "Morvik", "Morvik", 7, 12, R::ReadPage148, D::FillGrids7to12),
     Range(201, 299, 2, 'D', "Dassen", "Dassen", 13, 15, R::ReadLimitPage, D::None),
-    Range(3601, 3699, 36, 'D', "Pardox", "Cadmer", 13, 15, R::ReadLimitPage, D::None),
+    // The Cadmer models share the Pardox file, laid out for the second image variant, and Read
+    // Data reads them with that variant too; the set-up reads them the same way so that the
+    // grid 15 names fit the registers shown under them.
+    Range(3601, 3699, 36, 'D', "Pardox", "Cadmer", 13, 15, R::ReadLimitPage2, D::None),
     Range(301, 399, 3, 'C', "Felwin", "Felwin", 7, 12, R::ReadPage148, D::FillGrids7to12),
     Range(401, 499, 4, 'C', "Gorvan", "Gorvan", 7, 12, R::ReadPage148, D::FillGrids7to12),
     Range(501, 599, 2, 'D', "Pardox", "Pardox", 13, 15, R::ReadLimitPage2, D::None),

@@ -23,6 +23,11 @@ ParameterFileReadResult ReadParameterFile(const std::filesystem::path& path, Par
     ParameterFileReadResult result;
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        result.Status = ParameterFileStatus::Unreadable;  // e.g. a folder on the way may not be searched
+        result.Detail = ec.message();
+        return result;
+    }
     if (!std::filesystem::exists(status)) {
         result.Status = ParameterFileStatus::Missing;
         return result;
@@ -84,10 +89,11 @@ ParameterFileWriteResult WriteParameterFile(const std::filesystem::path& path, c
         return result;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
+    errno = 0;
     const std::size_t put = std::fwrite(bytes, 1, ParameterFileSize, file.get());
     const bool flushed = std::fflush(file.get()) == 0;
-    const int writeError = errno;
     const bool closed = std::fclose(file.release()) == 0;
+    const int writeError = errno;
     std::error_code ec;
     if (put != ParameterFileSize || !flushed || !closed) {
         result.Detail = writeError != 0 ? ErrnoText(writeError) : "incomplete write";

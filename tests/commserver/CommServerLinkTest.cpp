@@ -170,7 +170,7 @@ TEST_F(CommServerLinkTest, LateAnswerIsNotTakenForTheNextRequest)
 {
     // At 1200 baud a paced one-register answer starts about 37 ms after the request, long
     // after a 20 ms time-out.
-    StartSim({"--slave", "5=3705", "--pace", "--baud", "1200"});
+    StartSim({"--slave", "5=3705", "--set", "5:0=1", "--pace", "--baud", "1200"});
     Connect();
     EXPECT_EQ(Read(5, 140, 1, 1, 20).HighBound(), 0);
 

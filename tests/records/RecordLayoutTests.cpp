@@ -94,7 +94,7 @@ TEST(RecordLayout, SettersWriteTerminatedTextsLikeTheLoader)
 
     record.SetNameText("A1DL");  // bytes behind the terminator keep their old contents
     EXPECT_EQ("A1DL", record.NameString());
-    EXPECT_EQ('R', record.NameText[5]);
+    EXPECT_EQ('V', record.NameText[5]);  // "A1DL\0" over "RESERVED"
 
     record.SetAccess("RW");
     record.SetAccess("R");  // both bytes of the field rewritten

@@ -1,0 +1,34 @@
+// The decoders of families C, E and F over the main window's grids; each ends with the success
+// message of the read.
+#include "calivo/Unit1.h"
+#include "calivo/link/Decoders.h"
+#include "calivo/link/LinkState.h"
+#include "calivo/link/ReadSupport.h"
+
+void FillGrids7to12()
+{
+    FormGridCells cells;
+    DecodeFamilyC(cells);
+    ShowReadSuccess();
+}
+
+void FillGrids16to21()
+{
+    FormGridCells cells;
+    DecodeFamilyE(1, FamilyNumber, cells);
+    ShowReadSuccess();
+}
+
+void FillGrids16to21b()
+{
+    FormGridCells cells;
+    DecodeFamilyE(2, FamilyNumber, cells);
+    ShowReadSuccess();
+}
+
+void FillGrids22to27()
+{
+    FormGridCells cells;
+    DecodeFamilyF(cells);
+    ShowReadSuccess();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Pages for the validator tests: the parameter table of a model (its default file, which the build
+// generates into bin/) and the page of VALUE and NAME texts that its default values give.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calivo/editing/ValidationCore.h"
+
+// A page held in memory; a cell never written reads "".
+class MemoryPage : public ParameterPage {
+public:
+    std::string Value(int grid, int row) const override;
+    std::string Name(int grid, int row) const override;
+    void SetValue(int grid, int row, const std::string& text) override { values_[{grid, row}] = text; }
+    void SetName(int grid, int row, const std::string& text) { names_[{grid, row}] = text; }
+
+private:
+    std::map<std::pair<int, int>, std::string> values_;
+    std::map<std::pair<int, int>, std::string> names_;
+};
+
+enum class PageFamily { A, B, C, D };
+
+struct FamilyModel {
+    PageFamily Family;
+    const char* Model;  // default file "default-<Model>(oC).set"
+    int ModelCode;
+};
+
+// One cell of a page: column 2 (VALUE) of `Row` of `Grid`.
+struct CellEdit {
+    int Grid;
+    int Row;
+    std::string Text;
+};
+
+// The grids a family's validator reads and the rows each shows (records 27 * g + row).
+std::vector<std::pair<int, int>> FamilyGrids(PageFamily family);
+
+// Loads the model's default file from bin/ into ParameterTable; false when it cannot be read.
+bool LoadFamilyTable(const FamilyModel& model);
+
+// The page that the table's default values give: NAME = the record's name, VALUE = its Value as
+// a number text ("BPLS" for an O1FT/O2FT value of -0.1). Grids beyond the validated ones are
+// left empty.
+MemoryPage DefaultPage(PageFamily family);
+
+// Applies edits to a page.
+void Apply(MemoryPage& page, const std::vector<CellEdit>& edits);
+
+// Copies the page into the main window's grids (ADDR, NAME and VALUE of every validated row).
+void ShowPage(const MemoryPage& page, PageFamily family);
