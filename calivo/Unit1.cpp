@@ -1,5 +1,7 @@
 #include "calivo/Unit1.h"
 
+#include "calivo/catalogue/OptionCatalogue.h"
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -21,6 +23,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     Position = TPosition::poScreenCenter;
     CreateComponents();
     WireEvents();
+    // Option lists and input ranges are needed before any controller is connected too, for a
+    // parameter file viewed without one; every connect builds them again.
+    BuildOptionCatalogue();
     // The register link starts with the window, before any other form exists.
     InitCommLink();
 }

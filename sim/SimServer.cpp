@@ -218,7 +218,7 @@ int SimServer::Serve(int fd)
             LogDropped();
             const std::vector<uint8_t> reply = Handle(frame);
             if (!reply.empty())
-                Send(fd, reply);
+                Send(fd, reply, frame.size());
         }
         if (buffer.empty())
             LogDropped();
@@ -317,16 +317,17 @@ int SimServer::ServeTcp()
     return 0;
 }
 
-void SimServer::Send(int fd, const std::vector<uint8_t>& reply)
+void SimServer::Send(int fd, const std::vector<uint8_t>& reply, size_t requestBytes)
 {
     if (!options_.pace) {
         WriteAll(fd, reply.data(), reply.size());
         return;
     }
-    // A slave answers after the request's closing silence, then each byte takes one character
-    // time on the wire.
+    // A pseudo-terminal hands over the whole request at once, where a wire would still be
+    // carrying it: the answer starts after the request's own wire time and its closing silence,
+    // then each byte takes one character time.
     const auto ch = CharacterTime();
-    const auto start = std::chrono::steady_clock::now() + ch * 7 / 2;
+    const auto start = std::chrono::steady_clock::now() + ch * static_cast<long>(requestBytes) + ch * 7 / 2;
     for (size_t i = 0; i < reply.size(); ++i) {
         std::this_thread::sleep_until(start + ch * static_cast<long>(i + 1));
         if (!WriteAll(fd, &reply[i], 1))

@@ -72,7 +72,7 @@ private:
     static std::vector<uint8_t> Reply(SimSlave& slave, const std::vector<uint8_t>& frame);
     // One log line's worth: what the request asks, e.g. "read slave=5 fc=3 start=0 count=1".
     static std::string Describe(const std::vector<uint8_t>& frame);
-    void Send(int fd, const std::vector<uint8_t>& reply);
+    void Send(int fd, const std::vector<uint8_t>& reply, size_t requestBytes);
     void Log(const std::string& line);
     void LogDropped();
     std::chrono::microseconds CharacterTime() const;

@@ -29,8 +29,11 @@ void ResetLinkState()
     LoadedModelCode = 0;
 }
 
+uint64_t TotalDelayRequested = 0;
+
 void Delay(uint32_t ms)
 {
+    TotalDelayRequested += ms;
     const DWORD start = GetTickCount();
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;   // unsigned: the wrap is harmless

@@ -21,6 +21,8 @@ extern int32_t LoadedModelCode;
 // Waits until the tick count has advanced by `ms` (modulo 2^32), handling window messages all the
 // while, without spinning a core.
 void Delay(uint32_t ms);
+// Milliseconds asked of Delay since the start, for measurements of command sequences.
+extern uint64_t TotalDelayRequested;
 // A byte array with bounds 0 to count: the first count bytes of the buffer, then a 0.
 Variant MakeByteVariant(const unsigned char* bytes, int count);
 // Copies the register bytes of an answer (elements 0 to upper bound − 3, at most 600) into

@@ -4,6 +4,7 @@
 #include "calivo/Forms.h"
 #include "calivo/Unit1.h"
 #include "calivo/Unit4.h"
+#include "calivo/catalogue/OptionCatalogue.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
@@ -19,6 +20,9 @@ TEST_F(MainWindowTest, FormsAreCreatedInStartUpOrderWithTheMainWindowFirst)
     EXPECT_EQ(Form5->Caption(), "Please input scan address. ");
     EXPECT_EQ(Form4->Caption(), "Setup Window");
     EXPECT_EQ(Form1->Caption(), "Form1");
+    // The option lists exist before any connect, for files viewed without a controller.
+    EXPECT_EQ(OptionTable1[13].Mnemonic, "COMM");
+    EXPECT_GT(OptionTable1[13].OptionCount, 0);
 }
 
 TEST_F(MainWindowTest, BeforeAnyConnectionEditorsAndGridsAreHiddenAndCommandsEnabled)
