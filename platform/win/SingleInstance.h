@@ -12,6 +12,8 @@ public:
     bool RaiseRunningInstance();
     // Starts listening; onRaise runs when a later start asks this instance to come forward.
     bool Listen(std::function<void()> onRaise);
+    // The local socket's name (per user and title).
+    const std::string& ServerName() const { return serverName_; }
 
 private:
     std::string serverName_;
