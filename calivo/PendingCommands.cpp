@@ -1,9 +1,6 @@
 // Commands whose behaviour is not built yet. Each is bound to its menu item and tool button so
 // the window is complete; each body is replaced as its command is implemented.
-#include "calivo/Forms.h"
 #include "calivo/Unit1.h"
-#include "calivo/link/BlockReaders.h"
-#include "calivo/link/ModelSetUp.h"
 
 void TForm1::WriteRegister(TObject*) {}
 void TForm1::ToolButton1Click(TObject*) {}
@@ -12,4 +9,3 @@ void TForm1::FileSaveAsClick(TObject*) {}
 void TForm1::FileOldOpenClick9(TObject*) {}
 void TForm1::FileSaveAsTervin(TObject*) {}
 void TForm1::ShowFileSetPage() {}
-void TForm1::RumvelSivlan1Click(TObject*) {}

@@ -63,11 +63,11 @@ bool IsAnyOf(const std::string& text, std::initializer_list<std::string_view> te
     return false;
 }
 
-Refusal Rule(std::initializer_list<std::string_view> pieces, std::string_view caption)
+Refusal Rule(std::initializer_list<std::string_view> fragments, std::string_view caption)
 {
     Refusal r;
-    for (std::string_view piece : pieces)
-        r.Text += piece;
+    for (std::string_view fragment : fragments)
+        r.Text += fragment;
     r.Caption = caption;
     return r;
 }

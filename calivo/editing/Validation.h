@@ -19,8 +19,7 @@
 struct RangeFlagArrays {
     std::array<std::uint8_t, 53> FamilyA{};  // grid 1 rows 1-27, grid 2 rows 1-25
     std::array<std::uint8_t, 53> FamilyB{};  // grid 4 rows 1-27, grid 5 rows 1-25
-    std::array<std::uint8_t, 81> FamilyC{};  // grids 7, 8 rows 1-27, grid 9 rows 1-4 (and the
-                                             // settings rows its option flags name)
+    std::array<std::uint8_t, 81> FamilyC{};  // grids 7, 8 rows 1-27, grid 9 rows 1-4
     std::array<std::uint8_t, 52> FamilyD{};  // grid 13 rows 1-27, grid 14 rows 1-24
 };
 

@@ -66,7 +66,7 @@ PageVerdict CheckPageGrids4And5(ParameterPage& page);
 PageVerdict CheckPageGrids13And14(ParameterPage& page);
 PageVerdict CheckPageGrids7To9(ParameterPage& page, int modelCode);
 
-// ---- Family C pieces ---------------------------------------------------------------------
+// ---- Family C rules ----------------------------------------------------------------------
 
 // The nine device rules of family C (Er01 to Er07 and the two input-type rules) in their fixed
 // order: the first that holds, as the message box that reports it, or nothing. The IN1, IN2,

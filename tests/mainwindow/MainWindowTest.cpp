@@ -153,3 +153,35 @@ TEST_F(CommandPairsTest, FunctionKeysPressedOnTheWindowReachTheirCommands)
 }
 
 } // namespace
+
+#include "calivo/link/LinkState.h"
+
+namespace {
+
+class ProfilerMenuTest : public ProgramFixture {};
+
+TEST_F(ProfilerMenuTest, TheEditorFollowsTheModelCode)
+{
+    StartProgram();
+    struct Case {
+        int code;
+        const char* shown;
+    } cases[] = {{3501, "Form7"}, {3899, "Form7"}, {3600, ""}, {4401, "Form8"}, {7399, "Form8"},
+                 {8599, "Form8"}, {8600, ""},      {1150, ""}};
+    for (const auto& c : cases) {
+        Dialogs->Modals.clear();
+        Dialogs->Boxes.clear();
+        ModelCode = c.code;
+        Form1->RumvelSivlan1->Click();
+        if (*c.shown) {
+            ASSERT_EQ(Dialogs->Modals.size(), 1u) << c.code;
+            EXPECT_EQ(Dialogs->Modals[0].FormName, c.shown);
+        } else {
+            ASSERT_EQ(Dialogs->Boxes.size(), 1u) << c.code;
+            EXPECT_EQ(Dialogs->BoxSummaries()[0], "Mismatch!: You select Controller not support Profiler!");
+            EXPECT_FALSE(Dialogs->Boxes[0].HasOwner);
+        }
+    }
+}
+
+} // namespace

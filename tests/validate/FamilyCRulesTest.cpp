@@ -82,7 +82,7 @@ TEST_F(FamilyCRules, DeviceRulesInTheirOrder)
     }
 }
 
-TEST_F(FamilyCRules, RuleMessagesJoinTheirPiecesWithoutBlanks)
+TEST_F(FamilyCRules, RuleMessagesJoinTheirFragmentsWithoutBlanks)
 {
     const auto er01 = CheckFamilyCDeviceRules(Page({{9, 12, "0"}, {9, 15, "3"}}));
     ASSERT_TRUE(er01);

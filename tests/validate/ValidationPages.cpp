@@ -30,10 +30,9 @@ std::vector<std::pair<int, int>> FamilyGrids(PageFamily family)
     return {};
 }
 
-bool LoadFamilyTable(const FamilyModel& model)
+bool LoadDefaultTable(const std::string& model)
 {
-    const std::filesystem::path file =
-        std::filesystem::path(CALIVO_BIN_DIR) / ("default-" + std::string(model.Model) + "(oC).set");
+    const std::filesystem::path file = std::filesystem::path(CALIVO_BIN_DIR) / ("default-" + model + "(oC).set");
     return ReadParameterFile(file, ParameterTable).Ok();
 }
 

@@ -40,7 +40,8 @@ struct CellEdit {
 std::vector<std::pair<int, int>> FamilyGrids(PageFamily family);
 
 // Loads the model's default file from bin/ into ParameterTable; false when it cannot be read.
-bool LoadFamilyTable(const FamilyModel& model);
+bool LoadDefaultTable(const std::string& model);
+inline bool LoadFamilyTable(const FamilyModel& model) { return LoadDefaultTable(model.Model); }
 
 // The page that the table's default values give: NAME = the record's name, VALUE = its Value as
 // a number text ("BPLS" for an O1FT/O2FT value of -0.1). Grids beyond the validated ones are
