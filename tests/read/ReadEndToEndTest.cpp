@@ -77,3 +77,52 @@ TEST_F(ReadEndToEndTest, EveryFamilyReadsAndShowsItsRegisters)
 }
 
 } // namespace
+
+#include "calivo/common/NumberText.h"
+#include "calivo/common/ParameterRecord.h"
+
+namespace {
+
+// The simulator starts every controller at the defaults of the model's definitions, the same
+// definitions the default parameter file carries as values. So after a connect, every VALUE
+// cell that shows a number must show the default value of its record: an oracle that owes
+// nothing to the program's decoders. The identification registers are the exception: the
+// simulator puts the selector and the model code there.
+TEST_F(ReadEndToEndTest, EveryNumericValueCellShowsTheDefinitionsDefault)
+{
+    const int codes[] = {1150, 3315, 150, 250, 550, 3715, 3815, 2215, 6215};
+    std::vector<std::string> options;
+    for (size_t i = 0; i < std::size(codes); ++i)
+        options.insert(options.end(), {"--slave", std::to_string(i + 1) + "=" + std::to_string(codes[i])});
+    StartWith(options, static_cast<int>(std::size(codes)));
+    ASSERT_EQ(Form1->PageControl1->PageCount(), static_cast<int>(std::size(codes)));
+    for (size_t i = 0; i < std::size(codes); ++i) {
+        SCOPED_TRACE(codes[i]);
+        if (i > 0) Form1->PageControl1->UserSelectTab(static_cast<int>(i));
+        ASSERT_EQ(ModelCode, codes[i]);
+        const ModelSetUpRow* row = FindModelSetUpRow(codes[i]);
+        ASSERT_NE(row, nullptr);
+        int compared = 0;
+        for (int g = row->FirstGrid; g <= row->LastGrid; ++g) {
+            TStringGrid* grid = Form1->Grid(g);
+            for (int r = 1; r <= 27; ++r) {
+                const std::string name = grid->Cells[1][r];
+                const std::string value = grid->Cells[2][r];
+                if (name == " " || name == "RESVD" || name == "RESERVED" || name == "DATE") continue;
+                EXPECT_NE(value, "????") << "grid " << g << " row " << r << " " << name;
+                double shown = 0;
+                if (!TryStrToFloat(value, shown)) continue;   // option words, dates, "BPLS"
+                const int record = 27 * (g - row->FirstGrid) + r;
+                const ParameterRecord& rec = ParameterTable[static_cast<size_t>(record)];
+                const int reg = StrToInt(rec.AddrString());
+                if (reg == 5 || reg == 57 || reg == 71 || reg == 140 || name == "PROG") continue;
+                const double expected = rec.Value;
+                EXPECT_NEAR(shown, expected, 1e-6) << "grid " << g << " row " << r << " " << name << " shows " << value;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 40);
+    }
+}
+
+} // namespace
