@@ -137,9 +137,9 @@ void TControl::SetFont(const TFontSpec& spec)
 void TControl::SetColor(TColor color)
 {
     if (!widget_) return;
+    // Only the control's own background: the controls it holds keep their usual colours.
     QPalette p = widget_->palette();
     p.setColor(QPalette::Window, ToQColor(color));
-    p.setColor(QPalette::Button, ToQColor(color));
     widget_->setPalette(p);
     widget_->setAutoFillBackground(true);
 }
