@@ -10,30 +10,12 @@
 #include "calivo/common/ModelFamily.h"
 #include "calivo/link/LinkState.h"
 #include "tests/support/ProgramFixture.h"
-#include "tests/support/PtyLink.h"
-#include "tests/support/SimProcess.h"
 
 namespace {
 
 class ScanEndToEndTest : public ProgramFixture {
 protected:
-    void StartWith(const std::vector<std::string>& simOptions)
-    {
-        sim = std::make_unique<SimProcess>(link.EndB(), simOptions);
-        for (std::string_view model : DefaultFileModels()) CopyFromBin(DefaultParameterFileName(model));
-        for (const char* f : {"Product.ini", "Title.ini", "Logo.bmp"}) CopyFromBin(f);
-        WriteFile("CommServer.ini", "[Modbus_RS232]\r\nDevice=" + link.EndA() + "\r\n");
-        UseFakeServer = false;
-        StartProgram();
-        // Real waits: the server's time-outs are real, so the scan's pauses are too.
-        Clock.reset();
-        Dialogs->OnModal("Form5", [](TForm& f) {
-            auto& d = static_cast<TForm5&>(f);
-            d.MaskEdit1->Text = "1";
-            d.MaskEdit2->Text = "10";
-            d.Button1->Click();
-        });
-    }
+    void StartWith(const std::vector<std::string>& simOptions) { StartWithSimulator(simOptions, 10); }
     std::vector<std::string> TabCaptions() const
     {
         std::vector<std::string> out;
@@ -47,8 +29,6 @@ protected:
             if (Form1->Grid(n)->Visible) out.push_back(n);
         return out;
     }
-    PtyLink link;
-    std::unique_ptr<SimProcess> sim;
 };
 
 TEST_F(ScanEndToEndTest, ThreeFamiliesAreFoundNamedAndSetUp)
@@ -94,7 +74,7 @@ TEST_F(ScanEndToEndTest, AControllerThatStopsAnsweringFailsTheConnection)
     StartWith({"--slave", "1=1150"});
     Form1->Show();
     ASSERT_EQ(ModelCode, 1150);
-    sim->Stop();
+    Sim->Stop();
     Dialogs->Boxes.clear();
     EXPECT_FALSE(CheckConnection());
     EXPECT_EQ(Dialogs->BoxSummaries(),

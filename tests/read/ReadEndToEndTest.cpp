@@ -8,8 +8,6 @@
 #include "calivo/common/ModelFamily.h"
 #include "calivo/link/LinkState.h"
 #include "tests/support/ProgramFixture.h"
-#include "tests/support/PtyLink.h"
-#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -17,24 +15,9 @@ class ReadEndToEndTest : public ProgramFixture {
 protected:
     void StartWith(const std::vector<std::string>& simOptions, int lastAddress)
     {
-        sim = std::make_unique<SimProcess>(link.EndB(), simOptions);
-        for (std::string_view model : DefaultFileModels()) CopyFromBin(DefaultParameterFileName(model));
-        for (const char* f : {"Product.ini", "Title.ini"}) CopyFromBin(f);
-        WriteFile("CommServer.ini", "[Modbus_RS232]\r\nDevice=" + link.EndA() + "\r\n");
-        UseFakeServer = false;
-        StartProgram();
-        // The server's time-outs are real, so the program's waits are too.
-        Clock.reset();
-        Dialogs->OnModal("Form5", [lastAddress](TForm& f) {
-            auto& d = static_cast<TForm5&>(f);
-            d.MaskEdit1->Text = "1";
-            d.MaskEdit2->Text = std::to_string(lastAddress);
-            d.Button1->Click();
-        });
+        StartWithSimulator(simOptions, lastAddress);
         Form1->Show();   // showing the window runs the scan
     }
-    PtyLink link;
-    std::unique_ptr<SimProcess> sim;
 };
 
 TEST_F(ReadEndToEndTest, EveryFamilyReadsAndShowsItsRegisters)

@@ -7,6 +7,7 @@
 #include "calivo/Startup.h"
 #include "calivo/Unit1.h"
 #include "calivo/Unit4.h"
+#include "calivo/common/ModelFamily.h"
 #include "platform/win/WinApi.h"
 #include "tests/support/ProgramState.h"
 
@@ -39,6 +40,25 @@ void ProgramFixture::StartProgram()
     CreateProgramForms();
 }
 
+void ProgramFixture::StartWithSimulator(const std::vector<std::string>& simOptions, int lastAddress)
+{
+    Link = std::make_unique<PtyLink>();
+    Sim = std::make_unique<SimProcess>(Link->EndB(), simOptions);
+    for (std::string_view model : DefaultFileModels()) CopyFromBin(DefaultParameterFileName(model));
+    for (const char* f : {"Product.ini", "Title.ini", "Logo.bmp"}) CopyFromBin(f);
+    WriteFile("CommServer.ini", "[Modbus_RS232]\r\nDevice=" + Link->EndA() + "\r\n");
+    UseFakeServer = false;
+    StartProgram();
+    // The server's time-outs are real, so the program's waits are too.
+    Clock.reset();
+    Dialogs->OnModal("Form5", [lastAddress](TForm& f) {
+        auto& d = static_cast<TForm5&>(f);
+        d.MaskEdit1->Text = "1";
+        d.MaskEdit2->Text = std::to_string(lastAddress);
+        d.Button1->Click();
+    });
+}
+
 void ProgramFixture::TearDown()
 {
     Application->DestroyForms();
@@ -52,6 +72,8 @@ void ProgramFixture::TearDown()
     Form8 = nullptr;
     Installer.reset();
     Fake = nullptr;
+    Sim.reset();
+    Link.reset();
     Clock.reset();
     Dialogs.reset();
     SetShellOpener({});

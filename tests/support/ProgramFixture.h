@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/FakeCommServer.h"
+#include "tests/support/PtyLink.h"
+#include "tests/support/SimProcess.h"
 #include "platform/win/WinApi.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -37,6 +39,10 @@ protected:
     std::string ReadFile(const std::string& name) const;
     // Copies a file the build put beside the executables (default files, branding) into the folder.
     void CopyFromBin(const std::string& name);
+    // The program against calivo-sim (started with these options) through the real register
+    // server over a pseudo-terminal pair, with the default files and branding beside it, real
+    // waits, and the scan dialog answering 1 to lastAddress. The window is not shown yet.
+    void StartWithSimulator(const std::vector<std::string>& simOptions, int lastAddress);
 
     std::filesystem::path Folder() const { return folder_; }
 
@@ -45,6 +51,8 @@ protected:
     std::unique_ptr<FakeServerInstaller> Installer;
     std::unique_ptr<FakeClock> Clock;
     bool UseFakeServer = true;
+    std::unique_ptr<PtyLink> Link;
+    std::unique_ptr<SimProcess> Sim;
 
 private:
     std::filesystem::path folder_;
