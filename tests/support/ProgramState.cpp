@@ -2,6 +2,9 @@
 
 #include "calivo/catalogue/OptionCatalogue.h"
 #include "calivo/common/BlockReads.h"
+#include "calivo/common/FormatState.h"
+#include "calivo/common/ParameterRecord.h"
+#include "calivo/common/RegisterImages.h"
 #include "calivo/editing/EditState.h"
 #include "calivo/editing/Validation.h"
 #include "calivo/link/Branding.h"
@@ -14,6 +17,9 @@ void ResetProgramState()
     ClearRangeFlags();
     ResetOptionCatalogue();
     ResetBlockReads();
+    ResetFormattingState();
+    ClearRegisterImages();
+    ResetParameterTable();
     TitleText.clear();
     BaseCaption.clear();
 }
