@@ -32,8 +32,6 @@ bool AddressFromSheetName(const std::string& name, int32_t& address)
 
 } // namespace
 
-bool ScanInProgress() { return g_scanRunning; }
-
 void TForm1::FormShow(TObject*)
 {
     ScanGuard guard;
