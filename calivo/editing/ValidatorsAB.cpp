@@ -345,15 +345,17 @@ PageVerdict CheckFamilyAB(ParameterPage& page, const FamilyAB& family)
             }
         }
 
-        const Settings s = ReadSettings(page, family);
-
+        // Er04 reads only PB, TI and OUT1, so it is reported before any setting that the limits
+        // need is refused.
         if (page.Value(g1, 26) == "8") {
-            const bool pidOff = s.Pb == 0 || WholeAt(page, g1, 16, RecTi) == 0;
+            const bool pidOff = RealAt(page, g1, 15, RecPb) == 0 || WholeAt(page, g1, 16, RecTi) == 0;
             if (pidOff || WholeAt(page, g1, 18, RecOut1) != 0) {
                 verdict.Refused = Er04Family();
                 return verdict;
             }
         }
+
+        const Settings s = ReadSettings(page, family);
 
         LimitsAB limits = RecordLimits<53>();
         if (s.Linear())

@@ -9,10 +9,6 @@
 
 namespace {
 
-// Whether the reader the set-up ran last came back complete: the decoder it names runs only
-// then.
-bool g_setUpReadComplete = false;
-
 // Sends `block` until an answer is complete, at most MaxRequestsPerBlock times; `beforeEach`
 // runs before every request.
 template <class Before>
@@ -29,7 +25,10 @@ bool ReadLimitImage(int variant)
 {
     TForm1* f = Form1;
     f->Progress->Max = 4;
-    SendBlockRequest(FamilyDProbe);   // its answer is not looked at
+    // The probe's answer is neither looked at nor copied: ResponseBuffer keeps what it held.
+    Variant probeAnswer;
+    f->ServerInterface->ReadRegisters("", CurrentSlaveAddress, 6, FamilyDProbe.Start, FamilyDProbe.Count, 3, 1000,
+                                      3, &probeAnswer, 1);
     int position = 0;
     const auto& steps = FamilyDSteps(variant);
     for (size_t s = 0; s < steps.size(); ++s) {
@@ -146,24 +145,24 @@ bool ReadPage80()
     return true;
 }
 
-void RunSetUpReader(SetUpReader reader)
+bool RunSetUpReader(SetUpReader reader)
 {
-    g_setUpReadComplete = false;
     switch (reader) {
-    case SetUpReader::ReadPage80Checked: g_setUpReadComplete = ReadPage80Checked(); break;
-    case SetUpReader::ReadPage80: g_setUpReadComplete = ReadPage80(); break;
-    case SetUpReader::ReadPage148: g_setUpReadComplete = ReadPage148(); break;
-    case SetUpReader::ReadLimitPage: g_setUpReadComplete = ReadLimitPage(); break;
-    case SetUpReader::ReadLimitPage2: g_setUpReadComplete = ReadLimitPage2(); break;
-    case SetUpReader::ReadProgramPage: g_setUpReadComplete = ReadProgramPage(); break;
-    case SetUpReader::ReadProgramPage2: g_setUpReadComplete = ReadProgramPage2(); break;
-    case SetUpReader::ReadPage156: g_setUpReadComplete = ReadPage156(); break;
+    case SetUpReader::ReadPage80Checked: return ReadPage80Checked();
+    case SetUpReader::ReadPage80: return ReadPage80();
+    case SetUpReader::ReadPage148: return ReadPage148();
+    case SetUpReader::ReadLimitPage: return ReadLimitPage();
+    case SetUpReader::ReadLimitPage2: return ReadLimitPage2();
+    case SetUpReader::ReadProgramPage: return ReadProgramPage();
+    case SetUpReader::ReadProgramPage2: return ReadProgramPage2();
+    case SetUpReader::ReadPage156: return ReadPage156();
     }
+    return false;
 }
 
 void RunSetUpDecoder(SetUpDecoder decoder)
 {
-    if (!g_setUpReadComplete || !TableMatchesConnectedModel()) return;
+    if (!TableMatchesConnectedModel()) return;
     switch (decoder) {
     case SetUpDecoder::None: break;
     case SetUpDecoder::FillGrids7to12: FillGrids7to12(); break;

@@ -6,7 +6,8 @@
 // never show a page mixed from this read and an earlier one.
 #include "calivo/common/ModelFamily.h"
 
-void RunSetUpReader(SetUpReader reader);
+// True when every block came back complete; the set-up decodes only then.
+bool RunSetUpReader(SetUpReader reader);
 void RunSetUpDecoder(SetUpDecoder decoder);
 
 // Family D: fill RegisterImageD (first or second layout) without touching the commands.

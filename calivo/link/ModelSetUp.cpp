@@ -127,7 +127,6 @@ void SetUpModel()
         caption();
         PlaceGridsForFamily(FamilyNumber);
     }
-    RunSetUpReader(row->Reader);
-    RunSetUpDecoder(row->Decoder);
+    if (RunSetUpReader(row->Reader)) RunSetUpDecoder(row->Decoder);
     DataReadBySetUp = 1;
 }

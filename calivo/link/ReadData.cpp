@@ -40,10 +40,13 @@ private:
     int exceptions_ = std::uncaught_exceptions();
 };
 
+// Before the failure box: that box has no owner, so the grids stay clickable while it is open,
+// and a cell selection then must not write a pending overlay text.
 void Abandon()
 {
     Form1->Progress->Position = 0;
     Form1->ProgressLabel->Caption = " ";
+    EditGrid = 0;
 }
 
 // Without the connected model's definitions in the parameter table the write commands would

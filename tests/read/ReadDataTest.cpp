@@ -49,6 +49,17 @@ const std::string Transaction = "Error: Transaction Error, Please try again.";
 const std::string Failed =
     "FAILED!: NO CONTROLLER IS CONNECTED!! PLEASE PLUG A CONTROLLER THEN CLICK THE RECONNECT BUTTON!";
 
+// Notes EditGrid as each message box opens.
+class EditGridAtBox : public ScriptedDialogs {
+public:
+    std::vector<int32_t> Seen;
+    int MessageBox(const MessageBoxCall& call) override
+    {
+        Seen.push_back(EditGrid);
+        return ScriptedDialogs::MessageBox(call);
+    }
+};
+
 class ReadDataTest : public ProgramFixture {
 protected:
     void SetUp() override
@@ -183,8 +194,13 @@ TEST_F(ReadDataTest, FamiliesAAndBGiveUpAfterTwentyShortAnswers)
         int code;
         std::string message;
     } cases[] = {{1150, TimeOut}, {3315, Transaction}};
+    // The failure box has no owner: no overlay edit may be pending while it is open.
+    Dialogs.reset();
+    auto* seam = new EditGridAtBox;
+    Dialogs.reset(seam);
     for (const auto& c : cases) {
         Connect(c.code);
+        seam->Seen.clear();
         Form1->StringGrid1->Cells[2][1] = "before";
         Form1->StringGrid4->Cells[2][1] = "before";
         ShortAnswers([](const FakeCommServer::Call& call) { return call.Count == 80; });
@@ -193,6 +209,7 @@ TEST_F(ReadDataTest, FamiliesAAndBGiveUpAfterTwentyShortAnswers)
         EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{c.message});
         EXPECT_EQ(Dialogs->Boxes.back().Flags, MB_OK | MB_ICONERROR);
         EXPECT_FALSE(Dialogs->Boxes.back().HasOwner);
+        EXPECT_EQ(seam->Seen, std::vector<int32_t>{0});
         EXPECT_EQ(Commands(), "111111");
         EXPECT_EQ(std::string(Form1->ProgressLabel->Caption), " ");
         EXPECT_EQ(Form1->Progress->Position, 0);
@@ -297,6 +314,19 @@ TEST_F(ReadDataTest, AnIncompleteReadOfFamiliesCToFIsReportedAndShowsNoOldValues
         Fake->ShapeRead = nullptr;
         Fake->Registers.clear();
     }
+}
+
+TEST_F(ReadDataTest, TheFamilyDProbeAnswerIsNotCopied)
+{
+    Connect(250);
+    Fake->SetRegister(Slave, 0, 0x1234);
+    // Step 0 never answers in full (and a short answer copies nothing): after the
+    // re-identification only the probe, which the controller answers, could reach the buffer.
+    ShortAnswers([](const FakeCommServer::Call& call) { return call.Start == 0 && call.Count > 1; });
+    Form1->ReadClick(Form1);
+    EXPECT_EQ(BlocksRead(), (Blocks{{0, 1}} + Times({{0, 20}}, 20)));
+    // The buffer still holds the identification's last answer: the model code of register 140.
+    EXPECT_EQ(ResponseBuffer[0] * 256 + ResponseBuffer[1], 250);
 }
 
 TEST_F(ReadDataTest, AnIncompleteReadDuringTheSetUpIsReportedAndNotDecoded)

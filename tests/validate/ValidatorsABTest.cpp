@@ -76,6 +76,11 @@ TEST_F(FamilyAValidation, PagesGiveTheirMessagesFlagsAndBlink)
         {"OUT2 8.0 is no option", {{1, 26, "8.0"}}, {NotValidBox("OUT2")}, false, {}, false},
         {"ALFN 2.5 is no option", {{2, 7, "2.5"}}, {NotValidBox("ALFN")}, false, {}, false},
         {"a unit below 0 keeps the record limits", {{1, 6, "-1"}}, {}, false, {6}, true},
+        // Er04 is a check of its own, before the settings the limits read are looked at.
+        {"Er04 before a unit with a fraction", {{1, 26, "8"}, {1, 15, "0"}, {1, 6, "1.5"}}, {Er04Box}, false,
+         {}, false},
+        {"Er04 before a linear decimal point above 3", Linear(1, {{1, 26, "8"}, {1, 16, "0"}, {1, 7, "4"}}),
+         {Er04Box}, false, {}, false},
     };
     for (const PageCase& c : cases)
         ExpectCase(c, Run(Kilvar, c.Edits, ValidateGrids1And2, c.TimerBefore));
@@ -156,6 +161,8 @@ TEST_F(FamilyBValidation, PagesGiveTheirMessagesFlagsAndBlink)
         {"linear, OUT2 off: row 2 rescaled by DP", Linear(4, {{4, 26, "0"}, {4, 2, "455.37"}}),
          {}, false, {2}, true},
         {"an input type below 0 is refused", {{4, 5, "-1"}}, {NotValidBox("INPT")}, false, {}, false},
+        {"Er04 before an input type below 0", {{4, 26, "8"}, {4, 15, "0"}, {4, 5, "-1"}}, {Er04Box}, false, {},
+         false},
     };
     for (const PageCase& c : cases)
         ExpectCase(c, Run(Nepric, c.Edits, ValidateGrids4And5, c.TimerBefore));
