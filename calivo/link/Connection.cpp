@@ -34,6 +34,7 @@ uint64_t TotalDelayRequested = 0;
 void Delay(uint32_t ms)
 {
     TotalDelayRequested += ms;
+    if (ms == 0) return;   // no wait, so no window messages either
     const DWORD start = GetTickCount();
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;   // unsigned: the wrap is harmless

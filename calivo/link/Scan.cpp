@@ -14,6 +14,10 @@ namespace {
 // one started meanwhile is ignored until the first has ended.
 bool g_scanRunning = false;
 
+// The tab whose controller the commands address: the one a scan or an accepted tab change
+// connected to (-1 while a scan is still probing).
+int g_connectedTabIndex = -1;
+
 struct ScanGuard {
     bool acquired;
     ScanGuard() : acquired(!g_scanRunning) { if (acquired) g_scanRunning = true; }
@@ -41,6 +45,7 @@ void TForm1::FormShow(TObject*)
         delete DeviceSheetList;
     }
     DeviceSheetList = new std::vector<TTabSheet*>();
+    g_connectedTabIndex = -1;
     Form5->ShowModal();
     Form3->Show();
     Delay(100);
@@ -71,7 +76,10 @@ void TForm1::FormShow(TObject*)
     Form3->Close();
     LoadProductInfo();
     LoadTitleText("Title.ini");
-    if (PageControl1->PageCount() > 0) PageControl1->ActivePageIndex = 0;
+    if (PageControl1->PageCount() > 0) {
+        PageControl1->ActivePageIndex = 0;
+        g_connectedTabIndex = 0;
+    }
     if (!DeviceSheetList->empty() && PageControl1->ActivePage()) {
         int32_t address = CurrentSlaveAddress;
         if (AddressFromSheetName(PageControl1->ActivePage()->Name, address)) CurrentSlaveAddress = address;
@@ -111,7 +119,14 @@ void TForm1::PageControl1Change(TObject*)
         return;
     }
     ScanGuard guard;
-    if (!guard.acquired) return;
+    if (!guard.acquired) {
+        // Refused while a scan or another tab change connects: the tab shown must stay the one
+        // whose controller the commands address, or a read or write would go to another one.
+        if (g_connectedTabIndex >= 0 && g_connectedTabIndex < PageControl1->PageCount())
+            PageControl1->ActivePageIndex = g_connectedTabIndex;
+        return;
+    }
+    g_connectedTabIndex = PageControl1->ActivePageIndex;
     OutOfRangeActive = 0;
     Timer1->Enabled = false;
     OutOfRangeLabel->Visible = false;

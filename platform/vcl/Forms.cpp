@@ -212,6 +212,12 @@ void TForm::Show()
         return;
     }
     Centre();
+    if (!BorderIconsVisible) {
+        // No border icons at all: a title bar with neither close nor minimise and maximise boxes.
+        widget_->setWindowFlag(Qt::CustomizeWindowHint, true);
+        widget_->setWindowFlag(Qt::WindowTitleHint, true);
+        widget_->setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    }
     widget_->setWindowFlag(Qt::WindowCloseButtonHint, BorderIconsVisible);
     if (Borderless) widget_->setWindowFlag(Qt::FramelessWindowHint, true);
     Visible = true;   // shows the window and runs OnShow

@@ -142,6 +142,9 @@ TEST_F(IdentificationTest, DelayHandlesEventsAndSurvivesTheTickWrap)
     int clicks = 0;
     Form1->ToolButton8->OnClick = [&](TObject*) { ++clicks; };
     QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { Form1->ToolButton8->Click(); }, Qt::QueuedConnection);
+    Delay(0);   // returns at once: the pending click waits for a real wait
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(Clock->Now(), 0xFFFFFF00u);
     Delay(0x200);
     EXPECT_EQ(clicks, 1);
     EXPECT_GE(Clock->Now() - 0xFFFFFF00u, 0x200u);

@@ -136,6 +136,31 @@ TEST_F(ScanTest, ARescanDuringAScanIsIgnored)
     EXPECT_EQ(TabNames(), (std::vector<std::string>{"Addr1"}));
 }
 
+TEST_F(ScanTest, ATabPickedWhileTheScanConnectsIsRefusedAndTheConnectedTabStaysShown)
+{
+    AddController(1, 9999);
+    AddController(3, 9999);
+    ScanRange("1", "3");
+    // The user picks Addr3 while the connection check of Addr1 waits for its identification.
+    bool picked = false;
+    Fake->ShapeRead = [&](const FakeCommServer::Call& c, int complete) {
+        if (c.Slave == 1 && c.Start == 5 && !picked) {
+            picked = true;
+            Form1->PageControl1->UserSelectTab(1);
+        }
+        return complete;
+    };
+    Form1->FormShow(Form1);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(CurrentSlaveAddress, 1);
+    EXPECT_EQ(Form1->PageControl1->ActivePage()->Name(), "Addr1");
+    // Once the scan has ended, the same pick is taken.
+    Fake->ShapeRead = nullptr;
+    Form1->PageControl1->UserSelectTab(1);
+    EXPECT_EQ(CurrentSlaveAddress, 3);
+    EXPECT_EQ(Form1->PageControl1->ActivePage()->Name(), "Addr3");
+}
+
 TEST_F(ScanTest, TheRangeDialogReportsBadRangesInItsCaption)
 {
     WriteFile("Product.ini", "[Product]\nTitle=Calivo Suite\n");

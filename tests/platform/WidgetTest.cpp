@@ -1,6 +1,8 @@
 // The widget behaviours the program depends on, on real Qt widgets.
 #include <clocale>
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include "platform/com/Variant.h"
@@ -145,6 +147,22 @@ TEST_F(WidgetTest, ModalFormsRunThroughTheSeamAndCloseByModalResult)
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(dlg->Visible);
     delete dlg;
+}
+
+TEST_F(WidgetTest, AFormWithoutBorderIconsShowsNoCloseBox)
+{
+    Window plain, dialog;
+    dialog.BorderIconsVisible = false;
+    plain.Show();
+    dialog.Show();
+    EXPECT_TRUE(plain.Widget()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    const Qt::WindowFlags flags = dialog.Widget()->windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));   // the caption stays: it reports bad ranges
+    plain.Close();
+    dialog.Close();
 }
 
 TEST_F(WidgetTest, UpDownKeepsItsPositionInRange)
