@@ -14,8 +14,6 @@
 
 namespace {
 
-const FamilyModel Morvik{PageFamily::C, "Morvik", 150};
-
 class FamilyCRules : public ::testing::Test {
 protected:
     void SetUp() override

@@ -9,18 +9,6 @@
 
 namespace {
 
-const FamilyModel Kilvar{PageFamily::A, "Kilvar", 1150};
-const FamilyModel Nepric{PageFamily::B, "Nepric", 3350};
-const FamilyModel Morvik{PageFamily::C, "Morvik", 150};
-const FamilyModel Dassen{PageFamily::D, "Dassen", 250};
-const FamilyModel Pardox{PageFamily::D, "Pardox", 550};
-
-FamilyModel WithModel(FamilyModel model, int code)
-{
-    model.ModelCode = code;
-    return model;
-}
-
 // A clock whose first wait runs `onWait`, so a test can look at the window while a blink tick
 // waits between its two halves.
 class BlinkClock {
@@ -111,7 +99,7 @@ TEST_F(GridEvents, SelectionKeepsRevalidatingUntilThePagePasses)
 
 TEST_F(GridEvents, TimerBlinksTheFlaggedRowsOfTheModelsFamily)
 {
-    Arrange(WithModel(Kilvar, 1200), {{1, 3, "99999"}, {1, 20, "101"}});
+    Arrange(WithCode(Kilvar, 1200), {{1, 3, "99999"}, {1, 20, "101"}});
     ASSERT_FALSE(ValidateGrids1And2());
     ASSERT_EQ(FlaggedOf(PageFamily::A), (std::vector<int>{3, 20}));
 

@@ -29,6 +29,23 @@ struct FamilyModel {
     int ModelCode;
 };
 
+// The models whose default pages the validation tests use.
+inline const FamilyModel Kilvar{PageFamily::A, "Kilvar", 1150};
+inline const FamilyModel Nepric{PageFamily::B, "Nepric", 3350};
+inline const FamilyModel Quenta{PageFamily::C, "Quenta", 50};
+inline const FamilyModel Morvik{PageFamily::C, "Morvik", 150};
+inline const FamilyModel Felwin{PageFamily::C, "Felwin", 350};
+inline const FamilyModel Gorvan{PageFamily::C, "Gorvan", 450};
+inline const FamilyModel Dassen{PageFamily::D, "Dassen", 250};
+inline const FamilyModel Pardox{PageFamily::D, "Pardox", 550};
+
+// The same page under another model code of the family (a variant).
+inline FamilyModel WithCode(FamilyModel model, int code)
+{
+    model.ModelCode = code;
+    return model;
+}
+
 // One cell of a page: column 2 (VALUE) of `Row` of `Grid`.
 struct CellEdit {
     int Grid;

@@ -7,9 +7,6 @@
 
 namespace {
 
-const FamilyModel Kilvar{PageFamily::A, "Kilvar", 1150};
-const FamilyModel Nepric{PageFamily::B, "Nepric", 3350};
-
 const std::string Er04Box =
     "Er04: Er04: Illegal setup value been used: Before COOL is used for OUT2, DIRT(Cooling action) has "
     "already been used for OUT1, or PID mode is not used for OUT1(that is PB = 0, and / or TI = 0).";

@@ -4,19 +4,6 @@
 
 namespace {
 
-const FamilyModel Quenta{PageFamily::C, "Quenta", 50};
-const FamilyModel Morvik{PageFamily::C, "Morvik", 150};
-const FamilyModel Felwin{PageFamily::C, "Felwin", 350};
-const FamilyModel Gorvan{PageFamily::C, "Gorvan", 450};
-const FamilyModel Dassen{PageFamily::D, "Dassen", 250};
-const FamilyModel Pardox{PageFamily::D, "Pardox", 550};
-
-FamilyModel WithCode(FamilyModel model, int code)
-{
-    model.ModelCode = code;
-    return model;
-}
-
 class FamilyCValidation : public ValidationTest {};
 class FamilyDValidation : public ValidationTest {};
 
