@@ -20,6 +20,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
 
-jobs="$(nproc)"
+# CALIVO_JOBS caps the parallel compile jobs (several builds sharing one machine).
+jobs="${CALIVO_JOBS:-$(nproc)}"
 cmake -S "$here" -B "$build" -G Ninja "$@"
 cmake --build "$build" -j "$jobs"
