@@ -285,9 +285,17 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
         if (error) *error = sourceHost + " is not a file";
         return false;
     }
+    // A new file is created under its own name (O_EXCL never follows a link and never opens what
+    // is there); an existing one is replaced by a renamed temporary file, so the old file stays
+    // whole until the new one is complete and a link in its place is replaced, not followed.
+    // Either way a failure leaves no partial file behind.
     fs::path target(targetHost);
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    int out = ::mkstemp(temp.data());
+    std::string temp;
+    int out = ::open(targetHost.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0 && errno == EEXIST) {
+        temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+        out = ::mkstemp(temp.data());
+    }
     if (out < 0) {
         if (error) *error = targetHost + ": " + std::strerror(errno);
         ::close(in);
@@ -323,11 +331,11 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
     if (error && !ok) *error = targetHost + ": " + std::strerror(errno);
     ::close(in);
     if (::close(out) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), targetHost.c_str()) != 0) {
+    if (ok && !temp.empty() && ::rename(temp.c_str(), targetHost.c_str()) != 0) {
         if (error) *error = targetHost + ": " + std::strerror(errno);
         ok = false;
     }
-    if (!ok) ::unlink(temp.c_str());
+    if (!ok) ::unlink(temp.empty() ? targetHost.c_str() : temp.c_str());
     return ok;
 }
 
