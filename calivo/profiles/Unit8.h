@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "calivo/profiles/ProgramRules.h"
+#include "calivo/profiles/rules/ProgramRules.h"
 #include "platform/vcl/Vcl.h"
 
 class TForm8 : public TForm {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <QPixmap>
+#include <QWidget>
 
 #include "calivo/Forms.h"
 #include "calivo/Unit1.h"
@@ -81,6 +83,8 @@ TEST_F(ProgramEditorTest, ReadEditWriteAndReadBack)
         EXPECT_EQ(f.ComboBox3->Items.Count(), 16);
         EXPECT_EQ(int(f.ComboBox3->Width), 69);
         f.ComboBox3->UserSelect(f.ComboBox3->Items.IndexOf("8.SK"));
+        std::filesystem::create_directories(CALIVO_ARTIFACT_DIR);
+        f.Widget()->grab().save(QString(CALIVO_ARTIFACT_DIR) + "/program-editor.png");
 
         const size_t before = Sim->LogLines().size();
         Dialogs->Boxes.clear();

@@ -7,7 +7,7 @@
 
 #include "calivo/catalogue/OptionCatalogue.h"
 #include "calivo/common/ConvertError.h"
-#include "calivo/profiles/ProgramRules.h"
+#include "calivo/profiles/rules/ProgramRules.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The ramp/soak program's register map, display texts, parsers and backup image.
-#include "calivo/profiles/ProgramRules.h"
+#include "calivo/profiles/rules/ProgramRules.h"
 
 #include <cmath>
 
