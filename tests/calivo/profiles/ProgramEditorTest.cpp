@@ -12,6 +12,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/profiles/Unit8.h"
+#include "platform/file/AtomicFile.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
@@ -164,6 +165,16 @@ TEST_F(ProgramEditorTest, BackupAndRestoreThroughFiles)
         f.Button5->Click();
         EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"Save File AS: " + saved.string() + " is saved successfully."});
         ASSERT_EQ(std::filesystem::file_size(saved), 1500u);
+
+        // A disk that refuses the bytes: the old backup stays and nobody is told it was saved.
+        SetFileWriteFailureForTests(100);
+        Dialogs->QueueFile(saved.string());
+        Dialogs->Boxes.clear();
+        f.Button5->Click();
+        SetFileWriteFailureForTests(-1);
+        ASSERT_EQ(Dialogs->Boxes.size(), 1u);
+        EXPECT_EQ(Dialogs->Boxes[0].Text, saved.string() + " could not be saved: No space left on device");
+        EXPECT_EQ(std::filesystem::file_size(saved), 1500u);
         EXPECT_EQ(Form1->SaveDialog1->FilterIndex, 1);
         EXPECT_EQ(Dialogs->FileDialogs.back().FilterIndex, 3);
 
