@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +240,14 @@ TPanel::TPanel(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent, new PanelFrame()),
       Caption([this] { return widget_ ? static_cast<PanelFrame*>(widget_)->label_->text().toStdString() : std::string(); },
               [this](const std::string& v) { if (widget_) static_cast<PanelFrame*>(widget_)->label_->setText(Q(v)); })
+{
+}
+
+// ---- TGroupBox ----
+TGroupBox::TGroupBox(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, new QGroupBox()),
+      Caption([this] { return widget_ ? static_cast<QGroupBox*>(widget_)->title().toStdString() : std::string(); },
+              [this](const std::string& v) { if (widget_) static_cast<QGroupBox*>(widget_)->setTitle(Q(v)); })
 {
 }
 

@@ -90,6 +90,14 @@ public:
     Property<std::string> Caption;
 };
 
+// A framed group with its caption on the frame (QGroupBox), so assistive technology reads the
+// caption as the name of the controls inside.
+class TGroupBox : public TWinControl {
+public:
+    TGroupBox(TComponent* owner, TWinControl* parent);
+    Property<std::string> Caption;
+};
+
 enum class TUDBtnType { btNext, btPrev };
 using TUDClickEvent = std::function<void(TObject* sender, TUDBtnType button)>;
 
