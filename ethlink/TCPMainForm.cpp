@@ -88,8 +88,9 @@ namespace {
 TfrmTCPShowForm* FormSlots[kSlotCount] = {nullptr, nullptr};
 bool PanelsCreated = false;
 // Panels pushed out of their slot by a second creation: the host may still show them, so they
-// live on until the panels are freed.
-std::vector<TfrmTCPShowForm*> Displaced;
+// live on until the panels are freed. A plain pointer, so that no static destructor can free the
+// list before the unload hook has used it.
+std::vector<TfrmTCPShowForm*>* Displaced = nullptr;
 
 bool SlotValid(int slot) { return slot >= 0 && slot < kSlotCount; }
 
@@ -102,8 +103,11 @@ void* CreatePanel(int slot, bool virtualGateway)
     if (!SlotValid(slot) || !WidgetToolkitReady())
         return nullptr;
     auto* panel = new TfrmTCPShowForm(nullptr);
-    if (FormSlots[slot])
-        Displaced.push_back(FormSlots[slot]);
+    if (FormSlots[slot]) {
+        if (!Displaced)
+            Displaced = new std::vector<TfrmTCPShowForm*>;
+        Displaced->push_back(FormSlots[slot]);
+    }
     FormSlots[slot] = panel;
     PanelsCreated = true;
     panel->SetVirtualGateway(virtualGateway);
@@ -119,9 +123,12 @@ void DeletePanels()
         delete panel;
         panel = nullptr;
     }
-    for (TfrmTCPShowForm* panel : Displaced)
-        delete panel;
-    Displaced.clear();
+    if (Displaced) {
+        for (TfrmTCPShowForm* panel : *Displaced)
+            delete panel;
+        delete Displaced;
+        Displaced = nullptr;
+    }
     PanelsCreated = false;
 }
 
@@ -167,7 +174,8 @@ void ReleasePanelsAtUnload()
         return;
     }
     FormSlots[0] = FormSlots[1] = nullptr;
-    Displaced.clear();
+    delete Displaced;
+    Displaced = nullptr;
     PanelsCreated = false;
 }
 

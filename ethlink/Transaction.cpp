@@ -19,8 +19,10 @@ namespace {
 
 constexpr int kNoSocket = -1;
 
-// The socket tables live as long as the library; loading empties them, unloading closes what is
-// still open. Calls are not serialised: a host calls from one thread at a time.
+// The socket tables live as long as the library; loading empties them, and the library's unload
+// hook closes what is still open (the tables have no destructor of their own, so that hook may
+// run in any order with the other static destructors). Calls are not serialised: a host calls
+// from one thread at a time.
 struct SocketTables {
     int channel[kChannelCount];
     int device[kDeviceChannelCount][kDevicesPerChannel];
@@ -36,8 +38,6 @@ struct SocketTables {
                 s = kNoSocket;
         std::memset(address, 0, sizeof address);
     }
-    ~SocketTables() { CloseAll(); }
-
     void CloseAll()
     {
         for (int& s : channel)
@@ -214,16 +214,18 @@ int RunEthlinkTransaction(int channel, const char* command, char* buffer, const 
     }
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(ExchangeWaitMs(timeoutMs));
+    bool ready = true;
     if (*slot == kNoSocket) {
         if (!OpenConnection(*slot, ip, port, timeoutMs))
             return 0;
+        ready = Connected(*slot, deadline);
     } else {
         DropStaleBytes(*slot);
     }
     const int fd = *slot;
     const auto* request = reinterpret_cast<const uint8_t*>(buffer);
     const size_t requestBytes = static_cast<size_t>(requestLength);
-    if (!Connected(fd, deadline) || !SendAll(fd, request, requestBytes, deadline)) {
+    if (!ready || !SendAll(fd, request, requestBytes, deadline)) {
         SocketTables::Close(*slot);
         return 0;
     }

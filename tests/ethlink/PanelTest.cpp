@@ -290,6 +290,22 @@ TEST_F(PanelTest, DeletingFreesEveryPanelOnceAndASecondDeleteDoesNothing)
     EXPECT_EQ(Updata(0, config), 0);
 }
 
+TEST_F(PanelTest, UnloadingTheLibraryFreesPanelsTheHostStillShows)
+{
+    QWidget host;
+    QPointer<QWidget> panel(static_cast<QWidget*>(lib->GetTCPFormHandle(0, 0)));
+    QPointer<QWidget> displaced(static_cast<QWidget*>(lib->GetTCPFormHandle(1, 0)));
+    lib->GetTCPFormHandle(1, 1);
+    panel->setParent(&host);
+    host.show();
+    // Their code goes with the library, so they cannot outlive it.
+    EXPECT_TRUE(lib->Unload());
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_TRUE(displaced.isNull());
+    EXPECT_TRUE(host.children().isEmpty());
+    lib = std::make_unique<EthlinkLibrary>();
+}
+
 TEST(EthlinkLibraryFileTest, CarriesItsVersionAndShowsOnlyItsExports)
 {
     std::ifstream file(EthlinkLibrary::DefaultPath(), std::ios::binary);
