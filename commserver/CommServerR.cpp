@@ -82,8 +82,10 @@ HRESULT CommServerR::CommitSettings(int kind, const char*, const char*, int* out
         return S_OK;
     const std::string device = panel_->Device();
     committedDevice_ = device;
-    if (!WriteDeviceSetting(device)) {
-        lastError_ = "Cannot write " + ServerSettingsPath();
+    std::string why;
+    if (!WriteDeviceSetting(device, &why)) {
+        lastError_ = "The serial device setting was not saved: cannot write " + ServerSettingsPath() +
+                     (why.empty() ? "" : " (" + why + ")");
         return E_FAIL;
     }
     return S_OK;
