@@ -8,7 +8,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/Unit4.h"
 #include "calivo/link/NullCommServer.h"
-#include "platform/win/SafeFileWrite.h"
+#include "platform/file/AtomicFile.h"
 #include "platform/win/WinApi.h"
 
 namespace {
@@ -157,7 +157,7 @@ void TForm4::SaveLinkConfigFile()
         if (!old || old.bad()) reason = "the file cannot be read";
     }
     if (reason.empty()) {
-        FileWriteResult written = ReplaceFileContents(path, contents);
+        FileWriteResult written = WriteFileAtomically(path, contents);
         if (written) return;
         reason = written.Error;
     }

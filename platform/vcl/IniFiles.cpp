@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/win/SafeFileWrite.h"
+#include "platform/file/AtomicFile.h"
 
 // The file as lines, with what a rewrite must keep: its line ending and its byte order mark.
 struct TIniFile::Text {
@@ -196,7 +196,7 @@ bool TIniFile::Save(const Text& text)
 {
     std::string bytes = text.bom ? "\xEF\xBB\xBF" : "";
     for (const std::string& l : text.lines) bytes += l + text.eol;
-    FileWriteResult result = ReplaceFileContents(path_, bytes);
+    FileWriteResult result = WriteFileAtomically(path_, bytes);
     lastError_ = result.Error;
     return result.Written;
 }
