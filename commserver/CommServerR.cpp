@@ -168,7 +168,9 @@ int CommServerR::Exchange(const std::vector<uint8_t>& request, size_t answerLeng
     // Whatever came in since (noise, a very late answer) must not be taken for this answer.
     modbus_flush(ctx_);
     RtuResult result = RtuTransact(ctx_, request, answerLength, std::chrono::milliseconds(ms), timing);
-    quietFrom_ = std::chrono::steady_clock::now();
+    // A taken answer was followed by the whole silence already (the receiver waits for it);
+    // after a failure the drain before the next request sees to it.
+    quietFrom_ = result.error == 0 ? result.lastByte : std::chrono::steady_clock::now();
     drainFirst_ = result.error != 0 && !IsSlaveException(result.error);
     *answer = std::move(result.answer);
     return result.error;

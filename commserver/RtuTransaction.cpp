@@ -93,6 +93,7 @@ RtuResult RtuTransact(_modbus* ctx, const std::vector<uint8_t>& request, size_t 
     }
     const auto sent = Clock::now();
     const auto onTheWire = sent + WireTime(timing, request.size() + 2);
+    result.lastByte = onTheWire;
     const auto firstByteBy = onTheWire + timeout;
     const auto deadline = firstByteBy + WireTime(timing, answerLength);
     auto fail = [&](int error) {
@@ -105,7 +106,7 @@ RtuResult RtuTransact(_modbus* ctx, const std::vector<uint8_t>& request, size_t 
     const uint8_t function = request[1];
     std::vector<uint8_t>& got = result.answer;
     size_t wanted = answerLength;
-    auto lastByte = sent;
+    auto& lastByte = result.lastByte;
     for (;;) {
         const auto until = got.empty() ? firstByteBy : std::min(lastByte + timing.byteTimeout, deadline);
         if (!WaitForInput(fd, until))

@@ -38,6 +38,9 @@ struct RtuResult {
     int error = 0;
     // The answer without its CRC, when taken.
     std::vector<uint8_t> answer;
+    // When the line last carried a byte of this exchange: the silence before the next request
+    // counts from here.
+    std::chrono::steady_clock::time_point lastByte;
 };
 
 // Sends `request` (slave address, function code, data; libmodbus adds the CRC) and receives an
