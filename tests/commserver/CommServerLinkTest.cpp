@@ -224,10 +224,12 @@ TEST_F(CommServerLinkTest, ASlowAnswerEndsWithinTheTimeOutPlusItsWireTime)
 
 TEST_F(CommServerLinkTest, TheRestOfAnAnswerCutOffByItsDeadlineIsNotTakenForTheNextRequest)
 {
-    // Slave 5 dribbles its answers (450 ms for 20 registers); slave 6 answers at once.
-    StartSim({"--slave", "5=3705", "--slave", "6=3705", "--dribble", "5:10", "--set", "6:100=1234",
+    // Slave 5 dribbles its answers, one byte every 15 ms (675 ms for 20 registers); slave 6
+    // answers at once. At 1200 baud the byte time-out is 42 ms, well above the dribble's gaps,
+    // and 20 registers may take 100 + 67 + 375 ms.
+    StartSim({"--slave", "5=3705", "--slave", "6=3705", "--dribble", "5:15", "--set", "6:100=1234",
               "--set", "6:119=4321"});
-    Connect();
+    ASSERT_EQ(server_->ConfigureLink(ConfigArray({0, 0, 0, 2, 3, 0}), "Modbus_RS232", 6), S_OK);
     EXPECT_EQ(Read(5, 0, 20, 1, 100).HighBound(), 0);   // given up while the answer still comes in
     // One attempt is enough: the line is drained of the old answer before this request goes
     // out, so none of its bytes are read as this answer's.
