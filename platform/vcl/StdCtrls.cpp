@@ -119,6 +119,11 @@ void TButton::Click()
     Fire(OnClick, this);
 }
 
+void TButton::SetFocus()
+{
+    if (widget_) widget_->setFocus();
+}
+
 // ---- TEdit ----
 TEdit::TEdit(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent, new QLineEdit()),

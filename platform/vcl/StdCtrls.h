@@ -47,6 +47,7 @@ public:
     TNotifyEvent OnClick;
     // What a user's click does: the form's modal result, then OnClick.
     void Click();
+    void SetFocus();
 };
 
 class TEdit : public TWinControl {
@@ -90,8 +91,8 @@ public:
     Property<std::string> Caption;
 };
 
-// A framed group with its caption on the frame (QGroupBox), so assistive technology reads the
-// caption as the name of the controls inside.
+// A framed group with its caption in the frame; the controls it holds are placed relative to
+// its top-left corner.
 class TGroupBox : public TWinControl {
 public:
     TGroupBox(TComponent* owner, TWinControl* parent);
