@@ -94,16 +94,17 @@ TForm7::TForm7(TComponent* owner) : TForm(owner)
     button(Button6, GroupBox4, "Button6", "Restore Form File", 24, 120, 153);
     button(Button7, GroupBox4, "Button7", "Save To Txt File", 24, 184, 153);
 
-    auto label = [this](TLabel*& field, TWinControl* parent, const char* name, const char* caption, int x, int y) {
+    // Each label ends where its list begins.
+    auto label = [this](TLabel*& field, TWinControl* parent, const char* name, const char* caption, int x, int listX) {
         field = new TLabel(this, parent);
         field->Name = name;
         field->Caption = caption;
         field->SetFont({"", -16, clDefault, true});
-        field->SetBounds(x, y, 90, 20);
+        field->SetBounds(x, 16, listX - x - 4, 20);
     };
-    label(Label1, GroupBox2, "Label1", "Profile_No", 64, 16);
-    label(Label2, GroupBox3, "Label2", "Segment_No", 40, 16);
-    label(Label3, GroupBox4, "Label3", "Profile_No", 24, 16);
+    label(Label1, GroupBox2, "Label1", "Profile_No", 64, 160);
+    label(Label2, GroupBox3, "Label2", "Segment_No", 40, 160);
+    label(Label3, GroupBox4, "Label3", "Profile_No", 24, 120);
 
     auto selector = [this](TComboBox*& field, TWinControl* parent, const char* name, int x, bool profiles) {
         field = new TComboBox(this, parent, TComboBox::Style::DropDown);
