@@ -50,6 +50,15 @@ void InitProfileBanks(int modelCode, RegisterStore& store)
         segs[2] = {0, sp(500), 45, 0, 3, 0, 0, 0, 0};      // ramp down in 00.45
         segs[3] = {3, 0, 0, 0, 0, 0, 0, 1, sp(250)};       // end, one cycle, final set point
     }
+    // At power-up the window shows what the model's definitions hold for registers 86-100, so
+    // a read right after connecting sees every register at its defined default.
+    const int p = store.holding[86] & 0xFF;
+    b.profile = p >= 1 && p <= 9 ? p : 1;
+    const int s = store.holding[91] & 0xFF;
+    b.segment = s < SegmentsOf(b.profile) ? s : 0;
+    for (size_t k = 0; k < 4; ++k) b.profiles[static_cast<size_t>(b.profile)][k] = store.holding[87 + k];
+    for (size_t k = 0; k < 9; ++k)
+        b.segments[static_cast<size_t>(b.profile)][static_cast<size_t>(b.segment)][k] = store.holding[92 + k];
     ShowProfile(store);
 }
 

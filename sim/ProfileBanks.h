@@ -23,8 +23,8 @@ struct ProfileBanks {
 
 // True for the profile models (3501-3599, 3701-3899).
 bool IsProfileModel(int modelCode);
-// Nine profiles, each a short ramp/soak profile ending in an END segment, and the window on
-// profile 1 segment 0.
+// Nine profiles, each a short ramp/soak profile ending in an END segment; the window shows the
+// profile and segment that the model's definitions select, with the definitions' values.
 void InitProfileBanks(int modelCode, RegisterStore& store);
 // Called after register `reg` was written.
 void ProfileWindowWritten(RegisterStore& store, int reg);

@@ -60,9 +60,10 @@ TEST_F(ProfilerEditorTest, ReadSelectEditWriteAndReadBack)
     InEditor([&](TForm7& f) {
         EXPECT_EQ(Column(f.StringGrid1, 0), (std::vector<std::string>{"STAR", "END", "DLAY", "PFR", "HBT"}));
         EXPECT_EQ(f.StringGrid1->GetCell(1, 0), "0  PV");
-        EXPECT_EQ(Column(f.StringGrid2, 1), (std::vector<std::string>{"10", "35", "0  HH.MM", "0  HH.MM"}));
+        // At power-up the window holds the definitions' values of registers 86-100.
+        EXPECT_EQ(Column(f.StringGrid2, 1), (std::vector<std::string>{"1", "0", "0  HH.MM", "0  HH.MM"}));
         EXPECT_EQ(Column(f.StringGrid3, 1),
-                  (std::vector<std::string>{"0  RAMP", "110", "00.30", "1  0001", "0  OFF", "", "", "", ""}));
+                  (std::vector<std::string>{"0  RAMP", "0", "00.01", "0  0000", "0  OFF", "", "", "", ""}));
         EXPECT_EQ(int(f.ComboBox1->ItemIndex), 0);
         EXPECT_EQ(f.ComboBox2->Items.Count(), 16);
 
