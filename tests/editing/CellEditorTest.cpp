@@ -201,6 +201,10 @@ TEST_F(CellEditorTest, MouseAndKeyboardChooseAnItem)
     combo->showPopup();
     QAbstractItemView* view = combo->view();
     ASSERT_TRUE(view->isVisible());
+    if (const char* dir = std::getenv("CALIVO_SCREENSHOT_DIR")) {
+        std::filesystem::create_directories(dir);
+        view->window()->grab().save(QString::fromStdString(std::string(dir) + "/familyA-dropdown.png"));
+    }
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
     EXPECT_EQ(Form1->ComboBox1->ItemIndex, 2);
     click(7);  // DP: the choice lands in UNIT

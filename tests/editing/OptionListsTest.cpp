@@ -1,5 +1,6 @@
 // The option lists of the cell editor, one table per family: the row's NAME and the cells and
 // model that govern it in, the exact list (or none: the edit box) out.
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,8 +88,22 @@ TEST_F(OptionListsTest, FamiliesAAndB)
           false);
 }
 
+// Every count and text of a table, to show that building lists leaves the tables as built.
+template <std::size_t N>
+std::vector<std::string> Contents(const std::array<OptionEntry, N>& table)
+{
+    std::vector<std::string> out;
+    for (const OptionEntry& e : table) {
+        out.push_back(e.Mnemonic + "/" + std::to_string(e.OptionCount));
+        out.insert(out.end(), e.Options.begin(), e.Options.end());
+    }
+    return out;
+}
+
 TEST_F(OptionListsTest, FamilyC)
 {
+    const auto table1 = Contents(OptionTable1);
+    const auto table2 = Contents(OptionTable2);
     const std::vector<std::string> in2Low = {"0  NONE", "1  CT",   " ",      " ",       "4  0-1V",
                                              "5  0-5V", "6  1-5V", "7  0-10", "20  EIFN"};
     const std::vector<std::string> in2High = {"0  NONE", "1  CT",   "2  4-20", "3  0-20", "4  0-1V",
@@ -112,6 +127,10 @@ TEST_F(OptionListsTest, FamilyC)
     EXPECT_TRUE(SameOptionText(in2Low[8], OptionTable2[11].Options[8]));
     EXPECT_FALSE(SameOptionText("2  4-20", "2  4-2"));
     EXPECT_FALSE(SameOptionText(" ", "0  NONE"));
+    // No list leaves a trace in the catalogue (the IN2 list of small models once set a count of
+    // 21 into the ALMD entry of the family A and B table).
+    EXPECT_EQ(Contents(OptionTable1), table1);
+    EXPECT_EQ(Contents(OptionTable2), table2);
 }
 
 TEST_F(OptionListsTest, FamiliesDAndE)
