@@ -6,28 +6,15 @@
 #include <string>
 
 #include "calivo/Unit1.h"
-#include "calivo/editing/CellEditing.h"
+#include "calivo/editing/rules/CellEditing.h"
 #include "calivo/editing/EditState.h"
-#include "calivo/editing/OptionLists.h"
+#include "calivo/editing/rules/OptionLists.h"
 #include "calivo/editing/OverlayEditors.h"
 #include "calivo/editing/Validation.h"
 #include "calivo/link/LinkState.h"
+#include "calivo/services/FormGridAccess.h"
 
 namespace {
-
-// The main window's grids as cells.
-class FormCells : public GridAccess {
-public:
-    std::string Cell(int grid, int col, int row) const override
-    {
-        TStringGrid* g = Form1->Grid(grid);
-        return g ? g->GetCell(col, row) : std::string();
-    }
-    void SetCell(int grid, int col, int row, const std::string& text) override
-    {
-        if (TStringGrid* g = Form1->Grid(grid)) g->SetCell(col, row, text);
-    }
-};
 
 int ActiveTab() { return Form1->PageControl1->ActivePageIndex; }
 
@@ -94,7 +81,7 @@ void Remember(int grid, int col, int row, OverlayEditor editor)
 // no longer pending, since the list that held it now holds the new row's options.
 void OpenList(int grid, int col, int row)
 {
-    FormCells cells;
+    FormGridAccess cells;
     TComboBox* combo = Form1->ComboBox1;
     int item = -1;
     try {
@@ -136,7 +123,7 @@ void CommitForSelection(int selectedGrid)
     const int group = EditGroupOf(selectedGrid);
     if (group == 0 || EditGroupOf(EditGrid) != group || ActiveTab() != EditPageIndex) return;
     if (IsFamilyFGrid(selectedGrid) && !PendingEditorShown()) return;
-    if (const std::optional<std::string> text = PendingEditText()) FormCells().SetCell(EditGrid, EditCol, EditRow, *text);
+    if (const std::optional<std::string> text = PendingEditText()) FormGridAccess().SetCell(EditGrid, EditCol, EditRow, *text);
 }
 
 void SelectFamiliesAToE(int grid, int col, int row)
@@ -167,7 +154,7 @@ void SelectFamilyF(int grid, int col, int row)
 {
     CommitForSelection(grid);
     HideEditors();
-    if (!FamilyFRowEditable(grid, row, FormCells())) {
+    if (!FamilyFRowEditable(grid, row, FormGridAccess())) {
         EditGrid = grid;
         EditEditor = static_cast<int32_t>(OverlayEditor::None);
     } else if (FillOptionsGrids22To27(grid, row)) {
@@ -200,7 +187,7 @@ std::optional<std::string> PendingEditText()
     switch (static_cast<OverlayEditor>(EditEditor)) {
     case OverlayEditor::List: {
         TComboBox* combo = Form1->ComboBox1;
-        return ListChoiceText(EditGrid, EditRow, FormCells().Name(EditGrid, EditRow), combo->ItemIndex,
+        return ListChoiceText(EditGrid, EditRow, FormGridAccess().Name(EditGrid, EditRow), combo->ItemIndex,
                               combo->Items.Count());
     }
     case OverlayEditor::Box: return std::string(Form1->Edit1->Text);
@@ -209,7 +196,7 @@ std::optional<std::string> PendingEditText()
 }
 
 #define CALIVO_FILLER(n) \
-    bool FillOptionsGrid##n(int row) { return ShowList(OptionListForRow(n, row, FormCells(), ModelCode)); }
+    bool FillOptionsGrid##n(int row) { return ShowList(OptionListForRow(n, row, FormGridAccess(), ModelCode)); }
 CALIVO_FILLER(1)
 CALIVO_FILLER(2)
 CALIVO_FILLER(4)
@@ -224,12 +211,12 @@ CALIVO_FILLER(19)
 #undef CALIVO_FILLER
 
 // The family D fillers are chosen by the caller from the model code; each reads its own table.
-bool FillOptionsGrid13Low(int row) { return ShowList(OptionListForRow(13, row, FormCells(), 500)); }
-bool FillOptionsGrid13High(int row) { return ShowList(OptionListForRow(13, row, FormCells(), 501)); }
-bool FillOptionsGrid14Low(int row) { return ShowList(OptionListForRow(14, row, FormCells(), 500)); }
-bool FillOptionsGrid14High(int row) { return ShowList(OptionListForRow(14, row, FormCells(), 501)); }
+bool FillOptionsGrid13Low(int row) { return ShowList(OptionListForRow(13, row, FormGridAccess(), 500)); }
+bool FillOptionsGrid13High(int row) { return ShowList(OptionListForRow(13, row, FormGridAccess(), 501)); }
+bool FillOptionsGrid14Low(int row) { return ShowList(OptionListForRow(14, row, FormGridAccess(), 500)); }
+bool FillOptionsGrid14High(int row) { return ShowList(OptionListForRow(14, row, FormGridAccess(), 501)); }
 
 bool FillOptionsGrids22To27(int grid, int row)
 {
-    return ShowList(FamilyFOptionList(grid, row, FormCells(), FamilyNumber));
+    return ShowList(FamilyFOptionList(grid, row, FormGridAccess(), FamilyNumber));
 }

@@ -4,7 +4,7 @@
 // EditGrid, EditCol and EditRow name the cell the pending overlay edit belongs to (EditGrid 0:
 // none; 3 at start, a grid without editor, so the first selection commits nothing) and
 // EditPageIndex the device tab active when the last cell selection ended. EditEditor says which
-// overlay editor holds the pending edit (OverlayEditor in CellEditing.h: 0 none, 1 ComboBox1,
+// overlay editor holds the pending edit (OverlayEditor in rules/CellEditing.h: 0 none, 1 ComboBox1,
 // 2 Edit1). Whatever hides the editors other than a cell selection must drop the pending edit:
 // DropPendingEdit() in OverlayEditors.h does both.
 #include <cstdint>

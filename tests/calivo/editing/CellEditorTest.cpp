@@ -86,7 +86,7 @@ struct Put {
 };
 
 // How the edit is followed.
-enum class Then { Select, TabAwayAndBack, ReadData };
+enum class Then { Select, TabAwayAndBack, ReadData, Rescan };
 
 TEST_F(CellEditorTest, CommitsWhatTheOpenEditorHeldIntoItsOwnCell)
 {
@@ -117,6 +117,7 @@ TEST_F(CellEditorTest, CommitsWhatTheOpenEditorHeldIntoItsOwnCell)
         {"a tab change drops the edit", TabA, 1, 5, {}, Shown::List, Pick(3), Then::TabAwayAndBack, 1, 6, {},
          Shown::List},
         {"Read Data drops the edit", TabA, 1, 12, {}, Shown::Box, Type("9"), Then::ReadData, 1, 13, {}, Shown::List},
+        {"a rescan drops the edit", TabA, 1, 12, {}, Shown::Box, Type("9"), Then::Rescan, 1, 13, {}, Shown::List},
         {"IN2 item 8 is option 20", TabC, 8, 16, {{8, 16, "20"}}, Shown::List, Pick(8), Then::Select, 8, 17, "20", Shown::List},
         {"IN2 item 3 is option 3", TabC, 8, 16, {}, Shown::List, Pick(3), Then::Select, 8, 1, "3", Shown::Box},
         {"typed text is not taken for a list index", TabE, 17, 27, {}, Shown::Box, Type("12.5"), Then::Select, 18,
@@ -147,6 +148,9 @@ TEST_F(CellEditorTest, CommitsWhatTheOpenEditorHeldIntoItsOwnCell)
             ToTab(c.OnTab);
         } else if (c.Next == Then::ReadData) {
             Form1->ReadClick(Form1);
+        } else if (c.Next == Then::Rescan) {
+            Form1->ToolButton8Click(Form1);
+            ASSERT_EQ(Form1->PageControl1->PageCount(), 4);
         }
         const std::string reread = Cell(c.Grid, c.Row);
         Select(c.NextGrid, c.NextRow);

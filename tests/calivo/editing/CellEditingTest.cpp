@@ -7,7 +7,7 @@
 
 #include "calivo/common/ConvertError.h"
 #include "calivo/common/ParameterRecord.h"
-#include "calivo/editing/CellEditing.h"
+#include "calivo/editing/rules/CellEditing.h"
 #include "tests/support/MemoryGrids.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "calivo/editing/CellEditing.h"
+#include "calivo/editing/rules/CellEditing.h"
 
 #include <algorithm>
 #include <initializer_list>

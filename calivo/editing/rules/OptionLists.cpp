@@ -1,4 +1,4 @@
-#include "calivo/editing/OptionLists.h"
+#include "calivo/editing/rules/OptionLists.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "calivo/catalogue/OptionCatalogue.h"
-#include "calivo/editing/OptionLists.h"
+#include "calivo/editing/rules/OptionLists.h"
 #include "tests/support/MemoryGrids.h"
 
 namespace {
