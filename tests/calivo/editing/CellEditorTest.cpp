@@ -25,7 +25,7 @@
 
 namespace {
 
-enum Tab { TabA = 0, TabC = 1, TabE = 2, TabF = 3 };
+enum Tab { TabA = 0, TabC = 1, TabE = 2, TabF = 3, TabB = 4, TabD = 5 };
 enum class Shown { Nothing, List, Box };
 
 class CellEditorTest : public ProgramFixture {
@@ -33,9 +33,11 @@ protected:
     void SetUp() override
     {
         ProgramFixture::SetUp();
-        StartWithSimulator({"--slave", "1=1150", "--slave", "2=150", "--slave", "3=3715", "--slave", "4=6215"}, 4);
+        StartWithSimulator({"--slave", "1=1150", "--slave", "2=150", "--slave", "3=3715", "--slave", "4=6215",
+                            "--slave", "5=3350", "--slave", "6=250"},
+                           6);
         Form1->Show();  // the scan makes one tab per controller and connects the first
-        ASSERT_EQ(Form1->PageControl1->PageCount(), 4);
+        ASSERT_EQ(Form1->PageControl1->PageCount(), 6);
         ASSERT_EQ(ModelCode, 1150);
     }
 
@@ -150,7 +152,7 @@ TEST_F(CellEditorTest, CommitsWhatTheOpenEditorHeldIntoItsOwnCell)
             Form1->ReadClick(Form1);
         } else if (c.Next == Then::Rescan) {
             Form1->ToolButton8Click(Form1);
-            ASSERT_EQ(Form1->PageControl1->PageCount(), 4);
+            ASSERT_EQ(Form1->PageControl1->PageCount(), 6);
         }
         const std::string reread = Cell(c.Grid, c.Row);
         Select(c.NextGrid, c.NextRow);
@@ -179,13 +181,19 @@ TEST_F(CellEditorTest, OpensAListOnTheValueAndTheBoxWithTheText)
     ASSERT_EQ(Editor(), Shown::Box);
     EXPECT_EQ(std::string(Form1->Edit1->Text), Cell(1, 9));
 
-    // A value that is no whole number stops with the conversion error; nothing is shown.
+    // A list row whose value is no whole number stops with the conversion error and shows no
+    // editor; the edit made before was committed first and is not pending any more.
+    Form1->Edit1->Text = "55";
     Form1->StringGrid1->SetCell(2, 6, "x");
     Dialogs->Boxes.clear();
     Select(1, 6);
     EXPECT_EQ(Editor(), Shown::Nothing);
     EXPECT_EQ(Dialogs->Boxes.size(), 1u);
-    EXPECT_EQ(Cell(1, 9), Form1->StringGrid1->GetCell(2, 9));
+    EXPECT_EQ(Cell(1, 9), "55");
+    EXPECT_EQ(EditRow, 9);
+    Form1->StringGrid1->SetCell(2, 9, "60");
+    Select(1, 10);
+    EXPECT_EQ(Cell(1, 9), "60");
 }
 
 // Mouse on a real cell, then the list chosen with the mouse and with the keyboard.
@@ -234,6 +242,8 @@ TEST_F(CellEditorTest, EditorsLieOverTheCellOfEveryFamily)
         Shown Opens;
     } cases[] = {
         {"familyA-list", TabA, 1, 5, Shown::List}, {"familyA-box", TabA, 2, 3, Shown::Box},
+        {"familyB-list", TabB, 4, 5, Shown::List}, {"familyB-box", TabB, 5, 3, Shown::Box},
+        {"familyD-list", TabD, 13, 10, Shown::List}, {"familyD-box", TabD, 14, 1, Shown::Box},
         {"familyC-list", TabC, 8, 16, Shown::List}, {"familyC-box", TabC, 7, 1, Shown::Box},
         {"familyE-list", TabE, 18, 9, Shown::List}, {"familyE-box", TabE, 16, 1, Shown::Box},
         {"familyF-list", TabF, 23, 8, Shown::List}, {"familyF-box", TabF, 26, 1, Shown::Box},
