@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +119,11 @@ void TButton::Click()
     Fire(OnClick, this);
 }
 
+void TButton::SetFocus()
+{
+    if (widget_) widget_->setFocus();
+}
+
 // ---- TEdit ----
 TEdit::TEdit(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent, new QLineEdit()),
@@ -160,7 +166,10 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
                 [this](const int& v) {
                     if (!widget_) return;
                     syncing_ = true;
-                    static_cast<QComboBox*>(widget_)->setCurrentIndex(v >= 0 && v < Items.Count() ? v : -1);
+                    auto* c = static_cast<QComboBox*>(widget_);
+                    c->setCurrentIndex(v >= 0 && v < Items.Count() ? v : -1);
+                    // A narrow box shows the start of the chosen text (its number), not its end.
+                    if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
                     syncing_ = false;
                 }),
       Text([this] { return widget_ ? static_cast<QComboBox*>(widget_)->currentText().toStdString() : std::string(); },
@@ -239,6 +248,14 @@ TPanel::TPanel(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent, new PanelFrame()),
       Caption([this] { return widget_ ? static_cast<PanelFrame*>(widget_)->label_->text().toStdString() : std::string(); },
               [this](const std::string& v) { if (widget_) static_cast<PanelFrame*>(widget_)->label_->setText(Q(v)); })
+{
+}
+
+// ---- TGroupBox ----
+TGroupBox::TGroupBox(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, new QGroupBox()),
+      Caption([this] { return widget_ ? static_cast<QGroupBox*>(widget_)->title().toStdString() : std::string(); },
+              [this](const std::string& v) { if (widget_) static_cast<QGroupBox*>(widget_)->setTitle(Q(v)); })
 {
 }
 
