@@ -4,7 +4,7 @@
 
 #include "calivo/catalogue/OptionCatalogue.h"
 #include "calivo/common/RegisterFormat.h"
-#include "calivo/editing/ValidationSupport.h"
+#include "calivo/editing/rules/ValidationSupport.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -40,17 +40,17 @@ constexpr Cell Spmd{9, 15};
 constexpr Cell Pb1{7, 11};
 constexpr Cell Pb2{7, 17};
 
-std::string Text(const ParameterPage& page, Cell c)
+std::string Text(const GridAccess& page, Cell c)
 {
     return page.Value(c.Grid, c.Row);
 }
 
-int Whole(const ParameterPage& page, Cell c)
+int Whole(const GridAccess& page, Cell c)
 {
     return WholeAt(page, c.Grid, c.Row, c.Record());
 }
 
-double Real(const ParameterPage& page, Cell c)
+double Real(const GridAccess& page, Cell c)
 {
     return RealAt(page, c.Grid, c.Row, c.Record());
 }
@@ -108,7 +108,7 @@ bool SetPointRow(int decimals, int record, LimitPair& pair)
 
 class LimitDerivation {
 public:
-    LimitDerivation(ParameterPage& page, FamilyCWork& work) : page_(page), work_(work) {}
+    LimitDerivation(GridAccess& page, FamilyCWork& work) : page_(page), work_(work) {}
 
     void Run();
 
@@ -132,7 +132,7 @@ private:
     void FollowInput2(int record);
     void DifferenceAndUnitLimits();
 
-    ParameterPage& page_;
+    GridAccess& page_;
     FamilyCWork& work_;
     std::string pvmdText_;
     int in1_ = 0, u1_ = 0, u2_ = 0, upv_ = 0, pvmd_ = 0, spmd_ = 0, aofn_ = 0, a1fn_ = 0, a2fn_ = 0;
@@ -436,7 +436,7 @@ double ApplyDecimalPoint(int dp, double x)
 
 namespace {
 
-std::optional<Refusal> DeviceRules(const ParameterPage& page)
+std::optional<Refusal> DeviceRules(const GridAccess& page)
 {
     const std::string pvmd = Text(page, Pvmd);
     const std::string spmd = Text(page, Spmd);
@@ -507,7 +507,7 @@ std::optional<Refusal> DeviceRules(const ParameterPage& page)
 
 }  // namespace
 
-std::optional<Refusal> CheckFamilyCDeviceRules(const ParameterPage& page)
+std::optional<Refusal> CheckFamilyCDeviceRules(const GridAccess& page)
 {
     try {
         return DeviceRules(page);
@@ -516,7 +516,7 @@ std::optional<Refusal> CheckFamilyCDeviceRules(const ParameterPage& page)
     }
 }
 
-void StartFamilyCWork(const ParameterPage& page, FamilyCWork& work)
+void StartFamilyCWork(const GridAccess& page, FamilyCWork& work)
 {
     for (std::size_t r = 1; r < work.Limits.size(); ++r) {
         work.Limits[r] = LimitPair{ParameterTable[r].MaxValue, ParameterTable[r].MinValue};
@@ -533,7 +533,7 @@ void StartFamilyCWork(const ParameterPage& page, FamilyCWork& work)
     }
 }
 
-std::optional<Refusal> DeriveFamilyCLimits(ParameterPage& page, FamilyCWork& work)
+std::optional<Refusal> DeriveFamilyCLimits(GridAccess& page, FamilyCWork& work)
 {
     try {
         LimitDerivation(page, work).Run();
