@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "calivo/common/NumberText.h"
-#include "calivo/editing/Encoders.h"
+#include "calivo/editing/rules/Encoders.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "calivo/editing/Encoders.h"
+#include "calivo/editing/rules/Encoders.h"
 #include "calivo/writing/rules/FamilyCWritePlan.h"
 #include "calivo/writing/rules/FamilyEWritePlan.h"
 #include "calivo/writing/rules/FamilyFWritePlan.h"
 #include "calivo/writing/rules/WriteLock.h"
-#include "tests/writing/WritingTables.h"
+#include "tests/calivo/writing/WritingTables.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "calivo/common/ParameterFile.h"
 #include "calivo/common/ParameterLoader.h"
-#include "calivo/editing/Encoders.h"
+#include "calivo/editing/rules/Encoders.h"
 #include "calivo/editing/rules/FamilyFWriteRules.h"
-#include "tests/writing/WritingTables.h"
+#include "tests/calivo/writing/WritingTables.h"
 
 namespace {
 

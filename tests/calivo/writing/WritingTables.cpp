@@ -1,4 +1,4 @@
-#include "tests/writing/WritingTables.h"
+#include "tests/calivo/writing/WritingTables.h"
 
 #include <filesystem>
 #include <map>
