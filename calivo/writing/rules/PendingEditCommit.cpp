@@ -15,7 +15,7 @@ PendingEditCommit CommitPendingEditF(const PendingEdit& edit)
 {
     PendingEditCommit result;
     if (edit.ComboVisible) {
-        if (Within(edit.Grid, 22, 27)) {
+        if (Within(edit.Grid, 22, 27) && edit.ComboItemIndex >= 0) {
             int option = edit.ComboItemIndex;
             const bool skipsTenAndEleven = edit.Col == 2 && ((edit.Grid == 23 && edit.Row == 8) ||
                                                               (edit.Grid == 24 && edit.Row == 2));
@@ -37,7 +37,7 @@ PendingEditCommit CommitPendingEditE(const PendingEdit& edit, bool secondVariant
 {
     PendingEditCommit result;
     if (edit.ComboVisible) {
-        if (Within(edit.Grid, 16, 19))
+        if (Within(edit.Grid, 16, 19) && edit.ComboItemIndex >= 0)
             result.Commit = CellOf(edit, std::to_string(edit.ComboItemIndex));
         result.HideCombo = true;
     }
@@ -56,7 +56,8 @@ PendingEditCommit CommitPendingEditC(const PendingEdit& edit)
         return result;
     if (edit.ComboVisible) {
         const bool option20 = edit.Grid == 8 && edit.Row == 16 && edit.ComboItemIndex == 8;
-        result.Commit = CellOf(edit, option20 ? "20" : std::to_string(edit.ComboItemIndex));
+        if (edit.ComboItemIndex >= 0)
+            result.Commit = CellOf(edit, option20 ? "20" : std::to_string(edit.ComboItemIndex));
         result.HideCombo = true;
     } else {
         result.Commit = CellOf(edit, edit.EditText);

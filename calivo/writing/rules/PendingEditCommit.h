@@ -16,6 +16,8 @@ struct PendingEdit {
     int Row = 0;
 };
 
+// A combo box with no item chosen commits nothing: -1 is no option, and the cell keeps its value.
+//
 // What to do: the text for cell (Col, Row) of Grid, if any, and which editors to hide.
 struct PendingEditCommit {
     struct Cell {
