@@ -38,8 +38,3 @@ std::optional<std::vector<std::uint16_t>> ReadControllerRegisters(int start, int
         return std::nullopt;
     return std::move(answer.Words);
 }
-
-std::uint16_t WordOfValue(int value)
-{
-    return static_cast<std::uint16_t>(value & 0xFFFF);
-}

@@ -16,7 +16,3 @@ void ApplyPendingEditCommit(const PendingEditCommit& commit);
 // `count` registers from `start` of the controller at CurrentSlaveAddress; no value when it did
 // not answer them all.
 std::optional<std::vector<std::uint16_t>> ReadControllerRegisters(int start, int count);
-
-// A register value as the 16-bit word a request carries: 0 to 65535 as it is, -32768 to -1 as its
-// two's complement.
-std::uint16_t WordOfValue(int value);

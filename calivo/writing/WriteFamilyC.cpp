@@ -10,15 +10,12 @@
 #include "calivo/link/LinkState.h"
 #include "calivo/services/FormGridAccess.h"
 #include "calivo/services/RegisterLink.h"
+#include "calivo/writing/FamilyWrites.h"
 #include "calivo/writing/WriteBranchSupport.h"
-#include "calivo/writing/WriteBranchesCEF.h"
-#include "calivo/writing/WriteRunStandIn.h"
 #include "calivo/writing/rules/FamilyCWritePlan.h"
 
 namespace {
 
-constexpr int FamilyCAttempts = 3;
-constexpr const char* TimeOutText = "TimeOut Error, Please retry again.";
 
 // Reads the controller's device error and shows the remedy's document for the errors that have one.
 void ShowDeviceError()
@@ -33,26 +30,23 @@ void ShowDeviceError()
 
 }  // namespace
 
-void WriteFamilyC(bool)
+void WriteFamilyC(WriteRun& run)
 {
-    Form1->Progress->Max = FamilyCProgressMaximum;
-    Form1->Progress->Position = 0;
+    run.SetProgress(FamilyCProgressMaximum, 0);
     ApplyPendingEditCommit(CommitPendingEditC(CurrentPendingEdit()));
 
     RefreshFamilyCSettings();
     // The model register is the identification register, just read from this controller.
     FamilyCSettings.ModelRegister = ModelCode;
     if (!ValidateGrids7To9()) {
-        Form1->Progress->Position = 0;
-        Form1->ProgressLabel->Caption = "";
-        EnableReadWriteCommands();
+        run.RefusalEnd("");
         return;
     }
 
     FormGridAccess grids;
     const auto entries = EncodeFamilyCEntries([&](int grid, int row) { return grids.Value(grid, row); },
                                               ParameterTable, [](int record) { return DecimalClassOfParameter(record); });
-    Form1->Progress->Position = Form1->Progress->Position + FamilyCEncodedRegisters;
+    run.Advance(FamilyCEncodedRegisters);
 
     const std::vector<FamilyCStep> steps = FamilyCWriteSteps(ModelCode, entries[FamilyCSetPointModeRegister] == 4);
     std::vector<std::vector<std::uint16_t>> words;
@@ -67,19 +61,19 @@ void WriteFamilyC(bool)
         const FamilyCStep& step = steps[i];
         if (step.Single) {
             // One request; a refusal is noted and the run goes on with the next register.
-            if (WriteWords(CurrentSlaveAddress & 0xFF, step.Start, words[i], FamilyCAttempts) != 1)
+            if (!run.Send(step.Start, words[i], WriteAttempts))
                 notWritten.push_back(step.Start);
-        } else if (!WriteStep(step.Start, words[i], FamilyCAttempts, TimeOutText)) {
+        } else if (!run.Step(step.Start, words[i], WriteTimeOutText, WriteAttempts)) {
             return;
         }
         if (step.AdvancesProgress)
-            Form1->Progress->Position = Form1->Progress->Position + 1;
+            run.Advance();
     }
 
-    EnableReadWriteCommands();
+    // Family C's own end: the commands come back first, the message has no wait before it, and
+    // the device error follows.
     Form1->Progress->Position = Form1->Progress->Max;
-    Form1->Progress->Position = 0;
-    Form1->ProgressLabel->Caption = " ";
+    run.RefusalEnd(" ");
     if (notWritten.empty())
         Application->MessageBox("Wrote successfully !", "OK", MB_OK);
     else

@@ -4,36 +4,44 @@
 #include "calivo/editing/EditState.h"
 #include "calivo/editing/Encoders.h"
 #include "calivo/link/LinkState.h"
+#include "calivo/writing/FamilyWrites.h"
 #include "calivo/writing/WriteBranchSupport.h"
-#include "calivo/writing/WriteBranchesCEF.h"
-#include "calivo/writing/WriteRunStandIn.h"
 #include "calivo/writing/rules/FamilyEWritePlan.h"
+#include "calivo/writing/rules/FamilyWritePlans.h"
 #include "calivo/writing/rules/WriteLock.h"
 
 namespace {
 
-constexpr int FamilyEAttempts = 3;
+// The word of a family E register value. The 35-hundreds models show a raw 0x00FF of registers 19
+// and 34 as -1, so -1 goes back there as 0x00FF; elsewhere a negative value is its two's complement.
+std::uint16_t FamilyEWord(int reg, int value)
+{
+    if (value == -1 && (reg == 19 || reg == 34) && FamilyNumber == 35)
+        return 0x00FF;
+    return RegisterWordOf(value, "Register " + std::to_string(reg));
+}
 
 }  // namespace
 
-void WriteFamilyE(bool perAddressRun)
+void WriteFamilyE(WriteRun& run, int variantNumber)
 {
-    const FamilyEVariant variant = FamilyEVariantOf(ModelCode, perAddressRun);
+    const bool perAddressRun = run.PerAddress();
+    const FamilyEVariant variant = variantNumber == 2 ? FamilyEVariant::Second : FamilyEVariant::First;
     ApplyPendingEditCommit(CommitPendingEditE(CurrentPendingEdit(), variant == FamilyEVariant::Second));
 
     // The lock of the controller being written.
     const auto pass = ReadControllerRegisters(FamilyEPassRegister, 1);
     const auto lock = ReadControllerRegisters(FamilyELockRegister, 1);
     if (!pass || !lock) {
-        WriteFailureEnd("TimeOut Error, Please retry again.", "Error", MB_ICONERROR, false);
+        run.FailureEnd(WriteTimeOutText);
         return;
     }
     switch (CheckWriteLock((*lock)[0], (*pass)[0])) {
     case WriteLockVerdict::Protected:
-        WriteFailureEnd(FamilyELockedText, "Warning", MB_OK, true);
+        run.FailureEnd(FamilyELockedText, "Warning", MB_OK, true);
         return;
     case WriteLockVerdict::HomePageOnly:
-        WriteFailureEnd(HomePageOnlyText, "Warning", MB_OK, true);
+        run.FailureEnd(HomePageOnlyText, "Warning", MB_OK, true);
         return;
     case WriteLockVerdict::Open:
         break;
@@ -46,23 +54,23 @@ void WriteFamilyE(bool perAddressRun)
     for (const FamilyEStep& step : steps) {
         std::vector<std::uint16_t>& w = words.emplace_back();
         for (int reg = step.Start; reg < step.Start + step.Count; ++reg)
-            w.push_back(WordOfValue(EncodeValueGrids16To20(reg)));
+            w.push_back(FamilyEWord(reg, EncodeValueGrids16To20(reg)));
     }
     const std::string refusals = FamilyEAlarmDelayRefusals(steps, [](int reg) { return EncodeValueGrids16To20(reg); });
     if (!refusals.empty()) {
-        WriteFailureEnd(refusals, "Error", MB_ICONERROR, false);
+        run.FailureEnd(refusals, "Error", MB_ICONERROR, false);
         return;
     }
 
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (!WriteStep(steps[i].Start, words[i], FamilyEAttempts, steps[i].FailureText))
+        if (!run.Step(steps[i].Start, words[i], steps[i].FailureText, WriteAttempts))
             return;
         if (steps[i].Single) {
-            Form1->Progress->Position = Form1->Progress->Position + 1;
+            run.Advance();
         } else {
             Form1->Progress->Position = 0;
             RevalidateOnSelect = 0;
         }
     }
-    WriteSuccessEnd("Wrote successfully !");
+    run.SuccessEnd({" ", SuccessStyle::Revalidate::ClearFirst});
 }

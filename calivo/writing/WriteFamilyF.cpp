@@ -7,28 +7,27 @@
 #include "calivo/editing/Encoders.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/services/FormGridAccess.h"
+#include "calivo/writing/FamilyWrites.h"
 #include "calivo/writing/WriteBranchSupport.h"
-#include "calivo/writing/WriteBranchesCEF.h"
-#include "calivo/writing/WriteRunStandIn.h"
 #include "calivo/writing/rules/FamilyFWritePlan.h"
+#include "calivo/writing/rules/FamilyWritePlans.h"
 #include "calivo/writing/rules/WriteLock.h"
 
 namespace {
 
-constexpr int FamilyFAttempts = 1;
-
-bool WriteOne(int reg, int value)
+bool WriteOne(WriteRun& run, int reg, int value)
 {
-    return WriteStep(reg, {WordOfValue(value)}, FamilyFAttempts, FamilyFStepFailureText(reg));
+    return run.Step(reg, {RegisterWordOf(value, "Addr " + std::to_string(reg))}, FamilyFStepFailureText(reg),
+                    WriteAttemptsFamilyF);
 }
 
 // Writes register 103 alone to enter or leave the S16sb mode.
-void WriteS16sbMode(std::uint8_t newMode, const std::string& message)
+void WriteS16sbMode(WriteRun& run, std::uint8_t newMode, const char* message)
 {
-    if (!WriteOne(FamilyFS16sbRegister, EncodeValueGrids22To27(FamilyFS16sbRegister)))
+    if (!WriteOne(run, FamilyFS16sbRegister, EncodeValueGrids22To27(FamilyFS16sbRegister)))
         return;
     S16sbMode = newMode;
-    WriteSuccessEnd(message);
+    run.SuccessEnd({" ", SuccessStyle::Revalidate::Keep, message});
 }
 
 // The cells of the two output-fault values show "BPLS" for the break value.
@@ -41,25 +40,25 @@ void ShowBreakValues(GridAccess& grids)
 
 }  // namespace
 
-void WriteFamilyF(bool perAddressRun)
+void WriteFamilyF(WriteRun& run)
 {
-    Form1->Progress->Max = FamilyFProgressMaximum;
+    const bool perAddressRun = run.PerAddress();
+    run.SetProgress(FamilyFProgressMaximum, Form1->Progress->Position);
     ApplyPendingEditCommit(CommitPendingEditF(CurrentPendingEdit()));
     FormGridAccess grids;
 
     if (!perAddressRun) {
         switch (DecideS16sbStep(S16sbMode != 0, grids.Value(25, 23))) {
         case S16sbStep::EnterMode:
-            WriteS16sbMode(1, "Wrote S16sb Mode Sccessfully !");
+            WriteS16sbMode(run, 1, "Wrote S16sb Mode Sccessfully !");
             return;
         case S16sbStep::LeaveMode:
-            WriteS16sbMode(0, "Wrote S16sb Mode successfully !");
+            WriteS16sbMode(run, 0, "Wrote S16sb Mode successfully !");
             return;
         case S16sbStep::RefuseInMode:
+            // The message comes before the commands are back.
             Application->MessageBox("Can not write in S16b Mode", "Warning", MB_OK);
-            Form1->Progress->Position = 0;
-            Form1->ProgressLabel->Caption = " ";
-            EnableReadWriteCommands();
+            run.RefusalEnd(" ");
             return;
         case S16sbStep::GoOn:
             break;
@@ -71,7 +70,7 @@ void WriteFamilyF(bool perAddressRun)
     const auto limits = ReadControllerRegisters(12, 3);      // 12 to 14
     const auto upper = ReadControllerRegisters(126, 12);     // 126 to 137
     if (!limits || !upper) {
-        WriteFailureEnd("TimeOut Error, Please retry again.", "Error", MB_ICONERROR, false);
+        run.FailureEnd(WriteTimeOutText);
         return;
     }
     const auto present = [&](int reg) -> int {
@@ -81,10 +80,10 @@ void WriteFamilyF(bool perAddressRun)
     };
     switch (CheckWriteLock(present(FamilyFLockRegister), present(FamilyFPassRegister))) {
     case WriteLockVerdict::Protected:
-        WriteFailureEnd("Control protection.It can't write!", "Error", MB_ICONERROR, false);
+        run.FailureEnd("Control protection.It can't write!", "Error", MB_ICONERROR, false);
         return;
     case WriteLockVerdict::HomePageOnly:
-        WriteFailureEnd("Home Page write only!", "Warning", MB_OK, true);
+        run.FailureEnd("Home Page write only!", "Warning", MB_OK, true);
         return;
     case WriteLockVerdict::Open:
         break;
@@ -94,20 +93,20 @@ void WriteFamilyF(bool perAddressRun)
                                      FamilyNumber};
     const FamilyFWritePlan plan = PlanFamilyFWrite(context, present, perAddressRun);
     if (plan.RefusedRegister) {
-        WriteFailureEnd(FamilyFRuleRefusalText(*plan.RefusedRegister), "Warning", MB_OK, true);
+        run.FailureEnd(FamilyFRuleRefusalText(*plan.RefusedRegister), "Warning", MB_OK, true);
         return;
     }
 
     ShowBreakValues(grids);
     for (const FamilyFWrite& w : plan.Writes) {
-        if (!WriteOne(w.Register, w.Value))
+        if (!WriteOne(run, w.Register, w.Value))
             return;
-        Form1->Progress->Position = Form1->Progress->Position + 1;
+        run.Advance();
     }
 
     if (!plan.OutOfRange.empty()) {
-        WriteFailureEnd(FamilyFOutOfRangeText(plan.OutOfRange), "Warning", MB_OK, true);
+        run.FailureEnd(FamilyFOutOfRangeText(plan.OutOfRange), "Warning", MB_OK, true);
         return;
     }
-    WriteSuccessEnd("Wrote successfully !");
+    run.SuccessEnd({" ", SuccessStyle::Revalidate::Keep});
 }
