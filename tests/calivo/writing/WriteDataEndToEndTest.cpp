@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <map>
 
 #include "calivo/Forms.h"
@@ -16,6 +17,7 @@
 #include "calivo/editing/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "sim/RegisterMaps.h"
+#include "calivo/writing/WriteRun.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
@@ -252,6 +254,91 @@ TEST_F(WriteDataEndToEndTest, FamilyDVariantsWriteTheirStepsAndReadBackEqual)
               }));
     ExpectCommandsUsable();
     ExpectReadBackEqual({13, 14});
+}
+
+} // namespace
+
+namespace {
+
+// "start result" of each write line, for runs whose words the tests above pin down.
+std::vector<std::string> Outcomes(const std::vector<std::string>& lines, std::size_t from)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        const auto s = l.find("start=") + 6, w = l.find(" words="), r = l.find("result=") + 7;
+        const std::size_t words = static_cast<std::size_t>(std::count(l.begin() + static_cast<long>(w), l.end(), ',')) + 1;
+        out.push_back(l.substr(s, w - s) + (words > 1 ? "x" + std::to_string(words) : "") + " " + l.substr(r));
+    }
+    return out;
+}
+
+// Every way a write can end but success: what is sent, the message, and the commands usable after.
+TEST_F(WriteDataEndToEndTest, EveryFailureIsReportedAsOneAndLeavesTheCommandsUsable)
+{
+    Start({"--slave", "1=1150", "--fault", "1:4:16=refuse",                                 // A: request 3 refused
+           "--slave", "2=250", "--fault", "2:29:16=refuse",                                  // D: upper refused
+           "--slave", "3=250", "--fault", "3:29:16=refuse", "--fault", "3:28:16=refuse",     // D: both refused
+           "--slave", "4=550", "--fault", "4:142:16=exception/4",                           // D: key refused
+           "--slave", "5=600",                                                                // no branch
+           "--slave", "6=1150",                                                               // the page refused
+           "--slave", "7=3315", "--fault", "7:5:16=refuse*1"},                               // refused once only
+          7);
+    ASSERT_EQ(Form1->PageControl1->PageCount(), 7);
+    const std::string timeOut = "Error: TimeOut Error, Please retry again.";
+    struct Case {
+        int tab;
+        std::vector<std::string> sent;
+        std::vector<std::string> boxes;
+        const char* label;
+    } cases[] = {
+        // LOCK goes back to its entered value once it had been cleared.
+        {0, {"3 applied", "3 applied", "4 fault-refused", "4 fault-refused", "3 applied"}, {timeOut}, " "},
+        // The pair goes lower first and the upper is refused again: the steps before stay written.
+        {1, {"142 applied", "9x3 applied", "14x2 applied", "29 fault-refused", "28 applied", "29 fault-refused",
+             "29 fault-refused"}, {timeOut}, " "},
+        {2, {"142 applied", "9x3 applied", "14x2 applied", "29 fault-refused", "28 fault-refused"}, {timeOut}, " "},
+        {3, {"142 fault-exception-4", "142 fault-exception-4"}, {timeOut}, " "},
+        {4, {}, {"Warning: The parameters of model 600 cannot be written: Write Data has no write function for it."}, " "},
+        {5, {}, {/* the validator's own box */}, ""},
+        {6, {"3 applied", "3 applied", "4 applied", "5 fault-refused", "5 applied", "6 applied", "9 applied",
+             "10 applied", "0x52 applied", "3 applied"}, {"OK: Wrote successfully !"}, " "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        SelectTab(c.tab);
+        if (c.tab == 5) Form1->Grid(1)->Cells[2][1] = "hot";
+        const std::size_t before = Sim->WriteLogLines().size();
+        Dialogs->Boxes.clear();
+        Form1->WriteData1Click(Form1->WriteData1);
+        EXPECT_EQ(Outcomes(Sim->WriteLogLines(), before), c.sent);
+        if (c.tab == 5) {
+            // The validator tells; what it says is its own.
+            ASSERT_EQ(Dialogs->Boxes.size(), 1u);
+            EXPECT_TRUE(Sim->WriteLogLines().size() == before);
+            EXPECT_EQ(RevalidateOnSelect, 1);
+        } else {
+            EXPECT_EQ(Dialogs->BoxSummaries(), c.boxes);
+        }
+        EXPECT_EQ(std::string(Form1->ProgressLabel->Caption), c.label);
+        ExpectCommandsUsable();
+    }
+}
+
+// Write Multiple's run for one address: family A leaves the communication settings (registers 38
+// to 43) alone by sending the block in two parts.
+TEST_F(WriteDataEndToEndTest, ThePerAddressRunOfFamilyASkipsTheCommunicationSettings)
+{
+    Start({"--slave", "1=1150"}, 1);
+    ASSERT_EQ(ModelCode, 1150);
+    Dialogs->Boxes.clear();
+    WriteRegisterAtAddress();
+    EXPECT_EQ(Outcomes(Sim->WriteLogLines(), 0),
+              (std::vector<std::string>{"3 applied", "3 applied", "4 applied", "5 applied", "6 applied", "9 applied",
+                                        "10 applied", "0x38 applied", "44x8 applied", "3 applied"}));
+    EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Wrote successfully !"});
+    EXPECT_EQ(CurrentSlaveAddress, 1);
+    ExpectCommandsUsable();
 }
 
 } // namespace
