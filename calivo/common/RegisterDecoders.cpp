@@ -78,7 +78,7 @@ void DecodePageAB(char family, const std::uint8_t* page, GridAccess& cells)
             const bool oneDecimalRow = g == 0 && r == 3 && row3Rule;
             const std::string text =
                 ScaleRegisterValue(page[2 * reg], page[2 * reg + 1], record,
-                                   oneDecimalRow ? 5 : InputDecimalCode, rec.RangeLow, rec.RangeHigh);
+                                   DecimalIndex(oneDecimalRow ? 5 : InputDecimalCode), rec.RangeLow, rec.RangeHigh);
             std::string cell;
             if (IsPlainRange(rec))
                 cell = g == 2 && rec.NameString() == "DATE" ? FormatDateRegister(text) : text;
@@ -100,7 +100,7 @@ void DecodeFamilyD(int variant, GridAccess& cells)
             const ParameterRecord& rec = Record(record);
             const auto at = static_cast<std::size_t>(slot) * 2;
             const std::string text = ScaleRegisterValue2(RegisterImageD[at], RegisterImageD[at + 1], record,
-                                                         rec.RangeLow, rec.RangeHigh, InputDecimalCode);
+                                                         rec.RangeLow, rec.RangeHigh, DecimalIndex(InputDecimalCode));
             std::string cell;
             if (IsPlainRange(rec))
                 cell = variant != 2 && cells.Cell(grid, 1, r) == ReservedName ? "0" : text;
