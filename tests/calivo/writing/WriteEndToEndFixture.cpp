@@ -1,15 +1,12 @@
 #include "tests/calivo/writing/WriteEndToEndFixture.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 #include "calivo/Unit1.h"
 
 void WriteEndToEndTest::StartWith(std::vector<std::string> simOptions, int lastAddress)
 {
-    writeLogPath_ = (Folder() / "writes.log").string();
-    simOptions.insert(simOptions.end(), {"--write-log", writeLogPath_});
     StartWithSimulator(simOptions, lastAddress);
     Form1->Show();
     Dialogs->Boxes.clear();
@@ -29,10 +26,7 @@ void WriteEndToEndTest::ReadData()
 
 std::vector<std::string> WriteEndToEndTest::WriteLogLines() const
 {
-    std::vector<std::string> lines;
-    std::ifstream in(writeLogPath_);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    const std::vector<std::string> lines = Sim->WriteLogLines();
     if (forgotten_ >= lines.size())
         return {};
     return std::vector<std::string>(lines.begin() + static_cast<long>(forgotten_), lines.end());

@@ -8,7 +8,7 @@
 
 class WriteEndToEndTest : public ProgramFixture {
 protected:
-    // Starts the simulator with these options (and its write log), shows the window (the scan
+    // Starts the simulator with these options, shows the window (the scan
     // connects to the first address) and forgets the boxes the start showed.
     void StartWith(std::vector<std::string> simOptions, int lastAddress = 1);
     // Write Data as the tool button runs it, after forgetting earlier boxes.
@@ -30,6 +30,5 @@ protected:
     std::string Value(int grid, int row) const;
 
 private:
-    std::string writeLogPath_;
     std::size_t forgotten_ = 0;
 };
