@@ -6,6 +6,7 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/common/BlockReads.h"
+#include "calivo/editing/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/writing/WriteRun.h"
 #include "tests/calivo/writing/WriteEndToEndFixture.h"
@@ -187,6 +188,22 @@ TEST_F(WriteEndToEndTest, FamilyFRefusedValuesAreReportedTogetherAndNeverAsSucce
     EXPECT_EQ(IndexOf(regs, 117, 0), -1);
     EXPECT_EQ(IndexOf(regs, 118, 0), -1);
     EXPECT_NE(IndexOf(regs, 116, 0), -1);
+}
+
+TEST_F(WriteEndToEndTest, FamilyFCommitsTheOpenEditorBeforeItWrites)
+{
+    StartWith({"--slave", "1=4250"});
+    Form1->Edit1->Text = "260";
+    Form1->Edit1->Visible = true;
+    EditGrid = 22;
+    EditCol = 2;
+    EditRow = 1;
+    WriteData();
+    EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
+    EXPECT_FALSE(Form1->Edit1->Visible);
+    EXPECT_EQ(EditGrid, 0);
+    ReadData();
+    EXPECT_EQ(Value(22, 1), "260");
 }
 
 TEST_F(WriteEndToEndTest, FamilyFRuleCheckOfTheLimitsStopsEverything)
