@@ -107,6 +107,19 @@ void SimServer::SetShort(int address, bool shortAnswers)
     slaves_[address].shortAnswers = shortAnswers;
 }
 
+void SimServer::SetDribble(int address, int milliseconds)
+{
+    std::lock_guard lock(mutex_);
+    slaves_[address].dribbleMs = milliseconds;
+}
+
+int SimServer::DribbleOf(int address) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = slaves_.find(address);
+    return it == slaves_.end() ? 0 : it->second.dribbleMs;
+}
+
 void SimServer::SetSilentRegister(int address, int reg)
 {
     std::lock_guard lock(mutex_);
@@ -238,7 +251,7 @@ int SimServer::Serve(int fd)
             int byteGapMs = 0;
             const std::vector<uint8_t> reply = Handle(frame, &byteGapMs);
             if (!reply.empty())
-                Send(fd, reply, frame.size(), byteGapMs);
+                Send(fd, reply, frame.size(), byteGapMs > 0 ? byteGapMs : DribbleOf(frame[0]));
         }
         if (buffer.empty())
             LogDropped();
@@ -337,14 +350,13 @@ int SimServer::ServeTcp()
     return 0;
 }
 
-void SimServer::Send(int fd, const std::vector<uint8_t>& reply, size_t requestBytes, int byteGapMs)
+void SimServer::Send(int fd, const std::vector<uint8_t>& reply, size_t requestBytes, int dribbleMs)
 {
-    if (byteGapMs > 0) {
-        // A controller that dawdles between the bytes of its answer.
-        for (size_t i = 0; i < reply.size(); ++i) {
-            if (i > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(byteGapMs));
-            if (!WriteAll(fd, &reply[i], 1))
+    if (dribbleMs > 0) {
+        for (uint8_t byte : reply) {
+            // The pause also listens for Stop(), which then ends the answer unfinished.
+            pollfd stop{stopPipe_[0], POLLIN, 0};
+            if (::poll(&stop, 1, dribbleMs) > 0 || !WriteAll(fd, &byte, 1))
                 return;
         }
         return;

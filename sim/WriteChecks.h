@@ -13,7 +13,7 @@ enum class FaultKind {
     Refuse,     // answers as a refused write (exception 3, illegal data value); nothing applied
     Silence,    // no answer at all; nothing applied
     Short,      // applied, but the answer is cut short (reads: one register fewer)
-    Slow,       // applied and answered in full, `param` milliseconds between the answer's bytes
+    Slow,       // applied and answered in full, each byte of the answer after `param` milliseconds
 };
 
 // A fault for the requests to `address` with function code `function` that touch register `reg`

@@ -173,7 +173,7 @@ TEST(SimWriteOnLink, TheWriteStatusFollowsTheFaults)
     ASSERT_TRUE(WriteDeviceSetting(link.EndA()));
     SimProcess sim(link.EndB(), {"--slave", "1=1150", "--fault", "1:10:16=exception/4", "--fault",
                                  "1:11:16=silence", "--fault", "1:12:16=short", "--fault", "1:13:16=slow/10",
-                                 "--fault", "1:14:16=slow/700", "--fault", "1:15:16=refuse*1"});
+                                 "--fault", "1:14:16=slow/100", "--fault", "1:15:16=refuse*1"});
     TComInterface<ICommServerR> server;
     {
         ICommServerR* raw = nullptr;
@@ -191,11 +191,11 @@ TEST(SimWriteOnLink, TheWriteStatusFollowsTheFaults)
         {10, 0},   // exception
         {11, 0},   // silence
         {12, 0},   // a cut answer, though the controller applied it
-        {13, 1},   // slow bytes, each pause inside the server's patience
+        {13, 1},   // slow bytes, the whole answer inside the time-out
         {15, 0},   // refused once
         {15, 1},   // then taken
-        {14, 0},   // a pause between bytes longer than the server waits (last: the simulator
-                   // is busy sending it for a while)
+        {14, 0},   // slow bytes past it: the time-out bounds the whole answer (last: the
+                   // simulator is still busy sending it for a while)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reg);

@@ -160,7 +160,8 @@ std::vector<std::string> ExpectedLogAB(int slave, char family, const Registers& 
 
 TEST_F(WriteDataEndToEndTest, FamiliesAAndBWriteTheirPagesInOrderAndReadBackEqual)
 {
-    Start({"--slave", "1=1150", "--slave", "2=3315"}, 2);
+    // The first controller starts locked (LOCK 2): it takes nothing but LOCK until that is 0.
+    Start({"--slave", "1=1150", "--set", "1:3=2", "--slave", "2=3315"}, 2);
     ASSERT_EQ(Form1->PageControl1->PageCount(), 2);
     struct Case {
         int tab, slave, code;
@@ -197,8 +198,8 @@ TEST_F(WriteDataEndToEndTest, FamiliesAAndBWriteTheirPagesInOrderAndReadBackEqua
 // controller refuse the new high (below the current low), so the pair goes lower first.
 TEST_F(WriteDataEndToEndTest, FamilyDVariantsWriteTheirStepsAndReadBackEqual)
 {
-    Start({"--slave", "1=250", "--slave", "2=550"}, 2);
-    ASSERT_EQ(Form1->PageControl1->PageCount(), 2);
+    Start({"--slave", "1=250", "--slave", "2=550", "--slave", "3=3650"}, 3);
+    ASSERT_EQ(Form1->PageControl1->PageCount(), 3);
 
     // Variant 1: SPL1 -500 and SPH1 -300 (both below the current SPL1 of -200), SP1 -400 inside
     // them, SPH2 1000.
@@ -254,6 +255,21 @@ TEST_F(WriteDataEndToEndTest, FamilyDVariantsWriteTheirStepsAndReadBackEqual)
               }));
     ExpectCommandsUsable();
     ExpectReadBackEqual({13, 14});
+
+    // The 36-hundreds models are read like the 5-hundreds ones but written by the first variant.
+    SelectTab(2);
+    ASSERT_EQ(ModelCode, 3650);
+    Registers d3(3650);
+    const std::size_t before3 = Sim->WriteLogLines().size();
+    Form1->WriteRegister(Form1->WriteReg);
+    const std::vector<std::string> all3 = Sim->WriteLogLines();
+    EXPECT_EQ(std::vector<std::string>(all3.begin() + static_cast<long>(before3), all3.end()),
+              (std::vector<std::string>{
+                  LogLine(3, 142, {FamilyDWriteKey}), LogLine(3, 9, d3.Block(9, 3)), LogLine(3, 14, d3.Block(14, 2)),
+                  LogLine(3, 29, {d3[29]}), LogLine(3, 28, {d3[28]}), LogLine(3, 31, {d3[31]}),
+                  LogLine(3, 30, {d3[30]}), LogLine(3, 1, d3.Block(1, 3)), LogLine(3, 17, {d3[17]}),
+                  LogLine(3, 20, {d3[20]}), LogLine(3, 44, d3.Block(44, 6)), LogLine(3, 35, {d3[35]}),
+              }));
 }
 
 } // namespace
