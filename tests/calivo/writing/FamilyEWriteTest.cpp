@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calivo/Unit1.h"
+#include "calivo/editing/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "tests/calivo/writing/WriteEndToEndFixture.h"
 
@@ -94,13 +95,35 @@ TEST_F(WriteEndToEndTest, FamilyEAlarmDelayOutOfRangeIsRefusedWithNothingWritten
     EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
 }
 
-TEST_F(WriteEndToEndTest, FamilyEFailedSingleStepNamesItsParameter)
+TEST_F(WriteEndToEndTest, FamilyEFailedStepEndsTheRunWithItsMessage)
 {
-    StartWith({"--slave", "1=3750", "--fault", "1:10:16=refuse"});
-    WriteData();
-    EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"Error: Write DP Error, Please retry again."});
-    EXPECT_EQ(Writes(), (Strings{"8+1 applied", "9+1 applied", "10+1 fault-refused", "10+1 fault-refused"}));
-    EXPECT_TRUE(Form1->WriteReg->Enabled);
+    struct Case {
+        int Code;
+        const char* Fault;
+        const char* Box;
+        Strings Writes;
+        int Revalidate;
+    } cases[] = {
+        {3750, "1:10:16=refuse", "Error: Write DP Error, Please retry again.",
+         {"8+1 applied", "9+1 applied", "10+1 fault-refused", "10+1 fault-refused"}, 1},
+        {3850, "1:10:16=refuse", "Error: TimeOut Error, Please retry again.",
+         {"8+1 applied", "9+1 applied", "10+1 fault-refused", "10+1 fault-refused"}, 1},
+        // The block from 5 fails after the first block went: everything before stays written.
+        {3750, "1:5:16=refuse", "Error: TimeOut Error, Please retry again.",
+         Concat(SinglesApplied, {"0+3 applied", "5+15 fault-refused", "5+15 fault-refused"}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Code) + " " + c.Fault);
+        TearDown();
+        SetUp();
+        StartWith({"--slave", "1=" + std::to_string(c.Code), "--fault", c.Fault});
+        WriteData();
+        EXPECT_EQ(Dialogs->BoxSummaries(), Strings{c.Box});
+        EXPECT_FALSE(Dialogs->Boxes.at(0).HasOwner);
+        EXPECT_EQ(Writes(), c.Writes);
+        EXPECT_EQ(RevalidateOnSelect, c.Revalidate);
+        EXPECT_TRUE(Form1->WriteReg->Enabled);
+    }
 }
 
 }  // namespace

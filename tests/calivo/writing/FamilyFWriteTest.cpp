@@ -206,6 +206,20 @@ TEST_F(WriteEndToEndTest, FamilyFCommitsTheOpenEditorBeforeItWrites)
     EXPECT_EQ(Value(22, 1), "260");
 }
 
+// Every value is encoded before the first request: a cell that is not a number ends the run
+// with nothing written, wherever the cell is.
+TEST_F(WriteEndToEndTest, FamilyFCellThatIsNotANumberStopsTheRunBeforeAnyWrite)
+{
+    StartWith({"--slave", "1=4250"});
+    SetValue(27, 1, "abc");   // OFTH (register 135), late in the final pass
+    WriteData();
+    ASSERT_EQ(Dialogs->Boxes.size(), 1u);
+    EXPECT_NE(Dialogs->Boxes[0].Text.find("'abc' is not a valid"), std::string::npos) << Dialogs->Boxes[0].Text;
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(Form1->WriteReg->Enabled);
+    EXPECT_TRUE(Form1->ReadRegister->Enabled);
+}
+
 TEST_F(WriteEndToEndTest, FamilyFRuleCheckOfTheLimitsStopsEverything)
 {
     StartWith({"--slave", "1=4250"});
