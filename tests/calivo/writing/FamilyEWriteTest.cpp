@@ -49,6 +49,24 @@ TEST_F(WriteEndToEndTest, FamilyEWritesBothVariantsInTheirOrderAndReadsBackEqual
     }
 }
 
+// The 35-hundreds models show a raw 0x00FF of registers 19 and 34 as -1; it goes back as it came.
+TEST_F(WriteEndToEndTest, FamilyEMinusOneOfThe35HundredsGoesBackAsItCame)
+{
+    StartWith({"--slave", "1=3550", "--set", "1:19=255"});
+    ASSERT_EQ(Value(16, 20), "-1");
+    WriteData();
+    EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
+    std::string block5;
+    for (const std::string& line : WriteLogLines())
+        if (line.find(" start=5 ") != std::string::npos)
+            block5 = line;
+    // Registers 5 to 19: the fifteenth word is register 19.
+    const std::size_t words = block5.find("words=");
+    ASSERT_NE(words, std::string::npos) << block5;
+    EXPECT_EQ(block5.substr(words + 6 + 14 * 5, 4), "00FF") << block5;
+    EXPECT_EQ(Writes().back(), "124+3 applied");
+}
+
 TEST_F(WriteEndToEndTest, FamilyELockRefusesBeforeAnyWrite)
 {
     struct Case {
