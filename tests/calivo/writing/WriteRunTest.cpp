@@ -76,4 +76,30 @@ TEST_F(WriteRunTest, AnExceptionOnTheWayLeavesTheCommandsUsableAndTheAddressBack
     EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Wrote successfully !"});
 }
 
+// The writers' own commit: a list over a cell with no item chosen leaves the cell as it was
+// ("-1" is no option number), a chosen item goes in as its number, and either way the edit is
+// no longer pending afterwards.
+TEST_F(WriteRunTest, TheWritersCommitNeverStoresANonChoice)
+{
+    StartProgram();
+    struct Case {
+        int itemIndex;
+        const char* expected;
+    } cases[] = {{-1, "3"}, {2, "2"}};
+    for (const Case& c : cases) {
+        Form1->Grid(13)->Cells[2][5] = "3";
+        EditGrid = 13;
+        EditCol = 2;
+        EditRow = 5;
+        Form1->ComboBox1->Items.Clear();
+        for (const char* item : {"0  A", "1  B", "2  C", "3  D"}) Form1->ComboBox1->Items.Add(item);
+        Form1->ComboBox1->ItemIndex = c.itemIndex;
+        Form1->ComboBox1->Visible = true;
+        CommitPendingEditForWrite({13, 14});
+        EXPECT_EQ(std::string(Form1->Grid(13)->Cells[2][5]), c.expected) << c.itemIndex;
+        EXPECT_FALSE(Form1->ComboBox1->Visible);
+        EXPECT_EQ(EditGrid, 0);
+    }
+}
+
 } // namespace
