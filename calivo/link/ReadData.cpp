@@ -45,7 +45,7 @@ void RefuseRead()
 void ReadFamilyD(int variant)
 {
     TForm1* f = Form1;
-    if (!TableMatchesConnectedModel()) return RefuseRead();
+    if (!ParameterTableMatchesModel()) return RefuseRead();
     SetReadCommandsEnabled(false, false);
     if (!(variant == 2 ? ReadLimitRegisters2() : ReadLimitRegisters())) {
         Abandon();
@@ -68,7 +68,7 @@ void ReadFamilyD(int variant)
 void ReadFamilyC()
 {
     TForm1* f = Form1;
-    if (!TableMatchesConnectedModel()) return RefuseRead();
+    if (!ParameterTableMatchesModel()) return RefuseRead();
     SetReadCommandsEnabled(false, true);
     if (!ReadPage148()) {
         // The reader has reported it and unlocked the commands.
@@ -86,7 +86,7 @@ void ReadFamilyC()
 bool ReadFamilyAB(char family)
 {
     TForm1* f = Form1;
-    if (!TableMatchesConnectedModel()) {
+    if (!ParameterTableMatchesModel()) {
         RefuseRead();
         return false;
     }
@@ -121,7 +121,7 @@ bool ReadFamilyAB(char family)
 bool ReadFamilyE(int variant)
 {
     TForm1* f = Form1;
-    if (!TableMatchesConnectedModel()) {
+    if (!ParameterTableMatchesModel()) {
         RefuseRead();
         return false;
     }
@@ -144,7 +144,7 @@ bool ReadFamilyE(int variant)
 bool ReadFamilyF()
 {
     TForm1* f = Form1;
-    if (!TableMatchesConnectedModel()) {
+    if (!ParameterTableMatchesModel()) {
         RefuseRead();
         return false;
     }
@@ -233,5 +233,5 @@ void TForm1::ReadClick(TObject*)
     // Common end.
     ProgressLabel->Caption = "  ";
     SetReadCommandsEnabled(true, true);
-    if (!TableMatchesConnectedModel()) LockWriteCommands();
+    if (!ParameterTableMatchesModel()) LockWriteCommands();
 }
