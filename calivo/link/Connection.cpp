@@ -1,9 +1,9 @@
 // Controller identification and the connection check.
 #include "calivo/Unit1.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/catalogue/OptionCatalogue.h"
+#include "calivo/common/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/link/ModelSetUp.h"
-#include "calivo/catalogue/OptionCatalogue.h"
 #include "platform/win/WinApi.h"
 
 void ResetLinkState()

@@ -1,7 +1,7 @@
 // The Read Data command: re-identifies the controller, then reads and decodes every parameter of
 // its model family into the VALUE column of the family's grids.
 #include "calivo/Unit1.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/link/BlockReaders.h"
 #include "calivo/link/Decoders.h"
 #include "calivo/link/LinkState.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "calivo/Unit1.h"
+#include "calivo/common/EditState.h"
 #include "calivo/common/ModelFamily.h"
-#include "calivo/editing/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "tests/support/ProgramFixture.h"
 

@@ -10,9 +10,9 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/common/BlockReads.h"
+#include "calivo/common/EditState.h"
 #include "calivo/common/ModelFamily.h"
 #include "calivo/common/RegisterImages.h"
-#include "calivo/editing/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "tests/support/ProgramFixture.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// The edit state of the overlay editors and the shared validation flags.
+// The edit state of the overlay editors and the shared validation flags. The editors own it; the
+// connection check, Read Data and the tab change drop a pending edit and the blink through it.
 #include <cstdint>
 
 extern int32_t EditGrid;        // grid of the pending overlay edit, 0 for none
