@@ -1,6 +1,5 @@
 #pragma once
-// The edit state of the overlay editors and the shared validation flags. The editors own it; the
-// connection check, Read Data and the tab change drop a pending edit and the blink through it.
+// The edit state of the overlay editors and the shared validation flags.
 #include <cstdint>
 
 extern int32_t EditGrid;        // grid of the pending overlay edit, 0 for none

@@ -17,7 +17,7 @@
 #include "calivo/editing/Validation.h"
 #include "calivo/link/LinkState.h"
 #include "tests/support/ProgramFixture.h"
-#include "tests/validate/ValidationPages.h"
+#include "tests/calivo/editing/ValidationPages.h"
 
 struct ValidationOutcome {
     bool Result = false;
