@@ -4,6 +4,7 @@
 #include "calivo/common/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/link/ModelSetUp.h"
+#include "calivo/services/PendingEdit.h"
 #include "platform/win/WinApi.h"
 
 void ResetLinkState()
@@ -76,10 +77,8 @@ bool CheckConnection()
         return true;
     }
     RevalidateOnSelect = 0;
-    EditGrid = 0;
     ControllerConnected = 0;
-    f->ComboBox1->Visible = false;
-    f->Edit1->Visible = false;
+    DropPendingEdit();
     f->ProgressLabel->Caption = " ";
     f->PageControl1->Enabled = false;
     for (TMenuItem* m : {f->ReadData1, f->WriteData1, f->WriteMultiple1}) m->Enabled = false;

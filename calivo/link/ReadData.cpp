@@ -7,6 +7,7 @@
 #include "calivo/link/LinkState.h"
 #include "calivo/link/ReadSupport.h"
 #include "calivo/services/CommandSequence.h"
+#include "calivo/services/PendingEdit.h"
 
 namespace {
 
@@ -183,8 +184,7 @@ void TForm1::ReadClick(TObject*)
         SetReadCommandsEnabled(true, true);
     });
 
-    ComboBox1->Visible = false;
-    Edit1->Visible = false;
+    DropPendingEdit();
     RevalidateOnSelect = 0;
     OutOfRangeActive = 0;
     Timer1->Enabled = false;

@@ -7,6 +7,7 @@
 #include "calivo/link/LinkState.h"
 #include "calivo/link/ModelSetUp.h"
 #include "calivo/services/CommandSequence.h"
+#include "calivo/services/PendingEdit.h"
 #include "platform/win/WinApi.h"
 
 namespace {
@@ -86,8 +87,7 @@ void TForm1::ToolButton8Click(TObject*)
     Identified = 0;
     IdentifiedBefore = 0;
     for (int n = 1; n <= 27; ++n) Grid(n)->Visible = false;
-    ComboBox1->Visible = false;
-    Edit1->Visible = false;
+    DropPendingEdit();
     if (DeviceSheetList) {
         while (!DeviceSheetList->empty()) {
             delete DeviceSheetList->back();
@@ -125,8 +125,8 @@ void TForm1::PageControl1Change(TObject*)
     OutOfRangeLabel->Visible = false;
     int32_t address = CurrentSlaveAddress;
     if (AddressFromSheetName(page->Name, address)) CurrentSlaveAddress = address;
-    ComboBox1->Visible = false;
-    Edit1->Visible = false;
+    // The pages of the other controller are read anew: an edit made before must not follow.
+    DropPendingEdit();
     ModelCode = 0;
     ConnectBtnClick(this);
 }
