@@ -177,12 +177,26 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(con
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    if (HasLineBreak(section) || section.find(']') != std::string::npos || HasLineBreak(key) ||
-        key.find('=') != std::string::npos || Trim(key).empty() || HasLineBreak(value)) {
-        error_ = "an INI entry must fit on one line: [" + section + "] " + key;
-        return false;
+    return WriteStrings(section, {{key, value}});
+}
+
+bool TIniFile::WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    for (const auto& [key, value] : entries) {
+        if (HasLineBreak(section) || section.find(']') != std::string::npos || HasLineBreak(key) ||
+            key.find('=') != std::string::npos || Trim(key).empty() || HasLineBreak(value)) {
+            error_ = "an INI entry must fit on one line: [" + section + "] " + key;
+            return false;
+        }
     }
     std::vector<std::string> lines = ReadLines(path_);
+    for (const auto& [key, value] : entries) SetEntry(lines, section, key, value);
+    return Save(lines);
+}
+
+void TIniFile::SetEntry(std::vector<std::string>& lines, const std::string& section, const std::string& key,
+                        const std::string& value)
+{
     SectionRange r = FindSection(lines, section);
     int at = FindKey(lines, r, key);
     if (at >= 0) {
@@ -200,7 +214,6 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key, c
             if (!Trim(lines[static_cast<size_t>(i)]).empty()) insertAt = i + 1;
         lines.insert(lines.begin() + insertAt, key + "=" + value);
     }
-    return Save(lines);
 }
 
 bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value)

@@ -26,6 +26,9 @@ public:
     // key, ']' in a section name).
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInteger(const std::string& section, const std::string& key, int value);
+    // Several entries of one section with one rewrite of the file; the same result as writing
+    // them one by one.
+    bool WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
     // Removing what is not there succeeds and leaves the file untouched.
     bool DeleteKey(const std::string& section, const std::string& key);
     bool EraseSection(const std::string& section);
@@ -35,6 +38,8 @@ public:
     const std::string& LastError() const { return error_; }
 
 private:
+    static void SetEntry(std::vector<std::string>& lines, const std::string& section, const std::string& key,
+                         const std::string& value);
     bool Save(const std::vector<std::string>& lines);
     std::string path_;
     std::string error_;
