@@ -1,5 +1,7 @@
 #include "setup/InstallSeam.h"
 
+#include "setup/rules/CopyEngine.h"
+
 namespace {
 InstallRunner& Replacement()
 {
@@ -7,11 +9,29 @@ InstallRunner& Replacement()
     return runner;
 }
 
-// Until the installation engine is part of this build the copy step installs nothing and says so.
-bool EngineRun(const CopyPageRequest&, CopyPageProgress& progress)
+// The engine's progress reports passed on to the page.
+class ProgressAdapter : public InstallProgress {
+public:
+    explicit ProgressAdapter(CopyPageProgress& page) : page_(page) {}
+    void SetMax(int max) override { page_.SetMax(max); }
+    void SetPosition(int position) override { page_.SetPosition(position); }
+    void SetStatus(const std::string& text) override { page_.SetStatus(text); }
+
+private:
+    CopyPageProgress& page_;
+};
+
+bool EngineRun(const CopyPageRequest& request, CopyPageProgress& progress)
 {
-    progress.SetStatus("No installation engine in this build");
-    return false;
+    InstallInputs inputs;
+    inputs.PackageName = request.PackageName;
+    inputs.ShortCompany = request.ShortCompany;
+    inputs.Version = request.Version;
+    inputs.InstalledPath = request.InstalledPath;
+    inputs.OldProgramFolder = request.OldProgramFolder;
+    inputs.LauncherWindow = request.LauncherWindow;
+    ProgressAdapter adapter(progress);
+    return CopyEngine(inputs, &adapter).Run();
 }
 } // namespace
 

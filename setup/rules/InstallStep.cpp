@@ -3,6 +3,7 @@
 //
 // The created folders are not opened to every user (the package's [Security] ChangeSecurity is
 // not acted on): the installed uninstaller in them is later run with administrator rights.
+#include "setup/rules/InstalledRecord.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
 #include "setup/rules/SharedState.h"
@@ -99,10 +100,6 @@ bool PrepareInstallation(SetupWizardState& s, const std::string& programFolder)
     if (!ok) return Refuse(s, "The installation cannot be recorded in " + WindowsFolder + "\\KVFile.ini: " + kv.LastError() + ".");
 
     RecordIniPath = InstallFolder + "\\Setup.ini";
-    TIniFile rec = IniAt(RecordIniPath);
-    ok &= rec.WriteString("Software", "Product_Name", ProductKey);
-    ok &= rec.WriteString("ClientPath", "Path", InstallFolder);
-    ok &= rec.WriteString("CurrentVersion", "FolderName", ProductTitle);
-    if (!ok) return Refuse(s, "The installation cannot be recorded in " + RecordIniPath + ": " + rec.LastError() + ".");
+    if (!WriteRecordStart()) return Refuse(s, "The installation cannot be recorded in " + RecordIniPath + ".");
     return true;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/win/SandboxRoot.h"
+#include "setup/rules/InstalledRecord.h"
 #include "setup/rules/Languages.h"
 #include "setup/rules/MessageTexts.h"
 #include "setup/rules/SetupHelpers.h"
@@ -34,23 +35,6 @@ std::string LastWord(const std::string& text)
 {
     size_t blank = text.rfind(' ');
     return blank == std::string::npos ? text : text.substr(blank + 1);
-}
-
-// Takes the older uninstaller's own file out of the list it is about to process; the entry
-// that followed it takes its key.
-void DropUninstallerFromRecord(const std::string& recordPath)
-{
-    TIniFile record = IniAt(recordPath);
-    auto entries = record.ReadSectionValues("FileCopyList");
-    for (size_t i = 0; i < entries.size(); ++i) {
-        std::string text = entries[i].first + "=" + entries[i].second;
-        if (text.find(UninstallerName) == std::string::npos) continue;
-        record.DeleteKey("FileCopyList", std::to_string(i + 1));
-        if (i + 1 == entries.size()) return;
-        record.DeleteKey("FileCopyList", std::to_string(i + 2));
-        record.WriteString("FileCopyList", std::to_string(i + 1), entries[i + 1].second);
-        return;
-    }
 }
 
 // Strictly inside one of the shell folders (never the shell folder itself).
@@ -139,7 +123,7 @@ bool RemoveOldVersion(SetupWizardState& s)
         installFolder = *folder;
         program = installFolder + "\\" + UninstallerName;
         SharedState::DeleteChildrenId();
-        DropUninstallerFromRecord(installFolder + "\\Setup.ini");
+        TakeUninstallerOutOfRecord(installFolder + "\\Setup.ini");
     } else {
         // A record without ";" is taken whole as the program: a folder is no file, so nothing
         // runs; a file there is no installation's own uninstaller and is refused below.
