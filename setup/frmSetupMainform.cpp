@@ -84,6 +84,7 @@ TSetupMainForm::TSetupMainForm(TComponent* owner) : TForm(owner)
     Timer1 = new TTimer(this);
     Timer1->Enabled = false;
     Timer1->Interval = 300;
+    for (TPanel* p : {Panel1, Panel2, Panel3}) SetPanelFlat(p);
     LayOut();
 
     OnShow = Bind(this, &TSetupMainForm::FormShow);

@@ -1,5 +1,6 @@
 #include "platform/vcl/ExtCtrls.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPaintEvent>
@@ -45,11 +46,10 @@ TRadioButton::TRadioButton(TComponent* owner, TWinControl* parent)
                       b->setChecked(v);
                   }
                   if (v && parent_ && Owner()) {
-                      {
-                          for (int i = 0; i < Owner()->ComponentCount(); ++i) {
-                              auto* other = dynamic_cast<TRadioButton*>(Owner()->Components(i));
-                              if (other && other != this && other->Parent() == parent_ && other->checked_) other->Checked = false;
-                          }
+                      // The other buttons of the same parent.
+                      for (int i = 0; i < Owner()->ComponentCount(); ++i) {
+                          auto* other = dynamic_cast<TRadioButton*>(Owner()->Components(i));
+                          if (other && other != this && other->Parent() == parent_ && other->checked_) other->Checked = false;
                       }
                   }
                   if (v && !was) Fire(OnClick, this);
@@ -69,6 +69,11 @@ void TRadioButton::Click()
 void SetLabelWordWrap(TLabel* label, bool wrap)
 {
     if (label && label->Widget()) static_cast<QLabel*>(label->Widget())->setWordWrap(wrap);
+}
+
+void SetPanelFlat(TPanel* panel)
+{
+    if (auto* frame = panel ? dynamic_cast<QFrame*>(panel->Widget()) : nullptr) frame->setFrameShape(QFrame::NoFrame);
 }
 
 // ---- TMemo ----

@@ -26,6 +26,9 @@ private:
 // A label that breaks its caption into lines at word boundaries within its width.
 void SetLabelWordWrap(TLabel* label, bool wrap);
 
+// A panel without its raised bevel.
+void SetPanelFlat(TPanel* panel);
+
 class TMemo : public TWinControl {
 public:
     TMemo(TComponent* owner, TWinControl* parent);

@@ -92,6 +92,22 @@ TEST(WizardRulesTest, DefaultDestinationAndRecords)
     EXPECT_EQ(PastlineInstallFolder("Product.ini"), "C:\\");
 }
 
+TEST(WizardRulesTest, ListedSystemLanguagesStopAtTheFirstGap)
+{
+    SetupSandbox box;
+    PackageIniPath = "D:\\SetupInfo\\Tool_Setup.ini";
+    box.Write(PackageIniPath, "[ChangeDefaultPath]\n1=Japanese\n2=Korean\n4=German\n");
+    struct Case {
+        unsigned locale;
+        bool listed;
+    } cases[] = {{0x0411, true}, {0x0412, true}, {0x0407, false}, {0x0409, false}};
+    for (const Case& c : cases) {
+        SetSystemLocaleId(c.locale);
+        EXPECT_EQ(SystemLanguageListed(), c.listed) << std::hex << c.locale;
+    }
+    SetSystemLocaleId(std::nullopt);
+}
+
 void WritePackage(SetupSandbox& box, const std::string& extraSetupIni = "")
 {
     box.Write("D:\\SetupInfo\\Product.ini",
