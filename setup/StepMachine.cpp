@@ -1,6 +1,7 @@
 // The wizard's step machine behind Next and Back: steps 1 to 4 move between the pages, step 5
 // records the installation and starts the copy page, step 7 ends the wizard.
 #include "setup/CopyForm.h"
+#include "setup/FinishForm.h"
 #include "setup/LicenseForm.h"
 #include "setup/SelectFolderForm.h"
 #include "setup/ShortCutForm.h"
@@ -64,6 +65,7 @@ void TSetupMainForm::GoToStep(const std::string& direction)
             return;
         }
         PlacePage(frmCopyForm);
+        WireCopyPage();
         if (next) frmShortCutForm->Hide();
         frmCopyForm->Show();
         for (TButton* b : {BitBtn1, BitBtn2, BitBtn3}) b->Visible = false;
@@ -77,4 +79,45 @@ void TSetupMainForm::GoToStep(const std::string& direction)
     default:
         break;
     }
+}
+
+void TSetupMainForm::WireCopyPage()
+{
+    frmCopyForm->MainTitle1 = Label1;
+    frmCopyForm->MainTitle2 = Label2;
+    frmCopyForm->Inputs = [this] {
+        InstallInputs in;
+        in.PackageName = PackageName;
+        in.ShortCompany = ShortCompany;
+        in.Version = Version;
+        in.InstalledPath = InstalledPath;
+        in.OldProgramFolder = OldProgramFolder;
+        in.LauncherWindow = LauncherWindow;
+        return in;
+    };
+    frmCopyForm->EnableMainWindow = [this](bool on) { Enabled = on; };
+    frmCopyForm->SequenceEnded = [this](bool) { CopyPageEnded(); };
+}
+
+void TSetupMainForm::CopyPageEnded()
+{
+    // A failed installation has been reported by the engine; the wizard ends the same way.
+    if (SkipFinish != 0) {
+        frmCopyForm->Hide();
+        frmCopyForm->Close();
+        Step += 2;
+        GoToStep("Next");
+        return;
+    }
+    PlacePage(frmFinishForm);
+    frmCopyForm->Hide();
+    frmFinishForm->Show();
+    BitBtn1->Visible = true;
+    BitBtn1->SetFocus();
+    BitBtn2->Visible = false;
+    BitBtn3->Visible = false;
+    Label1->Visible = false;
+    Label2->Visible = false;
+    Step += 1;
+    frmCopyForm->Close();
 }

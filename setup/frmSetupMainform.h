@@ -61,8 +61,12 @@ public:
     void PlacePage(TForm* page);
     void BringToForeground();
 
+    // The copy page's hand-over: the Finish page, or the end of the wizard with SkipFinish.
+    void CopyPageEnded();
+
 private:
     void LayOut();
+    void WireCopyPage();
     void OnCloseEvent(TObject* sender, TCloseAction& action);
 };
 

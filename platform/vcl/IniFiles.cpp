@@ -1,9 +1,18 @@
 #include "platform/vcl/IniFiles.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
-#include "platform/win/AtomicFile.h"
+#include "platform/file/AtomicFile.h"
+
+// The file as lines, with what a rewrite must keep: its line ending and its byte order mark.
+struct TIniFile::Text {
+    std::vector<std::string> lines;
+    std::string eol = "\r\n";
+    bool bom = false;
+};
 
 namespace {
 
@@ -27,18 +36,38 @@ bool SameText(const std::string& a, const std::string& b)
     return true;
 }
 
-std::vector<std::string> ReadLines(const std::string& path)
+std::vector<std::string> ReadLines(const std::string& path, bool& exists, std::string* eol = nullptr,
+                                   bool* bom = nullptr, bool* unreadable = nullptr)
 {
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
+    exists = static_cast<bool>(in);
+    // A file that is there but cannot be read must not be rewritten from nothing.
+    std::error_code ec;
+    if (unreadable) *unreadable = !exists && std::filesystem::exists(path, ec);
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.pop_back();
+        // A file written with bare line feeds keeps them when it is rewritten.
+        if (first && eol && !in.eof()) *eol = cr ? "\r\n" : "\n";
+        first = false;
         lines.push_back(line);
     }
+    if (unreadable && in.bad()) *unreadable = true;
     // A UTF-8 byte order mark is not part of the first line.
-    if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
+    if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) {
+        lines[0].erase(0, 3);
+        if (bom) *bom = true;
+    }
     return lines;
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    bool exists = false;
+    return ReadLines(path, exists);
 }
 
 bool IsSectionHeader(const std::string& trimmed, std::string* name)
@@ -58,8 +87,7 @@ std::string Unquote(std::string value)
     return value;
 }
 
-// The line range [first, end) of the body of the first section of that name; first is -1 when
-// the section is missing. `header` receives the line of the section's header.
+// The body [first, end) of the first section of that name; header is -1 when it is missing.
 struct SectionRange {
     int header = -1;
     int first = -1;
@@ -108,6 +136,28 @@ int FindKey(const std::vector<std::string>& lines, const SectionRange& r, const 
 }
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+void SetEntry(std::vector<std::string>& lines, const std::string& section, const std::string& key,
+              const std::string& value)
+{
+    SectionRange r = FindSection(lines, section);
+    int at = FindKey(lines, r, key);
+    if (at >= 0) {
+        std::string k, v;
+        SplitEntry(lines[static_cast<size_t>(at)], k, v);
+        lines[static_cast<size_t>(at)] = k + "=" + value;
+    } else if (r.header < 0) {
+        if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
+        lines.push_back("[" + section + "]");
+        lines.push_back(key + "=" + value);
+    } else {
+        // After the section's last non-blank line, so blank lines keep separating sections.
+        int insertAt = r.first;
+        for (int i = r.first; i < r.end; ++i)
+            if (!Trim(lines[static_cast<size_t>(i)]).empty()) insertAt = i + 1;
+        lines.insert(lines.begin() + insertAt, key + "=" + value);
+    }
+}
 
 } // namespace
 
@@ -175,6 +225,17 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(con
     return out;
 }
 
+bool TIniFile::Load(Text& text)
+{
+    bool exists = false, unreadable = false;
+    text.lines = ReadLines(path_, exists, &text.eol, &text.bom, &unreadable);
+    if (unreadable) {
+        lastError_ = "the file cannot be read";
+        return false;
+    }
+    return true;
+}
+
 bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     return WriteStrings(section, {{key, value}});
@@ -185,35 +246,14 @@ bool TIniFile::WriteStrings(const std::string& section, const std::vector<std::p
     for (const auto& [key, value] : entries) {
         if (HasLineBreak(section) || section.find(']') != std::string::npos || HasLineBreak(key) ||
             key.find('=') != std::string::npos || Trim(key).empty() || HasLineBreak(value)) {
-            error_ = "an INI entry must fit on one line: [" + section + "] " + key;
+            lastError_ = "an INI entry must fit on one line: [" + section + "] " + key;
             return false;
         }
     }
-    std::vector<std::string> lines = ReadLines(path_);
-    for (const auto& [key, value] : entries) SetEntry(lines, section, key, value);
-    return Save(lines);
-}
-
-void TIniFile::SetEntry(std::vector<std::string>& lines, const std::string& section, const std::string& key,
-                        const std::string& value)
-{
-    SectionRange r = FindSection(lines, section);
-    int at = FindKey(lines, r, key);
-    if (at >= 0) {
-        std::string k, v;
-        SplitEntry(lines[static_cast<size_t>(at)], k, v);
-        lines[static_cast<size_t>(at)] = k + "=" + value;
-    } else if (r.header < 0) {
-        if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
-        lines.push_back("[" + section + "]");
-        lines.push_back(key + "=" + value);
-    } else {
-        // After the section's last non-blank line, so blank lines keep separating sections.
-        int insertAt = r.first;
-        for (int i = r.first; i < r.end; ++i)
-            if (!Trim(lines[static_cast<size_t>(i)]).empty()) insertAt = i + 1;
-        lines.insert(lines.begin() + insertAt, key + "=" + value);
-    }
+    Text text;
+    if (!Load(text)) return false;
+    for (const auto& [key, value] : entries) SetEntry(text.lines, section, key, value);
+    return Save(text);
 }
 
 bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value)
@@ -223,29 +263,60 @@ bool TIniFile::WriteInteger(const std::string& section, const std::string& key, 
 
 bool TIniFile::DeleteKey(const std::string& section, const std::string& key)
 {
-    std::vector<std::string> lines = ReadLines(path_);
-    int at = FindKey(lines, FindSection(lines, section), key);
-    if (at < 0) return true;
-    lines.erase(lines.begin() + at);
-    return Save(lines);
+    Text text;
+    lastError_.clear();
+    if (!Load(text)) return false;
+    bool inSection = false, removed = false;
+    std::vector<std::string> kept;
+    for (const std::string& raw : text.lines) {
+        std::string line = Trim(raw);
+        std::string name;
+        if (IsSectionHeader(line, &name)) {
+            inSection = SameText(name, section);
+        } else if (inSection && !line.empty() && line[0] != ';') {
+            size_t eq = line.find('=');
+            if (eq != std::string::npos && SameText(Trim(line.substr(0, eq)), key)) {
+                removed = true;
+                continue;
+            }
+        }
+        kept.push_back(raw);
+    }
+    if (!removed) return true;
+    text.lines = std::move(kept);
+    return Save(text);
 }
 
 bool TIniFile::EraseSection(const std::string& section)
 {
-    std::vector<std::string> lines = ReadLines(path_);
-    SectionRange r = FindSection(lines, section);
-    if (r.header < 0) return true;
-    lines.erase(lines.begin() + r.header, lines.begin() + r.end);
-    return Save(lines);
+    Text text;
+    lastError_.clear();
+    if (!Load(text)) return false;
+    bool inSection = false, removed = false;
+    std::vector<std::string> kept;
+    for (const std::string& raw : text.lines) {
+        std::string name;
+        if (IsSectionHeader(Trim(raw), &name)) inSection = SameText(name, section);
+        if (inSection) {
+            removed = true;
+            continue;
+        }
+        kept.push_back(raw);
+    }
+    if (!removed) return true;
+    text.lines = std::move(kept);
+    return Save(text);
 }
 
-bool TIniFile::Save(const std::vector<std::string>& lines)
+bool TIniFile::Save(const Text& text)
 {
     if (path_.empty()) {
-        error_ = "no file to write to";
+        lastError_ = "no file to write to";
         return false;
     }
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    return WriteFileAtomically(path_, text, &error_);
+    std::string bytes = text.bom ? "\xEF\xBB\xBF" : "";
+    for (const std::string& l : text.lines) bytes += l + text.eol;
+    FileWriteResult result = WriteFileAtomically(path_, bytes);
+    lastError_ = result.Error;
+    return result.Written;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // INI files with the Windows profile rules: sections and keys case-insensitive, first match wins,
 // the value is what follows the first '=', surrounding blanks trimmed and one pair of surrounding
-// quotes removed, ';' comment lines; a missing file or key gives the default; writes go straight
-// to the file, which is rewritten whole through a temporary file and a rename.
+// quotes removed, ';' comment lines; a missing file or key gives the default. Every write
+// replaces the whole file at once (temporary file, synced, renamed), so a failed write leaves
+// the old file as it was.
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,26 +22,28 @@ public:
     // Its entries as (key, value) pairs, in file order, values read as ReadString reads them.
     std::vector<std::pair<std::string, std::string>> ReadSectionValues(const std::string& section) const;
 
-    // Writes return false when the file cannot be written (the old file then stays as it was) or
-    // when a section, key or value could not be stored as one line (a line break in it, '=' in a
-    // key, ']' in a section name).
+    // Returns false when the file cannot be written; LastError() then says why. An entry that
+    // could not be stored as one line (a line break in it, '=' in a key, ']' in a section name)
+    // is refused the same way.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInteger(const std::string& section, const std::string& key, int value);
     // Several entries of one section with one rewrite of the file; the same result as writing
     // them one by one.
     bool WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
-    // Removing what is not there succeeds and leaves the file untouched.
+    // Removes every line of the key from every section of that name, so that no lookup finds
+    // it afterwards. True when nothing was left to remove or the file was written.
     bool DeleteKey(const std::string& section, const std::string& key);
+    // Removes every section of that name with its entries; true when there was none.
     bool EraseSection(const std::string& section);
-
     const std::string& FileName() const { return path_; }
-    // Why the last write failed.
-    const std::string& LastError() const { return error_; }
+    // Why the last write failed ("No space left on device"); empty after one that did not.
+    const std::string& LastError() const { return lastError_; }
 
 private:
-    static void SetEntry(std::vector<std::string>& lines, const std::string& section, const std::string& key,
-                         const std::string& value);
-    bool Save(const std::vector<std::string>& lines);
+    struct Text;
+    bool Load(Text& text);
+    bool Save(const Text& text);
+
     std::string path_;
-    std::string error_;
+    std::string lastError_;
 };

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/win/AtomicFile.h"
+#include "platform/file/AtomicFile.h"
 
 namespace {
 
@@ -395,7 +395,9 @@ bool RegistryStore::Save()
         error_ = loadError_;
         return false;
     }
-    return WriteFileAtomically(file_.string(), Text(), &error_);
+    FileWriteResult result = WriteFileAtomically(file_.string(), Text());
+    error_ = result.Error;
+    return result.Written;
 }
 
 bool TRegistry::OpenKey(const std::string& path, bool canCreate)

@@ -1,6 +1,6 @@
 #include "platform/win/ShellLink.h"
 
-#include "platform/win/AtomicFile.h"
+#include "platform/file/AtomicFile.h"
 
 namespace {
 
@@ -47,5 +47,7 @@ std::string ShellLink::Text() const
 
 bool ShellLink::Save(const std::string& hostFile, std::string* error) const
 {
-    return WriteFileAtomically(hostFile, Text(), error);
+    FileWriteResult result = WriteFileAtomically(hostFile, Text());
+    if (!result.Written && error) *error = result.Error;
+    return result.Written;
 }

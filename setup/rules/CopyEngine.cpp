@@ -83,6 +83,11 @@ void CopyEngine::RecordListEntry(const std::string& section, int key, const std:
     RecordIni.WriteString(section, std::to_string(key), entry);
 }
 
+void CopyEngine::RecordNext(const std::string& section, const std::string& entry)
+{
+    RecordListEntry(section, ++recorded_[section], entry);
+}
+
 int CopyEngine::CountNumberedKeys(const std::string& section) const { return ::CountNumberedKeys(PackageIni, section); }
 
 std::string CopyEngine::ResolveBaseFolder(const std::string& keyword) const

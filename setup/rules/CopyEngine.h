@@ -8,8 +8,12 @@
 // name must be a relative path without "..", every code a slot of the folder tables, every folder
 // in use an absolute path inside the sandbox, and the tables must hold at most 19 entries of at
 // most 99 characters. A package that fails is refused with a message and nothing is installed.
+//
+// Every list of the record is numbered "1", "2", ... without gaps (the uninstaller reads each list
+// up to its first missing key); shortcut entries keep their package keys, which have no gaps.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,6 +95,9 @@ private:
     void SetMax(int max);
     void SetPosition(int position);
     void RecordListEntry(const std::string& section, int key, const std::string& entry);
+    // Records an entry under the section's next key ("1", "2", ...): the record's lists have no
+    // gaps, since a reader counts keys up to the first missing one.
+    void RecordNext(const std::string& section, const std::string& entry);
 
     InstallInputs in_;
     InstallProgress* progress_;
@@ -100,6 +107,7 @@ private:
     int position_ = 0;
     int max_ = 0;
     std::set<std::string> written_;   // host paths of the files this run wrote
+    std::map<std::string, int> recorded_;   // entries recorded so far, by section
 };
 
 // A decimal code of a package list ("3"); nothing for any other text.

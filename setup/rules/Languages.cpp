@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/win/AtomicFile.h"
+#include "platform/file/AtomicFile.h"
 #include "platform/win/Utf16Text.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
@@ -194,7 +194,7 @@ bool ConvertLanguageFile(const std::string& name, const std::string& folder, con
         return false;
     }
     std::string out = HostPathOf(target + "\\MultiLanguage.ini");
-    if (out.empty() || !WriteFileAtomically(out, text.Text)) {
+    if (out.empty() || !WriteFileAtomically(out, text.Text).Written) {
         ErrorBox("Create *.ini File fail !!");
         return false;
     }

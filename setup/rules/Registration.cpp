@@ -73,7 +73,7 @@ void CopyEngine::RegisterComponents()
             continue;
         }
         StartProgram("Regsvr32", HostPathOf(SystemFolder + "\\Regsvr32.exe"), {"/s", path});
-        RecordListEntry("DllRegistryList", j, entry);
+        RecordNext("DllRegistryList", entry);
     }
 
     n = CountNumberedKeys("ProgramRegistryList");
@@ -87,7 +87,7 @@ void CopyEngine::RegisterComponents()
             continue;
         }
         StartProgram(path, HostPathOf(path), {"/RegServer"});
-        RecordListEntry("ProgramRegistryList", j, entry);
+        RecordNext("ProgramRegistryList", entry);
     }
 
     n = CountNumberedKeys("AsmRegisterList");
@@ -102,7 +102,7 @@ void CopyEngine::RegisterComponents()
             continue;
         }
         StartProgram(tool, HostPathOf(tool), {path});
-        RecordListEntry("AsmRegisterList", k, entry);
+        RecordNext("AsmRegisterList", entry);
     }
 
     // The uninstall entry.
@@ -234,7 +234,7 @@ void CopyEngine::WriteRegistryList()
             reg.CloseKey();
             if (!ok) return;   // a failed write ends the list
         }
-        if (*type != 4) RecordListEntry("RegistryList", i, entry);
+        if (*type != 4) RecordNext("RegistryList", entry);
     }
 }
 

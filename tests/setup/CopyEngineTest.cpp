@@ -47,14 +47,14 @@ const char* const kGoldenRecord =
     "7=Pastline.chm;1;3\r\n8=Samples;8;5\r\n9=Fonts;8;6\r\n10=x1.txt;1;6\r\n11=x2.txt;1;6\r\n12=Old.dat;1;4\r\n"
     "13=Keep.cfg;1;2\r\n14=deep.txt;4;7\r\n\r\n"
     "[DllRegistryList]\r\n1=core.dll;2\r\n\r\n"
-    "[ProgramRegistryList]\r\n1=Server.exe;3\r\n3=Tool.exe;1\r\n\r\n"
+    "[ProgramRegistryList]\r\n1=Server.exe;3\r\n2=Tool.exe;1\r\n\r\n"   // renumbered past the one not started
     "[AsmRegisterList]\r\n1=Net.dll;1\r\n\r\n"
     "[RegistryList]\r\n"
     "1=2;Software\\Vendor\\Tool;Name;3;Hello\r\n2=3;Software\\Vendor\\Tool;Count;2;42\r\n"
     "3=9;Software\\Vendor\\Tool;SetupPath;2;7\r\n4=1;Tool.File\\shell\\open\\command;GlyphworkPath;3;\r\n"
     "5=2;Software\\Vendor\\Tool;CompanyName;3;\r\n6=2;Software\\Vendor\\Tool;Blob;1;AB\r\n"
-    "9=2;Software\\Vendor\\Tool;Exp;5;%ProgramFiles%\r\n10=2;Software\\Vendor\\Tool;Other;7;x\r\n"
-    "11=2;Software\\Vendor\\Tool;LogoName;3;\r\n\r\n"
+    "7=2;Software\\Vendor\\Tool;Exp;5;%ProgramFiles%\r\n8=2;Software\\Vendor\\Tool;Other;7;x\r\n"   // no gap
+    "9=2;Software\\Vendor\\Tool;LogoName;3;\r\n\r\n"                                   // for type 4
     "[UnInstall_Info]\r\nProgDir=C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Tool Folder\r\n"
     "DesktopDir=C:\\Users\\Public\\Desktop\r\n\r\n"
     "[ProgramShortCut]\r\n1=Tool.exe;Tool;;;1\r\n2=Readme.txt;Read Me;Docs;;1\r\n3=Tool.exe;Calivo Tool;Docs;More;1\r\n\r\n"

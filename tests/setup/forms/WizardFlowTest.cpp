@@ -1,7 +1,6 @@
 // The wizard as real widgets under the offscreen platform: the pages walked by scripted answers,
 // Back and Cancel, a folder that cannot be created, the texts of a language file, and the
-// unattended install of a launcher. The installation engine is replaced by a double here (the
-// process tests run the real one).
+// unattended install of a launcher, with the real installation engine on a one-file package.
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,7 +12,6 @@
 #include "setup/ConfirmForm.h"
 #include "setup/CopyForm.h"
 #include "setup/FinishForm.h"
-#include "setup/InstallSeam.h"
 #include "setup/LicenseForm.h"
 #include "setup/LogoForm.h"
 #include "setup/PrepareForm.h"
@@ -51,16 +49,13 @@ public:
         box.Write("D:\\SetupInfo\\Product.ini",
                   "[Product]\nCompany=Calivo Ltd\nPackageName=ToolPack\n[ToolPack]\nSetupTitle=Tool\nVersion=2.0\n"
                   "[Version]\nCheckVersion=20\n");
-        box.Write("D:\\SetupInfo\\Tool_Setup.ini", "[Software]\nCategory=Tool\n");
+        box.Write("D:\\SetupInfo\\Tool_Setup.ini", "[Software]\nCategory=Tool\n[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
+                                                "[FileCopyList]\n1=Tool.exe;1;1\n");
+        box.Write("D:\\Tool.exe", "program");
         if (!kvFile.empty()) box.Write("C:\\Windows\\KVFile.ini", kvFile);
         fs::create_directories(box.Host("C:\\Apps"));
         SetupArguments = std::move(args);
         SetSetupExitHandler([this](int code) { Exits.push_back(code); });
-        SetInstallRunnerForTests([this](const CopyPageRequest& r, CopyPageProgress& p) {
-            Runs.push_back(r);
-            p.SetStatus("Create Shortcut Entries");
-            return true;
-        });
         seam.OnModal("frmSelectLanguage", [](TForm& f) { static_cast<TfrmSelectLanguage&>(f).BitBtn1->Click(); });
     }
     void Create()
@@ -90,7 +85,6 @@ public:
         Free(frmPrepareForm);
         delete SetupMainForm;
         SetSetupExitHandler({});
-        SetInstallRunnerForTests({});
         SetupArguments.clear();
     }
     template <class F>
@@ -134,7 +128,6 @@ public:
     QtSetupUi ui;
     WizardSeam seam;
     std::vector<int> Exits;
-    std::vector<CopyPageRequest> Runs;
 };
 
 TEST(WizardFlowTest, InteractiveInstallWalkedPageByPage)
@@ -208,12 +201,13 @@ TEST(WizardFlowTest, InteractiveInstallWalkedPageByPage)
     EXPECT_EQ(KvFile().ReadInteger("Tool", "CheckVersion", 0), 20);
     EXPECT_EQ(IniAt("C:\\My Apps\\Tool\\Setup.ini").ReadString("ClientPath", "Path", ""), "C:\\My Apps\\Tool");
     EXPECT_EQ(ProgramFolderName, "Tool Icons");
-    EXPECT_TRUE(w.Runs.empty());
+    EXPECT_FALSE(w.box.Exists("C:\\My Apps\\Tool\\Tool.exe"));
     frmCopyForm->Timer1Timer(frmCopyForm);
-    ASSERT_EQ(w.Runs.size(), 1u);
-    EXPECT_EQ(w.Runs[0].PackageName, "ToolPack");
-    EXPECT_EQ(w.Runs[0].Version, "2.0");
+    EXPECT_TRUE(frmCopyForm->Installed());
+    EXPECT_EQ(w.box.Read("C:\\My Apps\\Tool\\Tool.exe"), "program");
+    EXPECT_EQ(IniAt("C:\\My Apps\\Tool\\Setup.ini").ReadString("FileCopyList", "1", ""), "Tool.exe;1;1");
     EXPECT_EQ(frmCopyForm->Label3->Caption, "Create Shortcut Entries");
+    EXPECT_TRUE(w.Main().Enabled);
 
     // Finish.
     EXPECT_EQ(w.ShownPage(), "frmFinishForm");
@@ -356,8 +350,7 @@ TEST(WizardFlowTest, UnattendedInstallUnderALauncher)
     EXPECT_EQ(w.ShownPage(), "frmCopyForm");
     EXPECT_EQ(ProgramFolderName, "Tool");
     frmCopyForm->Timer1Timer(frmCopyForm);
-    ASSERT_EQ(w.Runs.size(), 1u);
-    EXPECT_EQ(w.Runs[0].LauncherWindow, 1234u);
+    EXPECT_EQ(w.box.Read("C:\\Apps\\Tool\\Tool.exe"), "program");
     EXPECT_FALSE(w.Main().Visible);   // no Finish page: the wizard ended
     EXPECT_TRUE(w.seam.Boxes.empty());
     EXPECT_TRUE(w.box.Launcher.Posted.empty());
