@@ -46,6 +46,7 @@ public:
     explicit Wizard(std::vector<std::string> args, const std::string& kvFile = "")
     {
         Services().Ui = &ui;
+        Application->Title = "Setup";
         box.Write("D:\\SetupInfo\\Product.ini",
                   "[Product]\nCompany=Calivo Ltd\nPackageName=ToolPack\n[ToolPack]\nSetupTitle=Tool\nVersion=2.0\n"
                   "[Version]\nCheckVersion=20\n");
@@ -355,6 +356,21 @@ TEST(WizardFlowTest, UnattendedInstallUnderALauncher)
     EXPECT_TRUE(w.seam.Boxes.empty());
     EXPECT_TRUE(w.box.Launcher.Posted.empty());
     EXPECT_EQ(SharedState::ClientPath("Tool"), "C:\\Apps;Tool");
+}
+
+TEST(WizardFlowTest, UnattendedInstallEndsWhenTheProductFolderCannotBeCreated)
+{
+    Wizard w({"1234", "3", "1"}, "[ClientPath]\nHost=C:\\Apps;Host\n");
+    w.box.Write("D:\\SetupWizard.ini", "[Parent Path]\n3=Host\n");
+    w.box.Write("C:\\Apps\\Tool", "a file where the product folder would go");
+    w.Create();
+    w.Main().Show();
+    w.Main().Timer1Timer(&w.Main());
+    EXPECT_FALSE(w.Main().Visible);
+    EXPECT_EQ(w.seam.BoxSummaries(), std::vector<std::string>{"Setup: Can not create C:\\Apps\\Tool directory."});
+    EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
+    EXPECT_FALSE(KvFile().ValueExists("ClientPath", "Tool"));
+    EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID"));
 }
 
 TEST(WizardFlowTest, ReleaseNoteInAnImmediateSubfolder)
