@@ -2,7 +2,6 @@
 // the window is complete; each body is replaced as its command is implemented.
 #include "calivo/Unit1.h"
 
-void TForm1::WriteRegister(TObject*) {}
 void TForm1::ToolButton1Click(TObject*) {}
 void TForm1::FileOldOpenClick(TObject*) {}
 void TForm1::FileSaveAsClick(TObject*) {}

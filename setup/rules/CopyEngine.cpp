@@ -401,7 +401,7 @@ bool CopyEngine::CopyFolderTree(const std::string& source, const std::string& ta
     return CopyTree(sourceHost, targetHost, target);
 }
 
-bool CopyEngine::CopyTree(const std::string& sourceHost, const std::string& targetHost, const std::string& targetWin)
+bool CopyEngine::MakeTargetFolder(const std::string& targetHost)
 {
     std::error_code ec;
     fs::file_status targetStatus = fs::symlink_status(targetHost, ec);
@@ -416,12 +416,25 @@ bool CopyEngine::CopyTree(const std::string& sourceHost, const std::string& targ
         ReportCopyFailure(true);
         return false;
     }
+    return true;
+}
+
+bool CopyEngine::CopyTree(const std::string& sourceHost, const std::string& targetHost, const std::string& targetWin)
+{
+    if (!MakeTargetFolder(targetHost)) return false;
     bool listed = false;
     std::vector<fs::directory_entry> entries = SortedEntries(sourceHost, listed);
     if (!listed) {
         ReportCopyFailure(true);
         return false;
     }
+    return CopyEntries(entries, targetHost, targetWin);
+}
+
+bool CopyEngine::CopyEntries(const std::vector<fs::directory_entry>& entries, const std::string& targetHost,
+                             const std::string& targetWin)
+{
+    std::error_code ec;
     for (const fs::directory_entry& e : entries) {
         std::string name = e.path().filename().string();
         std::string sourceItem = e.path().string();
@@ -445,10 +458,13 @@ bool CopyEngine::CopyTree(const std::string& sourceHost, const std::string& targ
         } else if (fs::is_directory(st)) {
             SetPosition(0);
             bool subListed = false;
-            int count = static_cast<int>(SortedEntries(sourceItem, subListed).size());
-            SetMax(count);
-            if (count == 0) continue;
-            if (!CopyTree(sourceItem, targetItem, targetItemWin)) return false;
+            std::vector<fs::directory_entry> sub = SortedEntries(sourceItem, subListed);
+            SetMax(static_cast<int>(sub.size()));
+            if (subListed && sub.empty()) continue;
+            if (!subListed || !MakeTargetFolder(targetItem) || !CopyEntries(sub, targetItem, targetItemWin)) {
+                if (!subListed) ReportCopyFailure(true);
+                return false;
+            }
         } else {
             // Links and special files of a package are not installed: a link could lead the
             // copy, or a later reader, out of the installation.

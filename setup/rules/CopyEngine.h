@@ -12,11 +12,13 @@
 // Every list of the record is numbered "1", "2", ... without gaps (the uninstaller reads each list
 // up to its first missing key); shortcut entries keep their package keys, which have no gaps.
 #include <array>
+#include <filesystem>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/IniFiles.h"
 
@@ -87,6 +89,9 @@ private:
     std::array<std::string, PathTableSlots> ComputeCopyPaths() const;
     std::string CheckDestination(int code, const std::array<std::string, PathTableSlots>& table) const;
     bool CopyTree(const std::string& sourceHost, const std::string& targetHost, const std::string& targetWin);
+    bool CopyEntries(const std::vector<std::filesystem::directory_entry>& entries, const std::string& targetHost,
+                     const std::string& targetWin);
+    bool MakeTargetFolder(const std::string& targetHost);
     bool CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error);
     void ReportCopyFailure(bool withCaption);
     void ReportRefused(const std::string& reason);

@@ -72,6 +72,17 @@ TEST(ProcessRunnerTest, WaitingIsBoundedAndMissingOrWorldWritableProgramsAreNotR
     EXPECT_EQ(runner.CommandLines().size(), 4u);   // refused starts are recorded too
 }
 
+TEST(ProcessRunnerTest, WaitsForAProcessItDidNotStart)
+{
+    // The older uninstaller publishes the id of a process the installer did not start itself.
+    HostProcessRunner starter, waiter;
+    StartResult other = starter.Start({"sleep", "/bin/sleep", {"0.2"}});
+    ASSERT_TRUE(other.Started);
+    EXPECT_TRUE(waiter.Wait(other.Pid, 10000));
+    EXPECT_TRUE(starter.Wait(other.Pid, 10000));
+    EXPECT_TRUE(waiter.Wait(0, 0));   // no id published: nothing to wait for
+}
+
 TEST(ProcessRunnerTest, CommandLineQuotingFollowsWindowsRules)
 {
     struct Case {
