@@ -9,7 +9,18 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/AdminCheck.h"
 #include "platform/win/WinApi.h"
+#include "setup/ConfirmForm.h"
+#include "setup/CopyForm.h"
+#include "setup/FinishForm.h"
+#include "setup/LicenseForm.h"
+#include "setup/LogoForm.h"
+#include "setup/PrepareForm.h"
 #include "setup/QtSetupUi.h"
+#include "setup/SelectFolderForm.h"
+#include "setup/SelectLanguage.h"
+#include "setup/ShortCutForm.h"
+#include "setup/WelcomeForm.h"
+#include "setup/frmSetupMainform.h"
 #include "setup/rules/SetupPlatform.h"
 
 int SetupMain(int argc, char** argv)
@@ -42,6 +53,25 @@ int SetupMain(int argc, char** argv)
     }
     Application->Initialize();
     Application->Title = "Setup";
-    // The wizard's main window and pages start here.
+    SetupArguments = options.Arguments;
+    try {
+        Application->CreateForm(SetupMainForm);
+        Application->CreateForm(frmPrepareForm);
+        Application->CreateForm(frmWelcomeForm);
+        Application->CreateForm(frmLicenseForm);
+        Application->CreateForm(frmSelectFolderForm);
+        Application->CreateForm(frmShortCutForm);
+        Application->CreateForm(frmConfirmForm);
+        Application->CreateForm(frmCopyForm);
+        Application->CreateForm(frmFinishForm);
+        Application->CreateForm(frmLogoForm);
+        Application->CreateForm(frmSelectLanguage);
+        Application->Run();
+    } catch (const SetupEnds&) {
+        // The language dialog was cancelled: the installer ends before its window.
+    } catch (const std::exception& e) {
+        Application->ShowException(e);
+    }
+    Application->DestroyForms();
     return 0;
 }
