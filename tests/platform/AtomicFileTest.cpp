@@ -1,0 +1,73 @@
+// Whole-file writes on real files: a failure at any point keeps the old file and says why.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file/AtomicFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct AtomicFileTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "atomicfile.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        SetFileWriteFailureForTests(-1);
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+    static std::string Read(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    size_t EntriesIn() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+};
+
+TEST_F(AtomicFileTest, WritesAndReplacesWholeFilesKeepingTheirMode)
+{
+    const fs::path file = dir / "Bank.cfg";
+    ASSERT_TRUE(WriteFileAtomically(file.string(), "first"));
+    ::chmod(file.c_str(), 0600);
+    ASSERT_TRUE(WriteFileAtomically(file.string(), std::string(1000, 'x')));
+    EXPECT_EQ(Read(file), std::string(1000, 'x'));
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(EntriesIn(), 1u) << "no temporary file is left beside the target";
+}
+
+TEST_F(AtomicFileTest, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    const fs::path file = dir / "CommServer.ini";
+    ASSERT_TRUE(WriteFileAtomically(file.string(), "[Modbus_RS232]\nDevice=/dev/ttyS0\n"));
+    SetFileWriteFailureForTests(5);
+    const FileWriteResult r = WriteFileAtomically(file.string(), std::string(4096, 'y'));
+    EXPECT_FALSE(r.Written);
+    EXPECT_NE(r.Error.find("No space"), std::string::npos) << r.Error;
+    EXPECT_EQ(Read(file), "[Modbus_RS232]\nDevice=/dev/ttyS0\n");
+    EXPECT_EQ(EntriesIn(), 1u);
+}
+
+TEST_F(AtomicFileTest, AFolderThatCannotBeWrittenIsReported)
+{
+    const FileWriteResult missing = WriteFileAtomically((dir / "no" / "such" / "x.pst").string(), "x");
+    EXPECT_FALSE(missing.Written);
+    EXPECT_FALSE(missing.Error.empty());
+    if (::geteuid() != 0) {   // root writes anywhere
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(WriteFileAtomically((dir / "x.pst").string(), "x").Written);
+    }
+}
+
+}  // namespace
