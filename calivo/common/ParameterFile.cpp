@@ -7,9 +7,7 @@
 #include <memory>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file/AtomicFile.h"
 
 namespace {
 
@@ -80,77 +78,12 @@ ParameterFileReadResult ReadParameterFile(const std::filesystem::path& path, Par
     return result;
 }
 
-namespace {
-
-// Writes all of `bytes` to `fd`, resuming after interruptions and partial writes.
-bool WriteAll(int fd, const unsigned char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t put = ::write(fd, bytes, count);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += put;
-        count -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// A temporary file of its own beside `path` (never one another writer is using), opened for
-// writing; -1 with errno set when none can be made.
-int CreateTemporaryBeside(const std::filesystem::path& path, std::filesystem::path& temporary)
-{
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path;
-        temporary += ".writing-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-}  // namespace
-
 ParameterFileWriteResult WriteParameterFile(const std::filesystem::path& path, const ParameterImage& image)
 {
+    const FileWriteResult written = WriteFileAtomically(path.string(), image.data(), ParameterFileSize);
     ParameterFileWriteResult result;
-    std::filesystem::path temporary;
-    const int fd = CreateTemporaryBeside(path, temporary);
-    if (fd < 0) {
-        result.Detail = ErrnoText(errno);
-        return result;
-    }
-    // A file that is replaced keeps its permissions.
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(fd, existing.st_mode & 07777);
-
-    const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
-    int error = 0;
-    if (!WriteAll(fd, bytes, ParameterFileSize) || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    std::error_code ec;
-    if (error != 0) {
-        result.Detail = ErrnoText(error);
-        std::filesystem::remove(temporary, ec);
-        return result;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        result.Detail = ErrnoText(errno);
-        std::filesystem::remove(temporary, ec);
-        return result;
-    }
-    // The new name itself must survive a power cut too.
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    result.Written = true;
+    result.Written = written.Written;
+    result.Detail = written.Error;
     return result;
 }
 
