@@ -4,8 +4,3 @@
 
 void TForm1::WriteRegister(TObject*) {}
 void TForm1::ToolButton1Click(TObject*) {}
-void TForm1::FileOldOpenClick(TObject*) {}
-void TForm1::FileSaveAsClick(TObject*) {}
-void TForm1::FileOldOpenClick9(TObject*) {}
-void TForm1::FileSaveAsTervin(TObject*) {}
-void TForm1::ShowFileSetPage() {}

@@ -229,6 +229,11 @@ void CopyDisplayedRecords(const FileDisplay& display, const ParameterImage& file
     for (int m = 1; m <= display.LastRecord; ++m) table[static_cast<std::size_t>(m)] = file[static_cast<std::size_t>(m)];
 }
 
+void CopyRecordsFromFirst(const ParameterImage& file, ParameterImage& table)
+{
+    for (std::size_t m = 1; m < table.size(); ++m) table[m] = file[m];
+}
+
 void TakeDifferingRecords(const FileDisplay& display, const ParameterImage& file, const ParameterImage& compare,
                           ParameterImage& table)
 {

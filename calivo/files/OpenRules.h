@@ -102,6 +102,9 @@ bool DisplayUsesGrid(const FileDisplay& display, int grid);
 // Records 1..LastRecord of `file` into `table`, whole records.
 void CopyDisplayedRecords(const FileDisplay& display, const ParameterImage& file, ParameterImage& table);
 
+// Records 1..159 of `file` into `table`: every record but record 0, which no command copies.
+void CopyRecordsFromFirst(const ParameterImage& file, ParameterImage& table);
+
 // Compare File's rule: record m of `file` replaces record m of `table` when its Value differs
 // from record m of `compare`.
 void TakeDifferingRecords(const FileDisplay& display, const ParameterImage& file, const ParameterImage& compare,

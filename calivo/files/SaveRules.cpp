@@ -2,6 +2,9 @@
 
 #include "calivo/common/NumberText.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace {
 
 bool Within(int code, int first, int last) { return code >= first && code <= last; }
@@ -100,6 +103,21 @@ ParameterImage CaptureSaveImage(const SaveSection& section, const ParameterImage
         }
     }
     return image;
+}
+
+std::optional<std::int32_t> StoredPackedDate(const SaveSection& section, const ParameterImage& table)
+{
+    for (int k = 0; k < section.GridCount; ++k) {
+        const SaveCaptureGrid& g = section.Grids[static_cast<std::size_t>(k)];
+        if (!g.DateRow) continue;
+        for (int row = 1; row <= g.LastRow; ++row) {
+            const ParameterRecord& r = table[static_cast<std::size_t>(g.FirstRecord + row - 1)];
+            if (r.NameString() != "DATE") continue;
+            if (!(r.Value >= INT32_MIN && r.Value <= INT32_MAX) || r.Value != std::trunc(r.Value)) return std::nullopt;
+            return static_cast<std::int32_t>(r.Value);
+        }
+    }
+    return std::nullopt;
 }
 
 std::string SaveTargetName(const std::string& chosen)

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,11 @@ using ValueCellReader = std::function<std::string(int grid, int row)>;
 // text is read as a real. A text that is not a number throws EConvertError (nothing is built).
 ParameterImage CaptureSaveImage(const SaveSection& section, const ParameterImage& table,
                                 const ValueCellReader& valueCell, std::int32_t packedDate);
+
+// The packed date a table holds in the DATE record of the section's date grid, when there is
+// one and it is a whole number: what a save stores for that record again. Open File takes it
+// as the date last shown, so that opening and saving a file keeps its date.
+std::optional<std::int32_t> StoredPackedDate(const SaveSection& section, const ParameterImage& table);
 
 // The file written for a chosen name: unchanged when it contains ".set" anywhere (letter case
 // counts), else with ".set" appended.

@@ -1,0 +1,90 @@
+#include "calivo/files/FileGlue.h"
+
+#include "calivo/Unit1.h"
+#include "calivo/common/ModelFamily.h"
+#include "calivo/common/ParameterFile.h"
+#include "calivo/editing/EditState.h"
+#include "calivo/files/SaveRules.h"
+#include "calivo/link/Branding.h"
+
+void CommitPendingFileEdit(bool (*gridAllowed)(int grid))
+{
+    TForm1* f = Form1;
+    TTabSheet* page = f->PageControl1->ActivePage();
+    if (!page || f->PageControl1->ActivePageIndex != EditPageIndex) return;
+    if (EditGrid < 1 || EditGrid > 27 || !gridAllowed(EditGrid)) return;
+    if (EditRow < 1 || EditRow > 27 || EditCol < 0 || EditCol > 2) return;
+    TStringGrid* grid = f->Grid(EditGrid);
+    if (f->ComboBox1->Visible) {
+        const std::string name = grid->Cells[1][EditRow];
+        grid->Cells[EditCol][EditRow] = OptionNumberText(EditGrid, EditRow, name, f->ComboBox1->ItemIndex);
+    } else if (f->Edit1->Visible) {
+        grid->Cells[EditCol][EditRow] = std::string(f->Edit1->Text);
+    }
+}
+
+void HideOverlayEditors()
+{
+    Form1->ComboBox1->Visible = false;
+    Form1->Edit1->Visible = false;
+    // A hidden editor holds nothing the user can still see; a later selection must not write it.
+    EditGrid = 0;
+}
+
+void SetFileCaption(const std::string& fileName) { Form1->Caption = BaseCaption + "  " + fileName; }
+
+void ShowFileDisplay(const FileDisplay& display)
+{
+    TForm1* f = Form1;
+    for (const GridCellText& t : DisplayTexts(display, ParameterTable))
+        f->Grid(t.Grid)->Cells[t.Column][t.Row] = t.Text;
+    const int top = f->PageControl1->Top + GridTopOffset;
+    const int left = f->PageControl1->Left;
+    for (int k = 0; k < display.GridCount; ++k) {
+        TStringGrid* g = f->Grid(display.Grids[static_cast<std::size_t>(k)]);
+        g->Top = top;
+        g->Left = left + display.LeftOffsets[static_cast<std::size_t>(k)];
+    }
+    for (int k = 0; k < display.GridCount; ++k) f->Grid(display.Grids[static_cast<std::size_t>(k)])->Visible = true;
+}
+
+namespace {
+
+void ReportUnusableFile(const std::string& path, const std::string& why)
+{
+    Application->MessageBox("The file " + path + " cannot be opened: " + why + ".", "Error", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+bool ReadChosenParameterFile(const std::string& path, ParameterImage& image)
+{
+    image = ParameterImage{};
+    ParameterImage read{};
+    const ParameterFileReadResult result = ReadParameterFile(path, read);
+    std::string why;
+    switch (result.Status) {
+    case ParameterFileStatus::Missing: why = "it does not exist"; break;
+    case ParameterFileStatus::Unreadable:
+        why = "it cannot be read" + (result.Detail.empty() ? std::string() : " (" + result.Detail + ")");
+        break;
+    case ParameterFileStatus::TooShort:
+    case ParameterFileStatus::Loaded:
+        if (result.FileSize != ParameterFileSize)
+            why = "it holds " + std::to_string(result.FileSize) + " bytes, and a parameter file holds exactly " +
+                  std::to_string(ParameterFileSize);
+        break;
+    }
+    if (why.empty()) why = FindMalformedRecord(read);
+    if (why.empty()) {
+        const ProgModel prog = FindProgModel(read);
+        if (prog.Found && !prog.Valid)
+            why = "its PROG value (record " + std::to_string(prog.Record) + ") is no model code";
+    }
+    if (!why.empty()) {
+        ReportUnusableFile(path, why);
+        return false;
+    }
+    image = read;
+    return true;
+}
