@@ -5,7 +5,6 @@ TForm3* Form3 = nullptr;
 TForm5* Form5 = nullptr;
 TForm6* Form6 = nullptr;
 TForm7* Form7 = nullptr;
-TForm8* Form8 = nullptr;
 
 TForm2::TForm2(TComponent* owner) : TForm(owner)
 {
@@ -137,9 +136,3 @@ TForm7::TForm7(TComponent* owner) : TForm(owner)
     Position = TPosition::poScreenCenter;
 }
 
-TForm8::TForm8(TComponent* owner) : TForm(owner)
-{
-    Name = "Form8";
-    Caption = "Program Editor";
-    Position = TPosition::poScreenCenter;
-}

@@ -1,6 +1,7 @@
 #pragma once
 // The program's small windows: About (TForm2), busy notice (TForm3), scan range (TForm5),
-// read-me (TForm6), and the profile (TForm7) and program (TForm8) editors.
+// read-me (TForm6), and the profile (TForm7) editor; the program editor (TForm8) has its own unit.
+#include "calivo/profiles/Unit8.h"
 #include "platform/vcl/Vcl.h"
 
 class TForm2 : public TForm {
@@ -42,14 +43,9 @@ public:
     explicit TForm7(TComponent* owner);
 };
 
-class TForm8 : public TForm {
-public:
-    explicit TForm8(TComponent* owner);
-};
 
 extern TForm2* Form2;
 extern TForm3* Form3;
 extern TForm5* Form5;
 extern TForm6* Form6;
 extern TForm7* Form7;
-extern TForm8* Form8;

@@ -64,7 +64,7 @@ void TakeDecodeSettingsAB(const std::uint8_t* page)
     DecodeSettingsAB.InptLow = inputType;
 }
 
-void DecodePageAB(char family, const std::uint8_t* page, GridCellAccess& cells)
+void DecodePageAB(char family, const std::uint8_t* page, GridAccess& cells)
 {
     TakeDecodeSettingsAB(page);
     const int firstGrid = family == 'B' ? 4 : 1;
@@ -78,7 +78,7 @@ void DecodePageAB(char family, const std::uint8_t* page, GridCellAccess& cells)
             const bool oneDecimalRow = g == 0 && r == 3 && row3Rule;
             const std::string text =
                 ScaleRegisterValue(page[2 * reg], page[2 * reg + 1], record,
-                                   oneDecimalRow ? 5 : InputDecimalCode, rec.RangeLow, rec.RangeHigh);
+                                   DecimalIndex(oneDecimalRow ? 5 : InputDecimalCode), rec.RangeLow, rec.RangeHigh);
             std::string cell;
             if (IsPlainRange(rec))
                 cell = g == 2 && rec.NameString() == "DATE" ? FormatDateRegister(text) : text;
@@ -89,7 +89,7 @@ void DecodePageAB(char family, const std::uint8_t* page, GridCellAccess& cells)
     }
 }
 
-void DecodeFamilyD(int variant, GridCellAccess& cells)
+void DecodeFamilyD(int variant, GridAccess& cells)
 {
     const std::array<int, 3> rows = {27, 27, variant == 2 ? 16 : 12};
     int slot = 0;
@@ -100,7 +100,7 @@ void DecodeFamilyD(int variant, GridCellAccess& cells)
             const ParameterRecord& rec = Record(record);
             const auto at = static_cast<std::size_t>(slot) * 2;
             const std::string text = ScaleRegisterValue2(RegisterImageD[at], RegisterImageD[at + 1], record,
-                                                         rec.RangeLow, rec.RangeHigh, InputDecimalCode);
+                                                         rec.RangeLow, rec.RangeHigh, DecimalIndex(InputDecimalCode));
             std::string cell;
             if (IsPlainRange(rec))
                 cell = variant != 2 && cells.Cell(grid, 1, r) == ReservedName ? "0" : text;
@@ -114,7 +114,7 @@ void DecodeFamilyD(int variant, GridCellAccess& cells)
     cells.SetCell(15, 2, 5, FormatDateRegister(IntToStr(RegisterWord(RegisterImageD, 58))));
 }
 
-void DecodeFamilyC(GridCellAccess& cells)
+void DecodeFamilyC(GridAccess& cells)
 {
     RefreshFamilyCSettings();
     for (int k = 0; k < 6; ++k) {
@@ -151,7 +151,7 @@ void DecodeFamilyC(GridCellAccess& cells)
     }
 }
 
-void DecodeFamilyE(int variant, std::int32_t familyNumber, GridCellAccess& cells)
+void DecodeFamilyE(int variant, std::int32_t familyNumber, GridAccess& cells)
 {
     RefreshFamilyCSettings();
     const auto& image = variant == 2 ? RegisterImageE2 : RegisterImageE;
@@ -173,7 +173,7 @@ void DecodeFamilyE(int variant, std::int32_t familyNumber, GridCellAccess& cells
     for (int r = 1; r <= 9; ++r) cells.SetCell(21, 2, r, SignedWordText(Raw(image, 134 + r)));
 }
 
-void DecodeFamilyF(GridCellAccess& cells)
+void DecodeFamilyF(GridAccess& cells)
 {
     RefreshFamilyCSettings();
     for (int k = 0; k < 6; ++k) {

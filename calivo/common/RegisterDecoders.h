@@ -14,14 +14,7 @@
 #include <cstdint>
 #include <string>
 
-// Cell access by grid number (1 to 27), column (0 ADDR, 1 NAME, 2 VALUE) and row (0 heading,
-// 1 to 27 parameters).
-class GridCellAccess {
-public:
-    virtual ~GridCellAccess() = default;
-    virtual std::string Cell(int grid, int col, int row) const = 0;
-    virtual void SetCell(int grid, int col, int row, const std::string& text) = 0;
-};
+#include "calivo/common/GridAccess.h"
 
 // The decimal state of a family A or B page (`page` holds registers 0 to 79, high byte first):
 // InputDecimalCode 4 for a sensor input (type, register 4, below 11) else the DP setting
@@ -34,29 +27,29 @@ void TakeDecodeSettingsAB(const std::uint8_t* page);
 // (family A: low byte of register 33 is 1; family B: Out2Low is 1). A plain-range record
 // (0 / 65535) shows the scaled text unformatted, on the third grid as a date when it is "DATE".
 // May throw EConvertError.
-void DecodePageAB(char family, const std::uint8_t* page, GridCellAccess& cells);
+void DecodePageAB(char family, const std::uint8_t* page, GridAccess& cells);
 
 // Family D from RegisterImageD (variant 1: grid 13 and 14 rows 1-27, grid 15 rows 1-12;
 // variant 2: grid 15 rows 1-16), record s + 1 from slot s, scaled with InputDecimalCode and
 // formatted with DecimalPoint. Variant 1 shows "0" on a plain-range row whose NAME reads
 // "RESERVED"; grid 13 row 21 and grid 14 row 20 stay unformatted; grid 15 row 5 always ends as
 // the date of slot 58. May throw EConvertError.
-void DecodeFamilyD(int variant, GridCellAccess& cells);
+void DecodeFamilyD(int variant, GridAccess& cells);
 
 // Family C from RegisterImageC into grids 7-12 (grid 12 rows 1-14), record n + 1 for register
 // n: RangeLow + raw, rescaled by DecimalClassOfParameter and shown whole where it asks; BPLS
 // for O1FT/O2FT at -0.1 (grids 8 and 9), dates on grid 11; when grid 9 row 15 reads "4", grid 8
 // rows 19 and 20 are divided by ten once more and shown whole.
-void DecodeFamilyC(GridCellAccess& cells);
+void DecodeFamilyC(GridAccess& cells);
 
 // Family E (variant 1 RegisterImageE, variant 2 RegisterImageE2) into grids 16-21 (grid 21
 // rows 1-9): signed raw words rescaled by the register's decimal class; grid 21 unclassified.
 // Variant 1 only: registers 19 and 34 read "-1" for family number 35 when their low byte is
 // 255, and registers 124-126 are hours and minutes.
-void DecodeFamilyE(int variant, std::int32_t familyNumber, GridCellAccess& cells);
+void DecodeFamilyE(int variant, std::int32_t familyNumber, GridAccess& cells);
 
 // Family F from RegisterImageF into grids 22-27 (grid 27 rows 1-21): raw words (less 19999 for
 // a record whose RangeLow is -19999; "0" on a "RESVD" row) rescaled by the register's decimal
 // class, registers 147-151 and 155 as minutes and seconds, BPLS and the output-kind "1" on the
 // O1FT row of grid 22, BPLS on the O2FT row of grid 23.
-void DecodeFamilyF(GridCellAccess& cells);
+void DecodeFamilyF(GridAccess& cells);

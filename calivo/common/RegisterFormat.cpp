@@ -132,16 +132,16 @@ int FamilyEClass(const std::array<std::uint8_t, 300>& image, int reg, bool secon
 
 }  // namespace
 
-std::string ScaleRegisterValue(std::uint8_t high, std::uint8_t low, int record, int decimalIndex,
+std::string ScaleRegisterValue(std::uint8_t high, std::uint8_t low, int record, DecimalIndex decimalIndex,
                                double rangeLow, double rangeHigh)
 {
-    return ScaleRaw(high, low, record, decimalIndex, rangeLow, rangeHigh);
+    return ScaleRaw(high, low, record, decimalIndex.Value, rangeLow, rangeHigh);
 }
 
 std::string ScaleRegisterValue2(std::uint8_t high, std::uint8_t low, int record, double rangeLow,
-                                double rangeHigh, int decimalIndex)
+                                double rangeHigh, DecimalIndex decimalIndex)
 {
-    return ScaleRaw(high, low, record, decimalIndex, rangeLow, rangeHigh);
+    return ScaleRaw(high, low, record, decimalIndex.Value, rangeLow, rangeHigh);
 }
 
 std::string FormatParameterValue(const std::string& valueText, int decimals, int record)

@@ -29,12 +29,19 @@ inline constexpr int NoDecimalClass = 99;
 // while Reg14Low is 0, and an O2FT record while Out2Low is 1 to 7, give the raw word unscaled.
 // A decimal index of 5 on a selector whose array stops at 4 takes that array's one-decimal
 // pair (index 4); any other index the array lacks gives UnshowableValueText.
-std::string ScaleRegisterValue(std::uint8_t high, std::uint8_t low, int record, int decimalIndex,
+//
+// The decimal index travels as its own type: the two argument orders below would otherwise let
+// an int and a double change places without a word from the compiler.
+struct DecimalIndex {
+    constexpr explicit DecimalIndex(int value) : Value(value) {}
+    int Value;
+};
+std::string ScaleRegisterValue(std::uint8_t high, std::uint8_t low, int record, DecimalIndex decimalIndex,
                                double rangeLow, double rangeHigh);
 
 // The same operation with the family D decoders' argument order.
 std::string ScaleRegisterValue2(std::uint8_t high, std::uint8_t low, int record, double rangeLow,
-                                double rangeHigh, int decimalIndex);
+                                double rangeHigh, DecimalIndex decimalIndex);
 
 // Display text of a family A or B value by its record's mnemonic: " " stays " "; O1FT and O2FT
 // show their output kind ("1" for an even raw word, "0" for an odd one) or one place with

@@ -2,8 +2,9 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/editing/EditState.h"
-#include "calivo/editing/ValidationCore.h"
+#include "calivo/editing/rules/ValidationCore.h"
 #include "calivo/link/LinkState.h"
+#include "calivo/services/FormGridAccess.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,17 +12,6 @@
 constinit RangeFlagArrays RangeFlags;
 
 namespace {
-
-// The main window's grids as the validators see them.
-class FormPage : public ParameterPage {
-public:
-    std::string Value(int grid, int row) const override { return Form1->Grid(grid)->Cells[2][row]; }
-    std::string Name(int grid, int row) const override { return Form1->Grid(grid)->Cells[1][row]; }
-    void SetValue(int grid, int row, const std::string& text) override
-    {
-        Form1->Grid(grid)->Cells[2][row] = text;
-    }
-};
 
 template <std::size_t N>
 void SetFlags(std::array<std::uint8_t, N>& flags, const std::vector<int>& records)
@@ -66,7 +56,7 @@ bool Conclude(const PageVerdict& verdict, std::array<std::uint8_t, N>& flags)
 bool ValidateFamilyD()
 {
     StartValidation(true);
-    FormPage page;
+    FormGridAccess page;
     return Conclude(CheckPageGrids13And14(page), RangeFlags.FamilyD);
 }
 
@@ -83,14 +73,14 @@ void ClearRangeFlags()
 bool ValidateGrids1And2()
 {
     StartValidation(true);
-    FormPage page;
+    FormGridAccess page;
     return Conclude(CheckPageGrids1And2(page), RangeFlags.FamilyA);
 }
 
 bool ValidateGrids4And5()
 {
     StartValidation(true);
-    FormPage page;
+    FormGridAccess page;
     return Conclude(CheckPageGrids4And5(page), RangeFlags.FamilyB);
 }
 
@@ -98,7 +88,7 @@ bool ValidateGrids7To9()
 {
     // Family C leaves the label as it is: the blink hides it on its next tick.
     StartValidation(false);
-    FormPage page;
+    FormGridAccess page;
     return Conclude(CheckPageGrids7To9(page, ModelCode), RangeFlags.FamilyC);
 }
 

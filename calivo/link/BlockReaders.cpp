@@ -26,9 +26,7 @@ bool ReadLimitImage(int variant)
     TForm1* f = Form1;
     f->Progress->Max = 4;
     // The probe's answer is neither looked at nor copied: ResponseBuffer keeps what it held.
-    Variant probeAnswer;
-    f->ServerInterface->ReadRegisters("", CurrentSlaveAddress, 6, FamilyDProbe.Start, FamilyDProbe.Count, 3, 1000,
-                                      3, &probeAnswer, 1);
+    ReadBlock(CurrentSlaveAddress, FamilyDProbe);
     int position = 0;
     const auto& steps = FamilyDSteps(variant);
     for (size_t s = 0; s < steps.size(); ++s) {

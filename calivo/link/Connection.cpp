@@ -1,6 +1,4 @@
-// Controller identification, the connection check, and the routines every register request uses.
-#include <algorithm>
-
+// Controller identification and the connection check.
 #include "calivo/Unit1.h"
 #include "calivo/editing/EditState.h"
 #include "calivo/link/LinkState.h"
@@ -8,12 +6,10 @@
 #include "calivo/catalogue/OptionCatalogue.h"
 #include "platform/win/WinApi.h"
 
-std::array<unsigned char, 600> ResponseBuffer{};
 int32_t ModelCode = 0;
 int32_t Identified = 0;
 int32_t IdentifiedBefore = 0;
 unsigned char ControllerConnected = 0;
-int32_t CurrentSlaveAddress = 0;
 int32_t FamilyNumber = 0;
 unsigned char DataReadBySetUp = 0;
 int32_t LoadedModelCode = 0;
@@ -29,56 +25,14 @@ void ResetLinkState()
     LoadedModelCode = 0;
 }
 
-uint64_t TotalDelayRequested = 0;
-
-void Delay(uint32_t ms)
-{
-    TotalDelayRequested += ms;
-    if (ms == 0) return;   // no wait, so no window messages either
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD elapsed = GetTickCount() - start;   // unsigned: the wrap is harmless
-        if (elapsed >= ms) break;
-        const DWORD remaining = ms - elapsed;
-        if (TickClockIsReal()) {
-            Application->WaitForEvents(static_cast<int>(std::min<DWORD>(remaining, 50)));
-        } else {
-            // A test clock moves only when slept on: handle what is pending, then let it move.
-            Application->ProcessMessages();
-            Sleep(std::min<DWORD>(remaining, 10));
-        }
-    }
-    Application->ProcessMessages();
-}
-
-Variant MakeByteVariant(const unsigned char* bytes, int count)
-{
-    Variant v = VarArrayCreateBytes(0, count);
-    for (int i = 0; i < count; ++i) v.Put(i, bytes[i]);
-    return v;
-}
-
-int AnswerHighBound(const Variant& answer) { return VarIsArray(answer) ? VarArrayHighBound(answer) : 0; }
-
-unsigned char* CopyResponseBytes(const Variant& answer)
-{
-    if (VarIsArray(answer)) {
-        const int n = VarArrayHighBound(answer);
-        const int last = std::min(n - 3, static_cast<int>(ResponseBuffer.size()) - 1);
-        for (int i = 0; i <= last; ++i) ResponseBuffer[static_cast<size_t>(i)] = answer.Get(i);
-    }
-    return ResponseBuffer.data();
-}
-
 namespace {
 
 // One identification read: register `reg` at the current address, 3 attempts. True with the
 // value when the answer is complete.
 bool ReadIdentificationRegister(int reg, int& value)
 {
-    Variant answer;
-    Form1->ServerInterface->ReadRegisters("", CurrentSlaveAddress, 6, reg, 1, 3, 1000, 3, &answer, 1);
-    if (AnswerHighBound(answer) != 4) return false;
+    const BlockAnswer answer = ReadBlock(CurrentSlaveAddress, reg, 1);
+    if (!answer.Complete) return false;
     const unsigned char* b = CopyResponseBytes(answer);
     value = b[0] * 256 + b[1];
     return true;

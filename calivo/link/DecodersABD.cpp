@@ -19,7 +19,7 @@ const std::uint8_t* ReadPageAB()
 
 void FillFamilyD(int variant)
 {
-    FormGridCells cells;
+    FormGridAccess cells;
     try {
         DecodeFamilyD(variant, cells);
     } catch (const std::exception&) {
@@ -31,13 +31,13 @@ void FillFamilyD(int variant)
 
 void FillGrids1to3()
 {
-    FormGridCells cells;
+    FormGridAccess cells;
     DecodePageAB('A', ReadPageAB(), cells);
 }
 
 void FillGrids4to6()
 {
-    FormGridCells cells;
+    FormGridAccess cells;
     try {
         DecodePageAB('B', ReadPageAB(), cells);
     } catch (const std::exception&) {

@@ -7,28 +7,28 @@
 
 void FillGrids7to12()
 {
-    FormGridCells cells;
+    FormGridAccess cells;
     DecodeFamilyC(cells);
     ShowReadSuccess();
 }
 
 void FillGrids16to21()
 {
-    FormGridCells cells;
+    FormGridAccess cells;
     DecodeFamilyE(1, FamilyNumber, cells);
     ShowReadSuccess();
 }
 
 void FillGrids16to21b()
 {
-    FormGridCells cells;
+    FormGridAccess cells;
     DecodeFamilyE(2, FamilyNumber, cells);
     ShowReadSuccess();
 }
 
 void FillGrids22to27()
 {
-    FormGridCells cells;
+    FormGridAccess cells;
     DecodeFamilyF(cells);
     ShowReadSuccess();
 }

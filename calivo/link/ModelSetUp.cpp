@@ -7,6 +7,7 @@
 #include "calivo/common/ParameterLoader.h"
 #include "calivo/link/BlockReaders.h"
 #include "calivo/link/LinkState.h"
+#include "calivo/services/CommandSequence.h"
 #include "platform/win/WinApi.h"
 
 namespace {
@@ -72,15 +73,9 @@ void SetUpModel()
 {
     // The readers wait with Delay; a set-up started from inside one of those waits would read
     // into the grids of the one still running.
-    if (g_setUpRunning) return;
-    g_setUpRunning = true;
-    struct Done {
-        ~Done()
-        {
-            Form1->Progress->Position = 0;
-            g_setUpRunning = false;
-        }
-    } done;
+    CommandSequence sequence(g_setUpRunning);
+    if (!sequence.Acquired()) return;
+    sequence.ResetProgress();
 
     TIniFile product(ApplicationFile("Product.ini"));
     std::array<std::string, ModelDisplayNameKeys.size()> names;

@@ -1,13 +1,12 @@
 // The Read Data command: re-identifies the controller, then reads and decodes every parameter of
 // its model family into the VALUE column of the family's grids.
-#include <exception>
-
 #include "calivo/Unit1.h"
 #include "calivo/editing/EditState.h"
 #include "calivo/link/BlockReaders.h"
 #include "calivo/link/Decoders.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/link/ReadSupport.h"
+#include "calivo/services/CommandSequence.h"
 
 namespace {
 
@@ -16,29 +15,6 @@ namespace {
 bool g_readRunning = false;
 
 bool Within(int32_t code, int32_t first, int32_t last) { return code >= first && code <= last; }
-
-// Whichever way the command ends, no overlay edit stays pending over the values just read (the
-// next cell selection would write it back over them); an exception on the way leaves the
-// commands usable.
-class ReadExit {
-public:
-    ReadExit() { g_readRunning = true; }
-    ~ReadExit()
-    {
-        EditGrid = 0;
-        if (std::uncaught_exceptions() > exceptions_ && Form1) {
-            Form1->Progress->Position = 0;
-            Form1->ProgressLabel->Caption = " ";
-            SetReadCommandsEnabled(true, true);
-        }
-        g_readRunning = false;
-    }
-    ReadExit(const ReadExit&) = delete;
-    ReadExit& operator=(const ReadExit&) = delete;
-
-private:
-    int exceptions_ = std::uncaught_exceptions();
-};
 
 // Before the failure box: that box has no owner, so the grids stay clickable while it is open,
 // and a cell selection then must not write a pending overlay text.
@@ -194,8 +170,18 @@ bool IsFamilyF(int32_t code)
 
 void TForm1::ReadClick(TObject*)
 {
-    if (g_readRunning) return;
-    ReadExit exit;
+    CommandSequence sequence(g_readRunning);
+    if (!sequence.Acquired()) return;
+    // Whichever way the command ends, no overlay edit stays pending over the values just read
+    // (the next cell selection would write it back over them); an exception on the way leaves
+    // the commands usable.
+    sequence.OnExit([] { EditGrid = 0; });
+    sequence.OnException([] {
+        if (!Form1) return;
+        Form1->Progress->Position = 0;
+        Form1->ProgressLabel->Caption = " ";
+        SetReadCommandsEnabled(true, true);
+    });
 
     ComboBox1->Visible = false;
     Edit1->Visible = false;

@@ -9,19 +9,15 @@
 
 int SendBlockRequest(const RegisterBlock& block)
 {
-    Variant answer;
-    Form1->ServerInterface->ReadRegisters("", CurrentSlaveAddress, 6, block.Start, block.Count, 3, 1000, 3,
-                                          &answer, 1);
+    const BlockAnswer answer = ReadBlock(CurrentSlaveAddress, block);
     CopyResponseBytes(answer);
-    return AnswerHighBound(answer);
+    return answer.HighBound;
 }
 
 bool ReadCompleteBlock(const RegisterBlock& block)
 {
-    Variant answer;
-    Form1->ServerInterface->ReadRegisters("", CurrentSlaveAddress, 6, block.Start, block.Count, 3, 1000, 3,
-                                          &answer, 1);
-    if (!IsCompleteAnswer(AnswerHighBound(answer), block.Count)) return false;
+    const BlockAnswer answer = ReadBlock(CurrentSlaveAddress, block);
+    if (!answer.Complete) return false;
     CopyResponseBytes(answer);
     return true;
 }
@@ -48,16 +44,6 @@ void ReadCommandLock::Unlock()
 {
     locked_ = false;
     SetReadCommandsEnabled(true, withRescan_);
-}
-
-std::string FormGridCells::Cell(int grid, int col, int row) const
-{
-    return std::string(Form1->Grid(grid)->Cells[col][row]);
-}
-
-void FormGridCells::SetCell(int grid, int col, int row, const std::string& text)
-{
-    Form1->Grid(grid)->Cells[col][row] = text;
 }
 
 void ShowReadSuccess() { Application->MessageBox(ReadSuccessText, "OK", MB_OK); }

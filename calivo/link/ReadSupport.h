@@ -1,11 +1,12 @@
 #pragma once
 // What the block readers, the decoders and Read Data share: the block request, the commands a
-// read locks, the main window's grids as decoder cells, and the report of a read that did not
+// read locks and the report of a read that did not
 // complete.
 #include <string>
 
 #include "calivo/common/BlockReads.h"
 #include "calivo/common/RegisterDecoders.h"
+#include "calivo/services/FormGridAccess.h"
 
 // One block request to the controller at CurrentSlaveAddress (3 attempts), its answer passed
 // through CopyResponseBytes. Returns the answer's upper bound (0 for no answer).
@@ -33,13 +34,6 @@ public:
 private:
     bool withRescan_;
     bool locked_ = true;
-};
-
-// The main window's grids as decoder cells.
-class FormGridCells : public GridCellAccess {
-public:
-    std::string Cell(int grid, int col, int row) const override;
-    void SetCell(int grid, int col, int row, const std::string& text) override;
 };
 
 inline constexpr const char* ReadSuccessText = "Read successfully !";

@@ -6,6 +6,7 @@
 #include "calivo/link/Branding.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/link/ModelSetUp.h"
+#include "calivo/services/CommandSequence.h"
 #include "platform/win/WinApi.h"
 
 namespace {
@@ -17,12 +18,6 @@ bool g_scanRunning = false;
 // The tab whose controller the commands address: the one a scan or an accepted tab change
 // connected to (-1 while a scan is still probing).
 int g_connectedTabIndex = -1;
-
-struct ScanGuard {
-    bool acquired;
-    ScanGuard() : acquired(!g_scanRunning) { if (acquired) g_scanRunning = true; }
-    ~ScanGuard() { if (acquired) g_scanRunning = false; }
-};
 
 // "Addr" followed by 1 to 3 digits gives the slave address.
 bool AddressFromSheetName(const std::string& name, int32_t& address)
@@ -38,8 +33,8 @@ bool AddressFromSheetName(const std::string& name, int32_t& address)
 
 void TForm1::FormShow(TObject*)
 {
-    ScanGuard guard;
-    if (!guard.acquired) return;
+    CommandSequence guard(g_scanRunning);
+    if (!guard.Acquired()) return;
     if (DeviceSheetList) {
         for (TTabSheet* sheet : *DeviceSheetList) delete sheet;
         delete DeviceSheetList;
@@ -53,10 +48,8 @@ void TForm1::FormShow(TObject*)
     const int end = StrToInt(std::string(Form5->MaskEdit2->Text));
     bool answered = false;
     for (int a = start; a <= end; ++a) {
-        Variant answer;
-        ServerInterface->ReadRegisters("", a, 6, 0, 1, 3, 1000, 1, &answer, 1);
-        const int h = AnswerHighBound(answer);
-        if (h >= 4) {
+        const BlockAnswer probe = ProbeAddress(a);
+        if (probe.Answered()) {
             auto* sheet = new TTabSheet(this);
             sheet->Name = "Addr" + std::to_string(a);
             sheet->Caption = "Addr" + std::to_string(a);
@@ -64,7 +57,7 @@ void TForm1::FormShow(TObject*)
             DeviceSheetList->push_back(sheet);
             answered = true;
         }
-        if (h == 0 && a == end && !answered) {
+        if (probe.HighBound == 0 && a == end && !answered) {
             Application->MessageBox("Read failed. Please try again. !", "Error", MB_OK);
             Form3->Close();
             LoadProductInfo();
@@ -103,8 +96,8 @@ void TForm1::ToolButton8Click(TObject*)
     }
     {
         // Hold the guard over the pause too, so a tab change cannot slip in before the new scan.
-        ScanGuard guard;
-        if (!guard.acquired) return;
+        CommandSequence guard(g_scanRunning);
+        if (!guard.Acquired()) return;
         Delay(300);
     }
     FormShow(this);
@@ -118,8 +111,8 @@ void TForm1::PageControl1Change(TObject*)
         ShowFileSetPage();
         return;
     }
-    ScanGuard guard;
-    if (!guard.acquired) {
+    CommandSequence guard(g_scanRunning);
+    if (!guard.Acquired()) {
         // Refused while a scan or another tab change connects: the tab shown must stay the one
         // whose controller the commands address, or a read or write would go to another one.
         if (g_connectedTabIndex >= 0 && g_connectedTabIndex < PageControl1->PageCount())

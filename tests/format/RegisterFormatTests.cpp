@@ -45,7 +45,7 @@ protected:
 std::string Scale(int raw, int decimalIndex, double rangeLow, double rangeHigh, int record = 12)
 {
     return ScaleRegisterValue(static_cast<std::uint8_t>(raw >> 8),
-                              static_cast<std::uint8_t>(raw & 0xFF), record, decimalIndex,
+                              static_cast<std::uint8_t>(raw & 0xFF), record, DecimalIndex(decimalIndex),
                               rangeLow, rangeHigh);
 }
 
@@ -101,9 +101,9 @@ TEST_F(RegisterFormatTest, ScaleRegisterValueBySelectorOrRecordRange)
 TEST_F(RegisterFormatTest, ScaleRegisterValue2IsTheSameOperation)
 {
     Name("SP");
-    EXPECT_EQ(ScaleRegisterValue2(0x04, 0xD2, Record, 2, 0, 1), "123.4");
-    EXPECT_EQ(ScaleRegisterValue2(0x30, 0x39, Record, 1, 0, 0), "-7654");
-    EXPECT_EQ(ScaleRegisterValue2(0x04, 0xD2, Record, 2, 0, 9), "????");
+    EXPECT_EQ(ScaleRegisterValue2(0x04, 0xD2, Record, 2, 0, DecimalIndex(1)), "123.4");
+    EXPECT_EQ(ScaleRegisterValue2(0x30, 0x39, Record, 1, 0, DecimalIndex(0)), "-7654");
+    EXPECT_EQ(ScaleRegisterValue2(0x04, 0xD2, Record, 2, 0, DecimalIndex(9)), "????");
 }
 
 TEST_F(RegisterFormatTest, OutputKindRowsGiveTheRawWord)
@@ -124,7 +124,7 @@ TEST_F(RegisterFormatTest, OutputKindRowsGiveTheRawWord)
         DecodeSettingsAB.Out2Low = c.out2Low;
         EXPECT_EQ(Scale(20000, 1, 2, 0), c.expected)
             << c.name << " " << c.reg14Low << " " << c.out2Low;
-        EXPECT_EQ(ScaleRegisterValue2(0x4E, 0x20, Record, 2, 0, 1), c.expected) << c.name;
+        EXPECT_EQ(ScaleRegisterValue2(0x4E, 0x20, Record, 2, 0, DecimalIndex(1)), c.expected) << c.name;
     }
 }
 

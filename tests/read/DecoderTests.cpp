@@ -12,22 +12,15 @@
 #include "calivo/common/ParameterRecord.h"
 #include "calivo/common/RegisterDecoders.h"
 #include "calivo/common/RegisterImages.h"
+#include "tests/support/MemoryGrids.h"
 
 namespace {
 
-class MemoryCells : public GridCellAccess {
+class MemoryCells : public MemoryGrids {
 public:
-    std::string Cell(int grid, int col, int row) const override
-    {
-        auto it = cells_.find({grid, col, row});
-        return it == cells_.end() ? std::string("(untouched)") : it->second;
-    }
-    void SetCell(int grid, int col, int row, const std::string& text) override { cells_[{grid, col, row}] = text; }
-    std::string Value(int grid, int row) const { return Cell(grid, 2, row); }
-    void Name(int grid, int row, const std::string& name) { SetCell(grid, 1, row, name); }
-
-private:
-    std::map<std::tuple<int, int, int>, std::string> cells_;
+    MemoryCells() : MemoryGrids("(untouched)") {}
+    using MemoryGrids::Name;
+    void Name(int grid, int row, const std::string& name) { SetName(grid, row, name); }
 };
 
 class DecoderTest : public ::testing::Test {

@@ -467,7 +467,7 @@ TEST_F(DefaultValues, FamiliesAAndBScaleBackToTheirValues)
                     continue;
                 const int word = raw.at(r - 1);
                 const std::string text = ScaleRegisterValue(static_cast<std::uint8_t>(word >> 8),
-                                                            static_cast<std::uint8_t>(word & 0xFF), r, inputCode,
+                                                            static_cast<std::uint8_t>(word & 0xFF), r, DecimalIndex(inputCode),
                                                             record.RangeLow, record.RangeHigh);
                 ExpectSameValue(record.Value, text, model + " record " + std::to_string(r));
             }
@@ -488,7 +488,7 @@ TEST_F(DefaultValues, FamilyDScalesBackToItsValues)
             const int word = *definition.RawDefaults[static_cast<std::size_t>(r)];
             const std::string text =
                 ScaleRegisterValue2(static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word & 0xFF), r,
-                                    record.RangeLow, record.RangeHigh, inputCode);
+                                    record.RangeLow, record.RangeHigh, DecimalIndex(inputCode));
             ExpectSameValue(record.Value, text, model + " record " + std::to_string(r));
         }
     }

@@ -7,18 +7,6 @@
 #include "calivo/common/ParameterFile.h"
 #include "calivo/common/ParameterRecord.h"
 
-std::string MemoryPage::Value(int grid, int row) const
-{
-    const auto it = values_.find({grid, row});
-    return it == values_.end() ? std::string() : it->second;
-}
-
-std::string MemoryPage::Name(int grid, int row) const
-{
-    const auto it = names_.find({grid, row});
-    return it == names_.end() ? std::string() : it->second;
-}
-
 std::vector<std::pair<int, int>> FamilyGrids(PageFamily family)
 {
     switch (family) {

@@ -1,25 +1,15 @@
 #pragma once
 // Pages for the validator tests: the parameter table of a model (its default file, which the build
 // generates into bin/) and the page of VALUE and NAME texts that its default values give.
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "calivo/editing/ValidationCore.h"
+#include "calivo/editing/rules/ValidationCore.h"
+#include "tests/support/MemoryGrids.h"
 
 // A page held in memory; a cell never written reads "".
-class MemoryPage : public ParameterPage {
-public:
-    std::string Value(int grid, int row) const override;
-    std::string Name(int grid, int row) const override;
-    void SetValue(int grid, int row, const std::string& text) override { values_[{grid, row}] = text; }
-    void SetName(int grid, int row, const std::string& text) { names_[{grid, row}] = text; }
-
-private:
-    std::map<std::pair<int, int>, std::string> values_;
-    std::map<std::pair<int, int>, std::string> names_;
-};
+using MemoryPage = MemoryGrids;
 
 enum class PageFamily { A, B, C, D };
 

@@ -4,7 +4,7 @@
 // recorded in FamilyCSettings, whose decimal rule the limits (and later the writer) follow.
 
 #include "calivo/common/FormatState.h"
-#include "calivo/editing/ValidationSupport.h"
+#include "calivo/editing/rules/ValidationSupport.h"
 
 #include <cstddef>
 
@@ -21,7 +21,7 @@ constexpr int LastTestedRowOfGrid9 = 4;
 
 // True for the "O1FT" row of grid 8 or the "O2FT" row of grid 9 while it reads "BPLS": that row
 // carries the break value and is neither parsed nor tested.
-bool IsBreakRow(const ParameterPage& page, int grid, int row, int record)
+bool IsBreakRow(const GridAccess& page, int grid, int row, int record)
 {
     if (grid != 8 && grid != 9)
         return false;
@@ -41,7 +41,7 @@ void ForEachRow(int lastRowOfGrid9, Visit visit)
 // The eight settings of the page, in FamilyCSettings order; a cell that is not a whole number
 // is refused. Fields set before a refusal keep their new values, as the controller's settings
 // are read one by one.
-void RecordSettings(const ParameterPage& page)
+void RecordSettings(const GridAccess& page)
 {
     FamilyCSettings.In1Type = WholeAt(page, 8, 9, 36);
     FamilyCSettings.In2Type = WholeAt(page, 8, 16, 43);
@@ -54,7 +54,7 @@ void RecordSettings(const ParameterPage& page)
 }
 
 // Options that exist in the option lists but not on this model.
-void FlagUnofferedOptions(const ParameterPage& page, int modelCode, PageVerdict& verdict)
+void FlagUnofferedOptions(const GridAccess& page, int modelCode, PageVerdict& verdict)
 {
     const std::string in2 = page.Value(8, 16);
     if (modelCode < 100 && (in2 == "2" || in2 == "3"))
@@ -69,7 +69,7 @@ void FlagUnofferedOptions(const ParameterPage& page, int modelCode, PageVerdict&
 
 }  // namespace
 
-PageVerdict CheckPageGrids7To9(ParameterPage& page, int modelCode)
+PageVerdict CheckPageGrids7To9(GridAccess& page, int modelCode)
 {
     PageVerdict verdict;
     try {

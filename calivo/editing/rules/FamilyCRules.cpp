@@ -4,7 +4,7 @@
 
 #include "calivo/catalogue/OptionCatalogue.h"
 #include "calivo/common/RegisterFormat.h"
-#include "calivo/editing/ValidationSupport.h"
+#include "calivo/editing/rules/ValidationSupport.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -40,17 +40,17 @@ constexpr Cell Spmd{9, 15};
 constexpr Cell Pb1{7, 11};
 constexpr Cell Pb2{7, 17};
 
-std::string Text(const ParameterPage& page, Cell c)
+std::string Text(const GridAccess& page, Cell c)
 {
     return page.Value(c.Grid, c.Row);
 }
 
-int Whole(const ParameterPage& page, Cell c)
+int Whole(const GridAccess& page, Cell c)
 {
     return WholeAt(page, c.Grid, c.Row, c.Record());
 }
 
-double Real(const ParameterPage& page, Cell c)
+double Real(const GridAccess& page, Cell c)
 {
     return RealAt(page, c.Grid, c.Row, c.Record());
 }
@@ -108,7 +108,7 @@ bool SetPointRow(int decimals, int record, LimitPair& pair)
 
 class LimitDerivation {
 public:
-    LimitDerivation(ParameterPage& page, FamilyCWork& work) : page_(page), work_(work) {}
+    LimitDerivation(GridAccess& page, FamilyCWork& work) : page_(page), work_(work) {}
 
     void Run();
 
@@ -127,12 +127,12 @@ private:
 
     void UnitTable();
     void SetPointLimits();
-    // The set point of an alarm or of SP2 following input 1 or input 2 (D9 to D11).
+    // The set point of an alarm or of SP2 following input 1 or input 2.
     void FollowInput1(int record);
     void FollowInput2(int record);
     void DifferenceAndUnitLimits();
 
-    ParameterPage& page_;
+    GridAccess& page_;
     FamilyCWork& work_;
     std::string pvmdText_;
     int in1_ = 0, u1_ = 0, u2_ = 0, upv_ = 0, pvmd_ = 0, spmd_ = 0, aofn_ = 0, a1fn_ = 0, a2fn_ = 0;
@@ -161,12 +161,14 @@ void LimitDerivation::Run()
         throw CellRefused{Pvmd.Record()};
     upv_ = pvmd_ == 1 ? u2_ : u1_;
 
-    // D1, D2.
+    // The unit of every row from the unit settings; a sensor on input 1 (type below 11) caps
+    // record 38 at 1.
     UnitTable();
     if (in1_ < 11)
         Limits(38).Max = 1;
 
-    // D3, D4: the ranges of the two inputs.
+    // The ranges of the two inputs: input 1 from its type (linear, °C or °F), input 2 the
+    // register's full range.
     const InputRangeRecord& range = InputRangeTable2[static_cast<std::size_t>(in1_)];
     if (in1_ > 10) {
         l1_ = range.LinearLow;
@@ -181,18 +183,19 @@ void LimitDerivation::Run()
     l2_ = -19999;
     h2_ = 45536;
 
-    // D5, D6.
+    // The set point limits (records 41 and 42); the set point itself lies between the page's
+    // SP low and SP high.
     SetPointLimits();
     Set(1, Real(page_, SpLow), Real(page_, SpHigh));
 
-    // D7: a current transformer on input 2.
+    // A current transformer on input 2.
     if (Text(page_, In2) == "1") {
         Set(3, -1999, 4553);
         Set(5, -1999, 4553);
         Set(16, -1999, 4553);
     }
 
-    // D8: linear inputs in °C.
+    // Linear inputs shown in °C: their ranges in °C.
     if (in1_ > 10 && Text(page_, In1u) == "0") {
         l1_ = ToCelsius(l1_);
         h1_ = ToCelsius(h1_);
@@ -202,7 +205,7 @@ void LimitDerivation::Run()
         h2_ = ToCelsius(h2_);
     }
 
-    // D9, D10: alarm set points by alarm function.
+    // The alarm set points follow the input their alarm function watches.
     const auto alarm = [this](int record, int function) {
         if ((function >= 0 && function <= 7) || (function >= 10 && function <= 13))
             FollowInput1(record);
@@ -212,23 +215,23 @@ void LimitDerivation::Run()
     alarm(3, a1fn_);
     alarm(5, a2fn_);
 
-    // D11: set point 2 by process-value mode.
+    // Set point 2 follows the input of the process-value mode.
     if (pvmd_ == 1)
         FollowInput2(16);
     else
         FollowInput1(16);
 
-    // D12: ramp rate.
+    // The ramp rate: 0 to 500 in °C, else 0 to 900, scaled by the row's decimals less one.
     if (const auto& d = Decimals(7)) {
         const bool rampByPv = spmd_ == 1 || spmd_ == 2;
         const bool celsius = rampByPv ? Unit(7) == 0 : u1_ == 0;
         Set(7, 0, ApplyDecimalPoint(*d - 1, celsius ? 500 : 900));
     }
 
-    // D13.
+    // Difference, percent and °C rows from their stored limits.
     DifferenceAndUnitLimits();
 
-    // D14: input 1 scale.
+    // The scale of input 1: a linear input's low and high; a sensor shows 0 and 28.
     if (in1_ > 10) {
         for (int record : {39, 40}) {
             LimitPair pair;
@@ -244,7 +247,7 @@ void LimitDerivation::Run()
         page_.SetValue(In1High.Grid, In1High.Row, "28");
     }
 
-    // D15: input 2 scale.
+    // The scale of input 2.
     for (int record : {46, 47}) {
         LimitPair pair;
         if (u2_ == 0) {
@@ -255,7 +258,7 @@ void LimitDerivation::Run()
         }
     }
 
-    // D16: loop break and sensor break alarms take any value.
+    // Loop break and sensor break alarms take any value.
     if (a1fn_ == 14 || a1fn_ == 15)
         Set(3, -19999, 45536);
     if (a2fn_ == 14 || a2fn_ == 15)
@@ -401,7 +404,7 @@ void LimitDerivation::DifferenceAndUnitLimits()
             Set(record, ApplyDecimalPoint(*d - 1, pair.Min), ApplyDecimalPoint(*d - 1, pair.Max));
             continue;
         }
-        // These three keep what the page gave them (D10 to D12).
+        // These three keep the limits the alarm, set point 2 and ramp rules gave them.
         const std::string name = stored.NameString();
         if (name == "A2SP" || name == "SP2" || name == "RAMP")
             continue;
@@ -436,7 +439,7 @@ double ApplyDecimalPoint(int dp, double x)
 
 namespace {
 
-std::optional<Refusal> DeviceRules(const ParameterPage& page)
+std::optional<Refusal> DeviceRules(const GridAccess& page)
 {
     const std::string pvmd = Text(page, Pvmd);
     const std::string spmd = Text(page, Spmd);
@@ -507,7 +510,7 @@ std::optional<Refusal> DeviceRules(const ParameterPage& page)
 
 }  // namespace
 
-std::optional<Refusal> CheckFamilyCDeviceRules(const ParameterPage& page)
+std::optional<Refusal> CheckFamilyCDeviceRules(const GridAccess& page)
 {
     try {
         return DeviceRules(page);
@@ -516,7 +519,7 @@ std::optional<Refusal> CheckFamilyCDeviceRules(const ParameterPage& page)
     }
 }
 
-void StartFamilyCWork(const ParameterPage& page, FamilyCWork& work)
+void StartFamilyCWork(const GridAccess& page, FamilyCWork& work)
 {
     for (std::size_t r = 1; r < work.Limits.size(); ++r) {
         work.Limits[r] = LimitPair{ParameterTable[r].MaxValue, ParameterTable[r].MinValue};
@@ -533,7 +536,7 @@ void StartFamilyCWork(const ParameterPage& page, FamilyCWork& work)
     }
 }
 
-std::optional<Refusal> DeriveFamilyCLimits(ParameterPage& page, FamilyCWork& work)
+std::optional<Refusal> DeriveFamilyCLimits(GridAccess& page, FamilyCWork& work)
 {
     try {
         LimitDerivation(page, work).Run();

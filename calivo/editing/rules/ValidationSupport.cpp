@@ -1,4 +1,4 @@
-#include "calivo/editing/ValidationSupport.h"
+#include "calivo/editing/rules/ValidationSupport.h"
 
 #include "calivo/common/NumberText.h"
 
@@ -32,7 +32,7 @@ Refusal NotValidOption(std::string_view name)
             std::string(NotValidCaption)};
 }
 
-double RealAt(const ParameterPage& page, int grid, int row, int record)
+double RealAt(const GridAccess& page, int grid, int row, int record)
 {
     double value = 0.0;
     if (!TryStrToFloat(page.Value(grid, row), value))
@@ -40,7 +40,7 @@ double RealAt(const ParameterPage& page, int grid, int row, int record)
     return value;
 }
 
-int WholeAt(const ParameterPage& page, int grid, int row, int record)
+int WholeAt(const GridAccess& page, int grid, int row, int record)
 {
     int value = 0;
     if (!TryStrToInt(page.Value(grid, row), value))

@@ -4,7 +4,7 @@
 // alarm of its own: its OUT2 also takes the alarm functions, and it has no ALFN row.
 
 #include "calivo/catalogue/OptionCatalogue.h"
-#include "calivo/editing/ValidationSupport.h"
+#include "calivo/editing/rules/ValidationSupport.h"
 
 #include <cstddef>
 
@@ -63,7 +63,7 @@ struct Settings {
 
 // Parse pass: every row must hold a number, except reserved rows and "BPLS" in the row of the
 // output that may carry it.
-void ParsePass(const ParameterPage& page, const FamilyAB& family)
+void ParsePass(const GridAccess& page, const FamilyAB& family)
 {
     for (int row = 1; row <= 27; ++row) {
         const std::string name = page.Name(family.First, row);
@@ -86,7 +86,7 @@ void ParsePass(const ParameterPage& page, const FamilyAB& family)
 // The settings the rules read. They hold option numbers, so a setting with a fraction (only a
 // file or an edit outside the option list can put one there) is refused like a text that is not
 // a number, and so is an input type below 0, which would name no input range record.
-Settings ReadSettings(const ParameterPage& page, const FamilyAB& family)
+Settings ReadSettings(const GridAccess& page, const FamilyAB& family)
 {
     const int g1 = family.First;
     Settings s;
@@ -247,7 +247,7 @@ void LinearLimits(LimitsAB& limits, const Settings& s, const FamilyAB& family)
 }
 
 // The range pass of family A, and of family B's linear inputs.
-void RangePassA(const ParameterPage& page, const FamilyAB& family, const Settings& s,
+void RangePassA(const GridAccess& page, const FamilyAB& family, const Settings& s,
                 const LimitsAB& limits, PageVerdict& verdict)
 {
     const auto flag = [&verdict](int record) { verdict.Flagged.push_back(record); };
@@ -296,7 +296,7 @@ void RangePassA(const ParameterPage& page, const FamilyAB& family, const Setting
 
 // The range pass of family B's sensor inputs: "BPLS" is judged by the output settings alone and
 // the O1FT/O2FT rows have no exactness test.
-void RangePassBSensor(const ParameterPage& page, const FamilyAB& family, const Settings& s,
+void RangePassBSensor(const GridAccess& page, const FamilyAB& family, const Settings& s,
                       const LimitsAB& limits, PageVerdict& verdict)
 {
     for (int row = 1; row <= 27; ++row) {
@@ -321,7 +321,7 @@ void RangePassBSensor(const ParameterPage& page, const FamilyAB& family, const S
     }
 }
 
-PageVerdict CheckFamilyAB(ParameterPage& page, const FamilyAB& family)
+PageVerdict CheckFamilyAB(GridAccess& page, const FamilyAB& family)
 {
     PageVerdict verdict;
     const int g1 = family.First;
@@ -376,12 +376,12 @@ PageVerdict CheckFamilyAB(ParameterPage& page, const FamilyAB& family)
 
 }  // namespace
 
-PageVerdict CheckPageGrids1And2(ParameterPage& page)
+PageVerdict CheckPageGrids1And2(GridAccess& page)
 {
     return CheckFamilyAB(page, FamilyAB{true, 1, 2});
 }
 
-PageVerdict CheckPageGrids4And5(ParameterPage& page)
+PageVerdict CheckPageGrids4And5(GridAccess& page)
 {
     return CheckFamilyAB(page, FamilyAB{false, 4, 5});
 }

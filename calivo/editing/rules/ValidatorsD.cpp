@@ -2,7 +2,7 @@
 // limits are fixed numbers per unit, linear limits follow the unit and the resolution (RESO).
 // Input types 0 to 12 are sensors (11 "PTDN" and 12 "PTJS" included), 13 and above linear.
 
-#include "calivo/editing/ValidationSupport.h"
+#include "calivo/editing/rules/ValidationSupport.h"
 
 #include <cstddef>
 
@@ -22,7 +22,7 @@ enum : int {
 
 constexpr int LastSensorInput = 12;
 
-void ParsePass(const ParameterPage& page)
+void ParsePass(const GridAccess& page)
 {
     for (int row = 1; row <= 27; ++row)
         if (page.Name(13, row) != Reserved && !IsNumber(page.Value(13, row)))
@@ -94,7 +94,7 @@ void LinearLimits(LimitsD& limits, bool celsius, int reso, const Bounds& b)
 
 }  // namespace
 
-PageVerdict CheckPageGrids13And14(ParameterPage& page)
+PageVerdict CheckPageGrids13And14(GridAccess& page)
 {
     PageVerdict verdict;
     try {

@@ -19,15 +19,7 @@
 #include <string_view>
 #include <vector>
 
-// The VALUE (column 2) and NAME (column 1) texts of the parameter grids, grid numbers 1 to 27
-// and rows 1 to 27 as the main window numbers them.
-class ParameterPage {
-public:
-    virtual ~ParameterPage() = default;
-    virtual std::string Value(int grid, int row) const = 0;
-    virtual std::string Name(int grid, int row) const = 0;
-    virtual void SetValue(int grid, int row, const std::string& text) = 0;
-};
+#include "calivo/common/GridAccess.h"
 
 // The accepted range of one row during one validation; a value equal to a bound passes.
 struct LimitPair {
@@ -61,17 +53,17 @@ Refusal NotValidRefusal(std::string_view name);
 // The page rules of each family. Family A: grids 1 and 2; B: grids 4 and 5; D: grids 13 and 14
 // (both family D validators apply the same rules); C: grids 7 to 9, where the model code decides
 // which options are flagged and whether record 15 becomes "RESERVED".
-PageVerdict CheckPageGrids1And2(ParameterPage& page);
-PageVerdict CheckPageGrids4And5(ParameterPage& page);
-PageVerdict CheckPageGrids13And14(ParameterPage& page);
-PageVerdict CheckPageGrids7To9(ParameterPage& page, int modelCode);
+PageVerdict CheckPageGrids1And2(GridAccess& page);
+PageVerdict CheckPageGrids4And5(GridAccess& page);
+PageVerdict CheckPageGrids13And14(GridAccess& page);
+PageVerdict CheckPageGrids7To9(GridAccess& page, int modelCode);
 
 // ---- Family C rules ----------------------------------------------------------------------
 
 // The nine device rules of family C (Er01 to Er07 and the two input-type rules) in their fixed
 // order: the first that holds, as the message box that reports it, or nothing. The IN1, IN2,
 // A1FN and A2FN cells must hold whole numbers (the family C check converts them first).
-std::optional<Refusal> CheckFamilyCDeviceRules(const ParameterPage& page);
+std::optional<Refusal> CheckFamilyCDeviceRules(const GridAccess& page);
 
 // A °F value x as °C when flag is 0 (the caller's unit code for °C): (x − 32) × 5 / 9, or
 // x × 5 / 9 alone while PVMD (its VALUE text) sorts at or after "2", that is while the process
@@ -92,11 +84,11 @@ struct FamilyCWork {
 
 // Fills Limits from the records and Units with 4, then Decimals from DecimalClassOfParameter of
 // the current FamilyCSettings.
-void StartFamilyCWork(const ParameterPage& page, FamilyCWork& work);
+void StartFamilyCWork(const GridAccess& page, FamilyCWork& work);
 
 // The limits of family C derived from the page's settings (units, input ranges, decimals, alarm
 // and output functions); also sets grid 8 rows 12 and 13 to "0" and "28" for a sensor input.
 // Expects a page that passed the parse pass. Returns the refusal of a setting that no rule can
 // derive limits from (a setting cell that is not a whole number, an IN1 outside 0 to 18, a PVMD
 // outside 0 to 3); the tables are then incomplete and must not be used.
-std::optional<Refusal> DeriveFamilyCLimits(ParameterPage& page, FamilyCWork& work);
+std::optional<Refusal> DeriveFamilyCLimits(GridAccess& page, FamilyCWork& work);

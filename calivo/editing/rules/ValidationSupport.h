@@ -5,7 +5,7 @@
 // page's decimal point. Internal to the validators.
 
 #include "calivo/common/ParameterRecord.h"
-#include "calivo/editing/ValidationCore.h"
+#include "calivo/editing/rules/ValidationCore.h"
 
 #include <array>
 #include <cstddef>
@@ -30,8 +30,8 @@ Refusal NotValidRecord(int record);
 Refusal NotValidOption(std::string_view name);
 
 // The VALUE of (grid, row) as a real number / a whole number; CellRefused{record} when it is not.
-double RealAt(const ParameterPage& page, int grid, int row, int record);
-int WholeAt(const ParameterPage& page, int grid, int row, int record);
+double RealAt(const GridAccess& page, int grid, int row, int record);
+int WholeAt(const GridAccess& page, int grid, int row, int record);
 
 // True when the text converts as a real number.
 bool IsNumber(const std::string& text);

@@ -1,0 +1,53 @@
+#pragma once
+// The ramp/soak program editor of the program models: read the program registers into one grid,
+// edit them through an overlay list or edit box, write them back in steps, back them up to a
+// file and load such a file into the grid.
+#include <optional>
+#include <string>
+
+#include "calivo/profiles/rules/ProgramRules.h"
+#include "platform/vcl/Vcl.h"
+
+class TForm8 : public TForm {
+public:
+    explicit TForm8(TComponent* owner);
+
+    TPanel* GroupBox1;
+    TButton *Button1, *Button2, *Button5, *Button6;
+    TStringGrid* StringGrid1;
+    TEdit* Edit1;
+    TComboBox* ComboBox3;
+    TProgressBar* Progress;
+
+    void FormShow(TObject* Sender);
+    void Button1Click(TObject* Sender);
+    void Button2Click(TObject* Sender);
+    void Button5Click(TObject* Sender);
+    void Button6Click(TObject* Sender);
+    void StringGrid1SelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
+
+    void SetupProgramGrid(TStringGrid* grid);
+    void ReadProgram(TStringGrid* grid);
+    void OpenCellEditor(TStringGrid* grid, TComboBox* combo, TEdit* edit, int col, int row);
+    bool WriteSegment(int n, int dp, int lowLimit, int highLimit);
+    void BackupProgramToFile();
+    void LoadProgramFromFile(TStringGrid* grid, TComboBox* combo, TEdit* edit);
+
+private:
+    // The editor's buttons are locked while one of its multi-request commands runs.
+    class CommandLock;
+    void SetButtonsEnabled(bool enabled);
+    void Warn(const std::string& text);
+    std::optional<ProgramSettings> ReadSettings();
+    bool busy_ = false;
+};
+
+// The cell under the overlay editor that was opened last; empty (null grid) until the first.
+struct ProgramEditCellRef {
+    TStringGrid* Grid = nullptr;
+    int Col = 0;
+    int Row = 0;
+};
+extern ProgramEditCellRef ProgramEditCell;
+
+extern TForm8* Form8;
