@@ -4,8 +4,9 @@
 #include "calivo/common/ModelFamily.h"
 #include "calivo/common/ParameterFile.h"
 #include "calivo/editing/EditState.h"
-#include "calivo/files/SaveRules.h"
+#include "calivo/files/rules/SaveRules.h"
 #include "calivo/link/Branding.h"
+#include "calivo/services/FormGridAccess.h"
 
 void CommitPendingFileEdit(bool (*gridAllowed)(int grid))
 {
@@ -14,13 +15,12 @@ void CommitPendingFileEdit(bool (*gridAllowed)(int grid))
     if (!page || f->PageControl1->ActivePageIndex != EditPageIndex) return;
     if (EditGrid < 1 || EditGrid > 27 || !gridAllowed(EditGrid)) return;
     if (EditRow < 1 || EditRow > 27 || EditCol < 0 || EditCol > 2) return;
-    TStringGrid* grid = f->Grid(EditGrid);
-    if (f->ComboBox1->Visible) {
-        const std::string name = grid->Cells[1][EditRow];
-        grid->Cells[EditCol][EditRow] = OptionNumberText(EditGrid, EditRow, name, f->ComboBox1->ItemIndex);
-    } else if (f->Edit1->Visible) {
-        grid->Cells[EditCol][EditRow] = std::string(f->Edit1->Text);
-    }
+    FormGridAccess grids;
+    if (f->ComboBox1->Visible)
+        grids.SetCell(EditGrid, EditCol, EditRow,
+                      OptionNumberText(EditGrid, EditRow, grids.Name(EditGrid, EditRow), f->ComboBox1->ItemIndex));
+    else if (f->Edit1->Visible)
+        grids.SetCell(EditGrid, EditCol, EditRow, f->Edit1->Text);
 }
 
 void HideOverlayEditors()
@@ -36,8 +36,8 @@ void SetFileCaption(const std::string& fileName) { Form1->Caption = BaseCaption 
 void ShowFileDisplay(const FileDisplay& display)
 {
     TForm1* f = Form1;
-    for (const GridCellText& t : DisplayTexts(display, ParameterTable))
-        f->Grid(t.Grid)->Cells[t.Column][t.Row] = t.Text;
+    FormGridAccess grids;
+    WriteDisplayTexts(display, ParameterTable, grids);
     const int top = f->PageControl1->Top + GridTopOffset;
     const int left = f->PageControl1->Left;
     for (int k = 0; k < display.GridCount; ++k) {

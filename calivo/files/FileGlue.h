@@ -5,7 +5,7 @@
 #include <string>
 
 #include "calivo/common/ParameterRecord.h"
-#include "calivo/files/OpenRules.h"
+#include "calivo/files/rules/OpenRules.h"
 
 // Commits the pending edit into its cell when the editor was opened on the active page and
 // `grid allowed` holds for its grid: the option number of the list, or the text of the edit

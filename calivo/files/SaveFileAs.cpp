@@ -8,9 +8,10 @@
 #include "calivo/common/ParameterFile.h"
 #include "calivo/editing/Validation.h"
 #include "calivo/files/FileGlue.h"
-#include "calivo/files/SaveRules.h"
-#include "calivo/files/TervinDefinitions.h"
+#include "calivo/files/rules/SaveRules.h"
+#include "calivo/files/rules/TervinDefinitions.h"
 #include "calivo/link/LinkState.h"
+#include "calivo/services/FormGridAccess.h"
 #include "platform/win/WinApi.h"
 
 namespace {
@@ -110,9 +111,7 @@ void TForm1::FileSaveAsClick(TObject*)
     if (!ConfirmOutOfRange(overwrite)) return;
     // Capture everything before the file is touched: a cell that is not a number ends the command
     // here, with the conversion error, and nothing written.
-    const ParameterImage image = CaptureSaveImage(*section, table, [this](int grid, int row) {
-        return std::string(Grid(grid)->Cells[2][row]);
-    }, PackedDate);
+    const ParameterImage image = CaptureSaveImage(*section, table, FormGridAccess{}, PackedDate);
     WriteAndReport(target, image);
 }
 

@@ -7,7 +7,7 @@
 #include "calivo/common/RegisterImages.h"
 #include "calivo/editing/EditState.h"
 #include "calivo/editing/Validation.h"
-#include "calivo/files/FileImages.h"
+#include "calivo/files/rules/FileImages.h"
 #include "calivo/link/Branding.h"
 #include "calivo/link/LinkState.h"
 

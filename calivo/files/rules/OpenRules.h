@@ -10,6 +10,7 @@
 // binary. A value that gives no model code (not finite, or outside a controller's 16-bit
 // register) makes the file unusable rather than a wild model code.
 
+#include "calivo/common/GridAccess.h"
 #include "calivo/common/ParameterLoader.h"
 #include "calivo/common/ParameterRecord.h"
 
@@ -112,3 +113,5 @@ void TakeDifferingRecords(const FileDisplay& display, const ParameterImage& file
 
 // The header row and the ADDR, NAME and VALUE cells of every filled row, from `table`.
 std::vector<GridCellText> DisplayTexts(const FileDisplay& display, const ParameterImage& table);
+// The same texts written into the grids.
+void WriteDisplayTexts(const FileDisplay& display, const ParameterImage& table, GridAccess& grids);

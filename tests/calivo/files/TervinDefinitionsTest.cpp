@@ -7,7 +7,7 @@
 
 #include "calivo/common/ModelFamily.h"
 #include "calivo/common/ParameterFile.h"
-#include "calivo/files/TervinDefinitions.h"
+#include "calivo/files/rules/TervinDefinitions.h"
 
 namespace {
 

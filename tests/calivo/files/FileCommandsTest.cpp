@@ -13,12 +13,12 @@
 #include "calivo/common/NumberText.h"
 #include "calivo/common/ParameterFile.h"
 #include "calivo/editing/EditState.h"
-#include "calivo/files/FileImages.h"
-#include "calivo/files/TervinDefinitions.h"
+#include "calivo/files/rules/FileImages.h"
+#include "calivo/files/rules/TervinDefinitions.h"
 #include "calivo/link/Branding.h"
 #include "calivo/link/LinkState.h"
 #include "platform/file/AtomicFile.h"
-#include "tests/files/FileTestSupport.h"
+#include "tests/calivo/files/FileTestSupport.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
@@ -117,7 +117,7 @@ TEST_F(FileCommandsTest, FilesThatAreNoParameterFilesAreRefusedAndChangeNothing)
     const std::string good = DefaultFileAs("Tervin", "good.set");
     OpenOk(good);
     const ParameterImage table = ParameterTable;
-    const std::vector<std::string> values = ValueColumn(22, 27);
+    const std::vector<std::string> values = ValueCells(22, 27);
 
     std::vector<unsigned char> bytes = FileBytes(good);
     auto variant = [&](const std::string& name, auto change) {
@@ -155,7 +155,7 @@ TEST_F(FileCommandsTest, FilesThatAreNoParameterFilesAreRefusedAndChangeNothing)
                   std::vector<std::string>{"Error: The file " + c.path + " cannot be opened: " + c.why + "."});
         EXPECT_EQ(ModelCode, 6250);
         EXPECT_EQ(std::memcmp(&ParameterTable, &table, sizeof table), 0);
-        EXPECT_EQ(ValueColumn(22, 27), values);
+        EXPECT_EQ(ValueCells(22, 27), values);
         EXPECT_EQ(std::string(Form1->Caption), "Calivo  " + good);
         EXPECT_EQ(VisibleGrids(), (std::vector<int>{22, 23, 24, 25, 26, 27}));
     }
@@ -210,11 +210,11 @@ TEST_F(FileCommandsTest, SaveThenOpenKeepsEveryValueOfEveryFamily)
         EXPECT_EQ(RawRecordAt(bytes, static_cast<std::size_t>(record)).Value, c.stored);
 
         // Something else in the grids, then the saved file again.
-        const std::vector<std::string> shown = ValueColumn(grids.front(), grids.back());
+        const std::vector<std::string> shown = ValueCells(grids.front(), grids.back());
         for (int g : grids)
             for (int r = 1; r <= 27; ++r) Form1->Grid(g)->Cells[2][r] = "999";
         OpenOk(first);
-        const std::vector<std::string> reopened = ValueColumn(grids.front(), grids.back());
+        const std::vector<std::string> reopened = ValueCells(grids.front(), grids.back());
         ASSERT_EQ(reopened.size(), shown.size());
         for (std::size_t i = 0; i < shown.size(); ++i) {
             double a = 0, b = 0;

@@ -7,11 +7,11 @@
 // Every model whose page the program can show has a section here, for a new file and over an
 // existing one alike; a code without a section has no page to save, and the command says so.
 
+#include "calivo/common/GridAccess.h"
 #include "calivo/common/ParameterRecord.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,15 +43,12 @@ struct SaveSection {
 // for 0 and below (no model), 600, 2000-2199, 3000, 3500, 3600, 3700, 3900-4199, 4500-6000 and from 9000 on.
 const SaveSection* SaveSectionFor(int modelCode);
 
-// What the grids show of one VALUE cell (column 2) of grid `grid`, row `row`.
-using ValueCellReader = std::function<std::string(int grid, int row)>;
-
 // The save image: `table` with the Value of every captured record taken from its row. A record
 // named "RESERVED" keeps the table's value; a BPLS mnemonic whose cell reads "BPLS" is stored
 // as -0.1; the DATE record of a grid that has one is stored as `packedDate`; any other row's
 // text is read as a real. A text that is not a number throws EConvertError (nothing is built).
-ParameterImage CaptureSaveImage(const SaveSection& section, const ParameterImage& table,
-                                const ValueCellReader& valueCell, std::int32_t packedDate);
+ParameterImage CaptureSaveImage(const SaveSection& section, const ParameterImage& table, const GridAccess& grids,
+                                std::int32_t packedDate);
 
 // The packed date a table holds in the DATE record of the section's date grid, when there is
 // one and it is a whole number: what a save stores for that record again. Open File takes it

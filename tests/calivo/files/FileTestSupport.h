@@ -39,7 +39,7 @@ inline RawRecord RawRecordAt(const std::vector<unsigned char>& bytes, std::size_
 }
 
 // Every VALUE cell of rows 1-27 of the grids first..last.
-inline std::vector<std::string> ValueColumn(int first, int last)
+inline std::vector<std::string> ValueCells(int first, int last)
 {
     std::vector<std::string> out;
     for (int g = first; g <= last; ++g)

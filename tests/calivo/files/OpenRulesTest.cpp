@@ -7,7 +7,7 @@
 #include <limits>
 #include <map>
 
-#include "calivo/files/OpenRules.h"
+#include "calivo/files/rules/OpenRules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "calivo/files/FileImages.h"
+#include "calivo/files/rules/FileImages.h"
 
 constinit ParameterImage FileImage{};
 constinit ParameterImage CompareImage{};

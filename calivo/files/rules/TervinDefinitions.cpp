@@ -1,4 +1,4 @@
-#include "calivo/files/TervinDefinitions.h"
+#include "calivo/files/rules/TervinDefinitions.h"
 
 #include <string>
 

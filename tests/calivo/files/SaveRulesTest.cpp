@@ -7,7 +7,8 @@
 
 #include "calivo/common/ConvertError.h"
 #include "calivo/common/NumberText.h"
-#include "calivo/files/SaveRules.h"
+#include "calivo/files/rules/SaveRules.h"
+#include "tests/support/MemoryGrids.h"
 
 namespace {
 
@@ -58,10 +59,11 @@ protected:
     {
         const SaveSection* section = SaveSectionFor(modelCode);
         EXPECT_NE(section, nullptr);
-        return CaptureSaveImage(*section, Table, [this](int grid, int row) {
-            const auto it = Cells.find({grid, row});
-            return it != Cells.end() ? it->second : IntToStr(grid * 100 + row);
-        }, packedDate);
+        MemoryGrids grids;
+        for (int g = 1; g <= 27; ++g)
+            for (int r = 1; r <= 27; ++r) grids.SetValue(g, r, IntToStr(g * 100 + r));
+        for (const auto& [cell, text] : Cells) grids.SetValue(cell.first, cell.second, text);
+        return CaptureSaveImage(*section, Table, grids, packedDate);
     }
     ParameterImage Table{};
     std::map<std::pair<int, int>, std::string> Cells;

@@ -1,4 +1,4 @@
-#include "calivo/files/OpenRules.h"
+#include "calivo/files/rules/OpenRules.h"
 
 #include "calivo/common/NumberText.h"
 
@@ -263,4 +263,9 @@ std::vector<GridCellText> DisplayTexts(const FileDisplay& display, const Paramet
         }
     }
     return texts;
+}
+
+void WriteDisplayTexts(const FileDisplay& display, const ParameterImage& table, GridAccess& grids)
+{
+    for (const GridCellText& t : DisplayTexts(display, table)) grids.SetCell(t.Grid, t.Column, t.Row, t.Text);
 }

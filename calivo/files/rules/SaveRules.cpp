@@ -1,4 +1,4 @@
-#include "calivo/files/SaveRules.h"
+#include "calivo/files/rules/SaveRules.h"
 
 #include "calivo/common/NumberText.h"
 
@@ -80,8 +80,8 @@ const SaveSection* SaveSectionFor(int code)
     return nullptr;
 }
 
-ParameterImage CaptureSaveImage(const SaveSection& section, const ParameterImage& table,
-                                const ValueCellReader& valueCell, std::int32_t packedDate)
+ParameterImage CaptureSaveImage(const SaveSection& section, const ParameterImage& table, const GridAccess& grids,
+                                std::int32_t packedDate)
 {
     ParameterImage image = table;
     for (int k = 0; k < section.GridCount; ++k) {
@@ -97,7 +97,7 @@ ParameterImage CaptureSaveImage(const SaveSection& section, const ParameterImage
                 out.Value = static_cast<double>(packedDate);
                 continue;
             }
-            const std::string text = valueCell(g.Grid, row);
+            const std::string text = grids.Value(g.Grid, row);
             const bool bplsRow = !name.empty() && (name == g.BplsNames[0] || name == g.BplsNames[1]);
             out.Value = bplsRow && text == "BPLS" ? -0.1 : StrToFloat(text);
         }
