@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "calivo/Forms.h"
 #include "calivo/Unit1.h"
 #include "calivo/common/FormatState.h"
 #include "calivo/common/ModelFamily.h"
@@ -426,6 +427,46 @@ TEST_F(FileCommandsTest, TheFileSetPageShowsTheLastOpenedFile)
     EXPECT_EQ(std::string(Form1->Grid(1)->Cells[2][1]), " ");
     EXPECT_EQ(ModelCode, 250);
     EXPECT_TRUE(Dialogs->Boxes.empty());
+}
+
+// Connected to a profile model of family E (3550), the series rule of a file whose model sits in
+// record 141 accepts any file; one of another series would be shown on that controller and its
+// values never written. It is refused like any other mismatch.
+TEST_F(FileCommandsTest, AConnectedControllerTakesOnlyFilesOfItsOwnSeries)
+{
+    for (std::string_view model : DefaultFileModels()) CopyFromBin(DefaultParameterFileName(model));
+    Fake->SetRegister(1, 0, 1);
+    Fake->SetRegister(1, 5, 3);
+    Fake->SetRegister(1, 140, 3550);
+    Dialogs->OnModal("Form5", [](TForm& f) {
+        auto& d = static_cast<TForm5&>(f);
+        d.MaskEdit1->Text = "1";
+        d.MaskEdit2->Text = "1";
+        d.Button1->Click();
+    });
+    Form1->Show();
+    ASSERT_EQ(ModelCode, 3550);
+    ASSERT_EQ(ControllerConnected, 1);
+    const std::vector<std::string> before = ValueCells(16, 21);
+
+    ParameterImage file{};
+    file[72].RangeHigh = 65535;  // the model value is not in record 72
+    file[141].SetNameText("PROG");
+    file[141].Value = 62.15;
+    ASSERT_TRUE(WriteParameterFile(PathOf("f.set"), file).Written);
+    Dialogs->Boxes.clear();
+    Open(PathOf("f.set"));
+    EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"Mismatch!: You selected a mismatched file!"});
+    EXPECT_EQ(ModelCode, 3550);
+    EXPECT_EQ(ValueCells(16, 21), before);
+
+    file[141].Value = 35.07;  // the controller's own series is taken
+    ASSERT_TRUE(WriteParameterFile(PathOf("e.set"), file).Written);
+    Dialogs->Boxes.clear();
+    Open(PathOf("e.set"));
+    EXPECT_TRUE(Dialogs->Boxes.empty());
+    EXPECT_EQ(ModelCode, 3507);
+    EXPECT_EQ(VisibleGrids(), (std::vector<int>{16, 17, 18, 19, 20, 21}));
 }
 
 }  // namespace
