@@ -1,5 +1,8 @@
 #include "calivo/Startup.h"
 
+#include <cstdio>
+#include <string>
+
 #include "calivo/Forms.h"
 #include "calivo/Unit1.h"
 #include "calivo/Unit4.h"
@@ -25,9 +28,15 @@ int WinMain(int argc, char** argv)
     try {
         Application->Initialize();
         Application->Title = ApplicationTitle;
-        instance.Listen([] {
-            if (TForm* main = Application->MainForm()) main->Show();
-        });
+        if (!instance.Listen([] {
+                if (TForm* main = Application->MainForm()) main->Show();
+            })) {
+            // Without the lock a second copy could start beside this one; nothing else is lost.
+            const std::string text = "Calivo could not make sure that only one copy of it runs (" +
+                                     instance.Problem() + "). It starts anyway.";
+            std::fprintf(stderr, "calivo: %s\n", text.c_str());
+            MessageBox(nullptr, text, ApplicationTitle, MB_OK | MB_ICONWARNING);
+        }
         CreateProgramForms();
         Application->Run();
     } catch (const std::exception& e) {

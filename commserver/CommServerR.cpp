@@ -8,6 +8,7 @@
 
 #include <modbus/modbus.h>
 
+#include "commserver/RtuTransaction.h"
 #include "commserver/ServerSettings.h"
 #include "commserver/SettingsPanel.h"
 
@@ -82,8 +83,10 @@ HRESULT CommServerR::CommitSettings(int kind, const char*, const char*, int* out
         return S_OK;
     const std::string device = panel_->Device();
     committedDevice_ = device;
-    if (!WriteDeviceSetting(device)) {
-        lastError_ = "Cannot write " + ServerSettingsPath();
+    std::string why;
+    if (!WriteDeviceSetting(device, &why)) {
+        lastError_ = "The serial device setting was not saved: cannot write " + ServerSettingsPath() +
+                     (why.empty() ? "" : " (" + why + ")");
         return E_FAIL;
     }
     return S_OK;
@@ -137,6 +140,7 @@ HRESULT CommServerR::ConfigureLink(const Variant& config, const char*, int kind)
     ctx_ = ctx;
     device_ = device;
     quietFrom_ = std::chrono::steady_clock::now();
+    drainFirst_ = false;
 
     if (settings_.rs485 && modbus_rtu_set_serial_mode(ctx_, MODBUS_RTU_RS485) == -1) {
         // The line stays usable (an adapter may switch direction by itself); say why anyway.
@@ -146,18 +150,31 @@ HRESULT CommServerR::ConfigureLink(const Variant& config, const char*, int kind)
     return S_OK;
 }
 
-void CommServerR::PrepareExchange(int slaveAddress, int timeoutMs)
+int CommServerR::Exchange(const std::vector<uint8_t>& request, size_t answerLength, int timeoutMs,
+                          std::vector<uint8_t>* answer)
 {
     const int ms = timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs;
-    modbus_set_slave(ctx_, slaveAddress);
-    modbus_set_response_timeout(ctx_, static_cast<uint32_t>(ms / 1000), static_cast<uint32_t>(ms % 1000) * 1000);
+    const RtuTiming timing = TimingFor(settings_);
+    if (drainFirst_) {
+        // The last attempt failed: the rest of its answer may still be on its way. Bounded, so
+        // a line that never falls quiet holds the caller no longer than one more attempt.
+        RtuDrain(ctx_, timing,
+                 std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) + WireTime(timing, 256));
+        drainFirst_ = false;
+        quietFrom_ = std::chrono::steady_clock::now();
+    }
     // The slaves see the end of a frame only after this much silence on the line.
-    std::this_thread::sleep_until(quietFrom_ + InterFrameGap(settings_));
-    // A late answer to an earlier attempt must not be taken for this one's.
+    std::this_thread::sleep_until(quietFrom_ + timing.interFrame);
+    // Whatever came in since (noise, a very late answer) must not be taken for this answer.
     modbus_flush(ctx_);
+    RtuResult result = RtuTransact(ctx_, request, answerLength, std::chrono::milliseconds(ms), timing);
+    // A taken answer was followed by the whole silence already (the receiver waits for it);
+    // after a failure the drain before the next request sees to it.
+    quietFrom_ = result.error == 0 ? result.lastByte : std::chrono::steady_clock::now();
+    drainFirst_ = result.error != 0 && !IsSlaveException(result.error);
+    *answer = std::move(result.answer);
+    return result.error;
 }
-
-void CommServerR::EndExchange() { quietFrom_ = std::chrono::steady_clock::now(); }
 
 HRESULT CommServerR::ReadRegisters(const char*, int slaveAddress, int kind, int startRegister,
                                    int count, int functionCode, int timeoutMs, int attempts,
@@ -179,26 +196,22 @@ HRESULT CommServerR::ReadRegisters(const char*, int slaveAddress, int kind, int 
         return E_FAIL;
     }
 
-    std::vector<uint16_t> regs(static_cast<size_t>(count));
+    const std::vector<uint8_t> request = {static_cast<uint8_t>(slaveAddress), static_cast<uint8_t>(functionCode),
+                                          static_cast<uint8_t>(startRegister >> 8), static_cast<uint8_t>(startRegister),
+                                          static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)};
+    // Slave, function, byte count, the registers, CRC.
+    const size_t answerLength = 5 + 2 * static_cast<size_t>(count);
     int err = 0;
     for (int attempt = 0, n = AttemptCount(attempts); attempt < n; ++attempt) {
-        PrepareExchange(slaveAddress, timeoutMs);
-        const int rc = functionCode == 3
-                           ? modbus_read_registers(ctx_, startRegister, count, regs.data())
-                           : modbus_read_input_registers(ctx_, startRegister, count, regs.data());
-        err = errno;
-        EndExchange();
-        if (rc == count) {
+        std::vector<uint8_t> got;
+        err = Exchange(request, answerLength, timeoutMs, &got);
+        if (err == 0) {
             Variant full = Variant::ByteArray(2 * count + 2);
-            for (int i = 0; i < count; ++i) {
-                full.Put(2 * i, static_cast<uint8_t>(regs[static_cast<size_t>(i)] >> 8));
-                full.Put(2 * i + 1, static_cast<uint8_t>(regs[static_cast<size_t>(i)] & 0xFF));
-            }
+            for (int i = 0; i < 2 * count; ++i)
+                full.Put(i, got[static_cast<size_t>(3 + i)]);
             *answer = std::move(full);
             return S_OK;
         }
-        if (rc != -1)
-            err = EMBBADDATA;
         if (IsSlaveException(err))
             break;
     }
@@ -226,22 +239,24 @@ HRESULT CommServerR::WriteRegisters(const char*, int slaveAddress, int kind, int
         return E_FAIL;
     }
 
-    std::vector<uint16_t> regs(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        regs[static_cast<size_t>(i)] = static_cast<uint16_t>(data.Get(2 * i) << 8 | data.Get(2 * i + 1));
+    std::vector<uint8_t> request = {static_cast<uint8_t>(slaveAddress), 16,
+                                    static_cast<uint8_t>(startRegister >> 8), static_cast<uint8_t>(startRegister),
+                                    static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count),
+                                    static_cast<uint8_t>(2 * count)};
+    for (int i = 0; i < 2 * count; ++i)
+        request.push_back(data.Get(i));
 
     int err = 0;
     for (int attempt = 0, n = AttemptCount(attempts); attempt < n; ++attempt) {
-        PrepareExchange(slaveAddress, timeoutMs);
-        const int rc = modbus_write_registers(ctx_, startRegister, count, regs.data());
-        err = errno;
-        EndExchange();
-        if (rc == count) {
+        std::vector<uint8_t> got;
+        // Slave, function, start and count repeated, CRC.
+        err = Exchange(request, 8, timeoutMs, &got);
+        if (err == 0 && !std::equal(request.begin() + 2, request.begin() + 6, got.begin() + 2))
+            err = EMBBADDATA;   // confirms some other write
+        if (err == 0) {
             *status = 1;
             return S_OK;
         }
-        if (rc != -1)
-            err = EMBBADDATA;
         if (IsSlaveException(err))
             break;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commserver/Commserver_tlb.h"
 #include "commserver/LinkConfig.h"
@@ -55,8 +56,10 @@ private:
     void CloseLink();
     // Picks the device: the one named in CommServer.ini, else the n-th device found.
     std::string ChooseDevice(std::string* why) const;
-    void PrepareExchange(int slaveAddress, int timeoutMs);
-    void EndExchange();
+    // One attempt: waits for the line's silence, sends, receives (see RtuTransaction.h).
+    // Returns 0 with the answer, else the reason.
+    int Exchange(const std::vector<uint8_t>& request, size_t answerLength, int timeoutMs,
+                 std::vector<uint8_t>* answer);
 
     _modbus* ctx_ = nullptr;
     LinkSettings settings_;
@@ -65,6 +68,7 @@ private:
     std::string openError_;   // why the link is not open; empty when it is or was never tried
     std::string lastError_;
     std::chrono::steady_clock::time_point quietFrom_{};
+    bool drainFirst_ = false;   // the last attempt failed; drain the line before the next
     std::unique_ptr<SettingsPanel> panel_;
     // The device committed from the panel in this run; it holds even when CommServer.ini
     // could not be written.

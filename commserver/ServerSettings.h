@@ -1,6 +1,7 @@
 #pragma once
 // The register server's own settings: the serial device path in "CommServer.ini" beside the
-// executable (section [Modbus_RS232], key Device), and the serial devices the machine offers.
+// executable (section [Modbus_RS232], key Device), read and written with the program's TIniFile,
+// and the serial devices the machine offers.
 #include <string>
 #include <vector>
 
@@ -13,14 +14,10 @@ std::string ServerSettingsPath();
 
 // The configured device path; empty when the file, the section or the key is missing.
 std::string ReadDeviceSetting();
-// Writes Device=path into the file, keeping every other line; an empty path removes the key.
-// Returns false when the file cannot be written.
-bool WriteDeviceSetting(const std::string& path);
-
-// Lower-level forms on an explicit file, for the two functions above and for tests.
-std::string ReadIniValue(const std::string& file, const std::string& section, const std::string& key);
-bool WriteIniValue(const std::string& file, const std::string& section, const std::string& key,
-                   const std::string& value);
+// Writes Device=path into the file, keeping every other line; an empty path removes every
+// Device line of the section, so that no lookup finds one. The file is replaced whole, so a
+// failure leaves it as it was; then the result is false and `why` (when given) says why.
+bool WriteDeviceSetting(const std::string& path, std::string* why = nullptr);
 
 // Serial devices found in the device folder (ttyS*, ttyUSB*, ttyACM*), sorted by kind, then by
 // number, so ttyS2 comes before ttyS10.

@@ -88,6 +88,19 @@ void SimServer::SetShort(int address, bool shortAnswers)
     slaves_[address].shortAnswers = shortAnswers;
 }
 
+void SimServer::SetDribble(int address, int milliseconds)
+{
+    std::lock_guard lock(mutex_);
+    slaves_[address].dribbleMs = milliseconds;
+}
+
+int SimServer::DribbleOf(int address) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = slaves_.find(address);
+    return it == slaves_.end() ? 0 : it->second.dribbleMs;
+}
+
 void SimServer::SetSilentRegister(int address, int reg)
 {
     std::lock_guard lock(mutex_);
@@ -218,7 +231,7 @@ int SimServer::Serve(int fd)
             LogDropped();
             const std::vector<uint8_t> reply = Handle(frame);
             if (!reply.empty())
-                Send(fd, reply, frame.size());
+                Send(fd, reply, frame.size(), DribbleOf(frame[0]));
         }
         if (buffer.empty())
             LogDropped();
@@ -317,8 +330,17 @@ int SimServer::ServeTcp()
     return 0;
 }
 
-void SimServer::Send(int fd, const std::vector<uint8_t>& reply, size_t requestBytes)
+void SimServer::Send(int fd, const std::vector<uint8_t>& reply, size_t requestBytes, int dribbleMs)
 {
+    if (dribbleMs > 0) {
+        for (uint8_t byte : reply) {
+            // The pause also listens for Stop(), which then ends the answer unfinished.
+            pollfd stop{stopPipe_[0], POLLIN, 0};
+            if (::poll(&stop, 1, dribbleMs) > 0 || !WriteAll(fd, &byte, 1))
+                return;
+        }
+        return;
+    }
     if (!options_.pace) {
         WriteAll(fd, reply.data(), reply.size());
         return;

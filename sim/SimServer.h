@@ -32,6 +32,9 @@ struct SimSlave {
     RegisterStore registers;
     bool silent = false;        // present on the line but never answers
     bool shortAnswers = false;  // reads get one register fewer than asked
+    // Answers go out one byte at a time, each after this many milliseconds (0: off): a
+    // controller far slower than its line. Takes the place of pace for this address.
+    int dribbleMs = 0;
 };
 
 class SimServer {
@@ -45,6 +48,7 @@ public:
     void AddSlave(int address, int modelCode);
     void SetSilent(int address, bool silent);
     void SetShort(int address, bool shortAnswers);
+    void SetDribble(int address, int milliseconds);
     void SetSilentRegister(int address, int reg);
     void SetRegister(int address, int reg, uint16_t value);
     // Register value; 0 for an unknown address.
@@ -72,7 +76,8 @@ private:
     static std::vector<uint8_t> Reply(SimSlave& slave, const std::vector<uint8_t>& frame);
     // One log line's worth: what the request asks, e.g. "read slave=5 fc=3 start=0 count=1".
     static std::string Describe(const std::vector<uint8_t>& frame);
-    void Send(int fd, const std::vector<uint8_t>& reply, size_t requestBytes);
+    int DribbleOf(int address) const;
+    void Send(int fd, const std::vector<uint8_t>& reply, size_t requestBytes, int dribbleMs);
     void Log(const std::string& line);
     void LogDropped();
     std::chrono::microseconds CharacterTime() const;

@@ -25,10 +25,12 @@ void Usage()
         "usage: calivo-sim (--device PATH | --tcp PORT) [--baud N] [--parity N|E|O] [--data 7|8]\n"
         "                  [--stop 1|2]\n"
         "                  --slave ADDR=MODELCODE [--slave ...] [--log FILE] [--pace] [--models DIR]\n"
+        "                  [--dribble ADDR:MS]\n"
         "                  [--silent ADDR] [--short ADDR] [--silent-reg ADDR:REG]\n"
         "                  [--set ADDR:REG=VALUE]\n"
         "Serves each slave address with the registers of its model code. Prints \"ready\" once\n"
         "the device is open. --pace makes answers take as long as on a wire at the baud rate;\n"
+        "--dribble sends the address's answers one byte at a time, each after MS ms;\n"
         "--silent keeps an address quiet; --short answers reads with one register fewer;\n"
         "--silent-reg leaves reads that touch a register unanswered; --set presets a register.\n",
         stderr);
@@ -106,6 +108,10 @@ int main(int argc, char** argv)
                 sim::SetModelDefinitionFolder(folder);
         } else if (arg == "--pace") {
             options.pace = true;
+        } else if (arg == "--dribble") {
+            ok = next(&v) && ParsePair(v, ':', 1, 247, 1, 60000, &a, &b);
+            if (ok)
+                faults.push_back({arg, a, b, 0});
         } else if (arg == "--silent" || arg == "--short") {
             ok = next(&v) && ParseInt(v, 1, 247, &a);
             if (ok)
@@ -147,6 +153,8 @@ int main(int argc, char** argv)
             server.SetSilent(f.address, true);
         else if (f.kind == "--short")
             server.SetShort(f.address, true);
+        else if (f.kind == "--dribble")
+            server.SetDribble(f.address, f.reg);
         else if (f.kind == "--silent-reg")
             server.SetSilentRegister(f.address, f.reg);
         else if (f.kind == "--set")

@@ -7,6 +7,8 @@
 #include <memory>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "platform/file/AtomicFile.h"
 
 namespace {
@@ -58,14 +60,13 @@ ParameterFileReadResult ReadParameterFile(const std::filesystem::path& path, Par
         return result;
     }
 
-    // Count what lies behind the last record without reading it into memory.
+    // What lies behind the last record is counted from the file's size, never read: a default
+    // file of gigabytes must not stall the set-up.
     std::uintmax_t extra = 0;
-    if (got == ParameterFileSize) {
-        std::array<unsigned char, 4096> sink{};
-        std::size_t n = 0;
-        while ((n = std::fread(sink.data(), 1, sink.size(), file.get())) > 0)
-            extra += n;
-    }
+    struct stat info {};
+    if (got == ParameterFileSize && ::fstat(::fileno(file.get()), &info) == 0 &&
+        static_cast<std::uintmax_t>(info.st_size) > ParameterFileSize)
+        extra = static_cast<std::uintmax_t>(info.st_size) - ParameterFileSize;
     result.FileSize = got + extra;
     result.ExtraBytes = extra;
 

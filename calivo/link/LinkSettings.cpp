@@ -1,11 +1,14 @@
 // Link start-up, the link settings window and "Bank.cfg".
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "calivo/Unit1.h"
 #include "calivo/Unit4.h"
 #include "calivo/link/NullCommServer.h"
+#include "platform/file/AtomicFile.h"
 #include "platform/win/WinApi.h"
 
 namespace {
@@ -114,7 +117,11 @@ void TForm4::ApplyLinkSettings()
         SetParent(panel, nullptr);
     }
     int committed = 0;
-    server->CommitSettings(6, "Modbus_RS232", "OtherConfigure", &committed);
+    if (FAILED(server->CommitSettings(6, "Modbus_RS232", "OtherConfigure", &committed))) {
+        // The server keeps the device for this run; the user must know it will not be kept.
+        std::string reason = server->LastErrorText();
+        if (!reason.empty()) MessageBox(nullptr, reason, "Error", MB_OK | MB_ICONERROR);
+    }
     Variant config;
     server->QueryLinkConfig(6, &config);
     if (VarIsArray(config)) {
@@ -133,11 +140,28 @@ void TForm4::ApplyLinkSettings()
 
 void TForm4::SaveLinkConfigFile()
 {
-    // Opened for update, not truncated: bytes beyond the first 1000 of a longer file stay.
+    // The whole file is replaced at once, so a full disk or a failed write keeps the previous
+    // settings intact instead of leaving a short or zero-filled file that would decode as another
+    // baud rate at the next start. Bytes beyond the first 1000 of a longer file are carried over.
     const std::string path = BankConfigPath();
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f) f = std::fopen(path.c_str(), "w+b");
-    if (!f) return;   // nothing written, nothing reported; the block keeps the configuration
-    std::fwrite(Form1->LinkConfigBlock.data(), 1, 1000, f);
-    std::fclose(f);
+    std::string contents(reinterpret_cast<const char*>(Form1->LinkConfigBlock.data()), 1000);
+    std::string reason;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        std::ifstream old(path, std::ios::binary);
+        if (old && old.seekg(1000)) {
+            std::ostringstream tail;
+            tail << old.rdbuf();
+            contents += tail.str();
+        }
+        if (!old || old.bad()) reason = "the file cannot be read";
+    }
+    if (reason.empty()) {
+        FileWriteResult written = WriteFileAtomically(path, contents);
+        if (written) return;
+        reason = written.Error;
+    }
+    // The block keeps the new configuration for the rest of the run.
+    MessageBox(nullptr, "The link settings were not saved: cannot write " + path + " (" + reason + ").",
+               "Error", MB_OK | MB_ICONERROR);
 }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -362,4 +363,10 @@ void InitWidgetToolkit(int& argc, char** argv)
 {
     if (!QCoreApplication::instance()) new GuardedApplication(argc, argv);
     if (!Application) Application = new TApplication();
+}
+
+bool WidgetToolkitReady()
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
 }

@@ -151,3 +151,6 @@ private:
 extern TApplication* Application;
 // Creates the Qt application object once (tests and the program both call it).
 void InitWidgetToolkit(int& argc, char** argv);
+// True when a widget application exists and the caller runs on its thread: the only state in
+// which code loaded into someone else's process may create or free widgets.
+bool WidgetToolkitReady();

@@ -1,8 +1,18 @@
 #include "platform/vcl/IniFiles.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "platform/file/AtomicFile.h"
+
+// The file as lines, with what a rewrite must keep: its line ending and its byte order mark.
+struct TIniFile::Text {
+    std::vector<std::string> lines;
+    std::string eol = "\r\n";
+    bool bom = false;
+};
 
 namespace {
 
@@ -26,18 +36,31 @@ bool SameText(const std::string& a, const std::string& b)
     return true;
 }
 
-std::vector<std::string> ReadLines(const std::string& path, bool& exists)
+std::vector<std::string> ReadLines(const std::string& path, bool& exists, std::string* eol = nullptr,
+                                   bool* bom = nullptr, bool* unreadable = nullptr)
 {
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     exists = static_cast<bool>(in);
+    // A file that is there but cannot be read must not be rewritten from nothing.
+    std::error_code ec;
+    if (unreadable) *unreadable = !exists && std::filesystem::exists(path, ec);
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.pop_back();
+        // A file written with bare line feeds keeps them when it is rewritten.
+        if (first && eol && !in.eof()) *eol = cr ? "\r\n" : "\n";
+        first = false;
         lines.push_back(line);
     }
+    if (unreadable && in.bad()) *unreadable = true;
     // A UTF-8 byte order mark is not part of the first line.
-    if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
+    if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) {
+        lines[0].erase(0, 3);
+        if (bom) *bom = true;
+    }
     return lines;
 }
 
@@ -97,7 +120,14 @@ int TIniFile::ReadInteger(const std::string& section, const std::string& key, in
 bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     bool exists = false;
-    std::vector<std::string> lines = ReadLines(path_, exists);
+    Text text;
+    bool unreadable = false;
+    text.lines = ReadLines(path_, exists, &text.eol, &text.bom, &unreadable);
+    if (unreadable) {
+        lastError_ = "the file cannot be read";
+        return false;
+    }
+    std::vector<std::string>& lines = text.lines;
     int sectionLine = -1, insertAt = -1;
     bool inSection = false, written = false;
     for (size_t i = 0; i < lines.size() && !written; ++i) {
@@ -127,10 +157,48 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key, c
             lines.insert(lines.begin() + insertAt, key + "=" + value);
         }
     }
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& l : lines) out << l << "\r\n";
-    return static_cast<bool>(out);
+    return Save(text);
+}
+
+bool TIniFile::DeleteKey(const std::string& section, const std::string& key)
+{
+    bool exists = false;
+    Text text;
+    bool unreadable = false;
+    text.lines = ReadLines(path_, exists, &text.eol, &text.bom, &unreadable);
+    lastError_.clear();
+    if (unreadable) {
+        lastError_ = "the file cannot be read";
+        return false;
+    }
+    bool inSection = false, removed = false;
+    std::vector<std::string> kept;
+    for (const std::string& raw : text.lines) {
+        std::string line = Trim(raw);
+        std::string name;
+        if (IsSectionHeader(line, &name)) {
+            inSection = SameText(name, section);
+        } else if (inSection && !line.empty() && line[0] != ';') {
+            size_t eq = line.find('=');
+            if (eq != std::string::npos && SameText(Trim(line.substr(0, eq)), key)) {
+                removed = true;
+                continue;
+            }
+        }
+        kept.push_back(raw);
+    }
+    if (!removed) return true;
+    text.lines = std::move(kept);
+    return Save(text);
+}
+
+bool TIniFile::Save(const Text& text)
+{
+    std::string bytes = text.bom ? "\xEF\xBB\xBF" : "";
+    for (const std::string& l : text.lines) bytes += l + text.eol;
+    FileWriteResult result = WriteFileAtomically(path_, bytes);
+    lastError_ = result.Error;
+    return result.Written;
 }
 
 bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value)

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +117,11 @@ void TButton::Click()
             if (auto* f = dynamic_cast<TForm*>(p)) { f->ModalResult = ModalResult; break; }
     }
     Fire(OnClick, this);
+}
+
+void TButton::SetFocus()
+{
+    if (widget_) widget_->setFocus();
 }
 
 // ---- TEdit ----
@@ -239,6 +245,14 @@ TPanel::TPanel(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent, new PanelFrame()),
       Caption([this] { return widget_ ? static_cast<PanelFrame*>(widget_)->label_->text().toStdString() : std::string(); },
               [this](const std::string& v) { if (widget_) static_cast<PanelFrame*>(widget_)->label_->setText(Q(v)); })
+{
+}
+
+// ---- TGroupBox ----
+TGroupBox::TGroupBox(TComponent* owner, TWinControl* parent)
+    : TWinControl(owner, parent, new QGroupBox()),
+      Caption([this] { return widget_ ? static_cast<QGroupBox*>(widget_)->title().toStdString() : std::string(); },
+              [this](const std::string& v) { if (widget_) static_cast<QGroupBox*>(widget_)->setTitle(Q(v)); })
 {
 }
 

@@ -47,6 +47,7 @@ public:
     TNotifyEvent OnClick;
     // What a user's click does: the form's modal result, then OnClick.
     void Click();
+    void SetFocus();
 };
 
 class TEdit : public TWinControl {
@@ -87,6 +88,14 @@ private:
 class TPanel : public TWinControl {
 public:
     TPanel(TComponent* owner, TWinControl* parent);
+    Property<std::string> Caption;
+};
+
+// A framed group with its caption in the frame; the controls it holds are placed relative to
+// its top-left corner.
+class TGroupBox : public TWinControl {
+public:
+    TGroupBox(TComponent* owner, TWinControl* parent);
     Property<std::string> Caption;
 };
 

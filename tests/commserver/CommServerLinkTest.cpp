@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <filesystem>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <unistd.h>
 
@@ -187,6 +189,55 @@ TEST_F(CommServerLinkTest, LateAnswerIsNotTakenForTheNextRequest)
     const Variant answer = Read(5, 0, 1);
     ASSERT_EQ(answer.HighBound(), 4);
     EXPECT_EQ(Registers(answer, 1), std::vector<uint16_t>{1});
+}
+
+TEST_F(CommServerLinkTest, ASlowAnswerEndsWithinTheTimeOutPlusItsWireTime)
+{
+    // 20 registers at 9600 baud: 8 request bytes and 45 answer bytes, 55 ms on the wire.
+    constexpr int kWireMs = 55;
+    struct Case {
+        const char* name;
+        int dribbleMs, timeoutMs, attempts;
+    } cases[] = {
+        // The slow controller that once held the window for 17.8 s: every gap is far beyond
+        // a few character times.
+        {"gaps of 450 ms", 450, 1000, 1},
+        {"gaps of 450 ms, three attempts", 450, 1000, 3},
+        // Every gap is short, but the whole answer (450 ms) takes far longer than allowed.
+        {"gaps of 10 ms", 10, 200, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartSim({"--slave", "5=3705", "--dribble", "5:" + std::to_string(c.dribbleMs)});
+        Connect();
+        const auto start = std::chrono::steady_clock::now();
+        const Variant answer = Read(5, 0, 20, c.attempts, c.timeoutMs);
+        const long long ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::printf("[ figure   ] 20-register answer, one byte every %d ms, time-out %d ms, %d attempt(s): "
+                    "no answer after %lld ms\n", c.dribbleMs, c.timeoutMs, c.attempts, ms);
+        EXPECT_EQ(answer.HighBound(), 0);
+        // Loosely: each attempt within its bound, with room for a busy machine.
+        EXPECT_LT(ms, c.attempts * (c.timeoutMs + kWireMs) + 500);
+    }
+}
+
+TEST_F(CommServerLinkTest, TheRestOfAnAnswerCutOffByItsDeadlineIsNotTakenForTheNextRequest)
+{
+    // Slave 5 dribbles its answers, one byte every 15 ms (675 ms for 20 registers); slave 6
+    // answers at once. At 1200 baud the byte time-out is 42 ms, well above the dribble's gaps,
+    // and 20 registers may take 100 + 67 + 375 ms.
+    StartSim({"--slave", "5=3705", "--slave", "6=3705", "--dribble", "5:15", "--set", "6:100=1234",
+              "--set", "6:119=4321"});
+    ASSERT_EQ(server_->ConfigureLink(ConfigArray({0, 0, 0, 2, 3, 0}), "Modbus_RS232", 6), S_OK);
+    EXPECT_EQ(Read(5, 0, 20, 1, 100).HighBound(), 0);   // given up while the answer still comes in
+    // One attempt is enough: the line is drained of the old answer before this request goes
+    // out, so none of its bytes are read as this answer's.
+    const Variant answer = Read(6, 100, 20, 1);
+    ASSERT_EQ(answer.HighBound(), 42) << server_->LastErrorText();
+    const std::vector<uint16_t> values = Registers(answer, 20);
+    EXPECT_EQ(values.front(), 1234);
+    EXPECT_EQ(values.back(), 4321);
 }
 
 TEST_F(CommServerLinkTest, WriteIsConfirmedAndReadsBack)

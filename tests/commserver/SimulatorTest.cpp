@@ -240,6 +240,10 @@ TEST(SimProcessStart, BadOptionsAndMissingDevicesStopTheSimulator)
     EXPECT_EQ(code, 2);
     testsupport::RunAndCapture({SimProcess::Executable(), "--device", "/tmp/x"}, &code);
     EXPECT_EQ(code, 2);
+    for (const char* dribble : {"450", "5:0", "5:60001", "5:x"}) {
+        testsupport::RunAndCapture({SimProcess::Executable(), "--device", "/tmp/x", "--slave", "5=3705", "--dribble", dribble}, &code);
+        EXPECT_EQ(code, 2) << dribble;
+    }
     try {
         SimProcess sim("/nonexistent/tty", {"--slave", "5=3705"});
         ADD_FAILURE() << "the simulator started without its device";

@@ -1,8 +1,11 @@
 // Link start-up, "Bank.cfg" and the link settings window.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "calivo/Unit1.h"
 #include "calivo/Unit4.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
@@ -88,6 +91,41 @@ TEST_F(LinkSettingsTest, AMissingFileIsCreatedWithExactly1000Bytes)
     ASSERT_EQ(saved.size(), 1000u);
     EXPECT_EQ(saved[1], 5);
     EXPECT_EQ(saved.substr(10), std::string(990, '\0'));
+}
+
+TEST_F(LinkSettingsTest, SettingsThatCannotBeSavedKeepTheOldFilesAndTheUserIsTold)
+{
+    FullDisk disk;
+    const std::filesystem::path bank = std::filesystem::path(disk.Folder()) / "Bank.cfg";
+    const std::string before = Bytes(1500, 1);
+    std::ofstream(bank, std::ios::binary) << before;
+    SetApplicationFolder(disk.Folder());
+    StartProgram();
+    Fake->QueriedConfig = {0, 7, 0, 2, 3, 0, 0, 0, 0, 0, 0};
+    Fake->CommitResult = E_FAIL;
+    Fake->ErrorText = "The serial device setting was not saved: cannot write CommServer.ini (No space left on device)";
+    disk.Fill();
+    OpenAndClose(true);
+    disk.Free();
+
+    auto contents = [&] {
+        std::ifstream in(bank, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(contents(), before) << disk.Kind();
+    ASSERT_EQ(Dialogs->Boxes.size(), 2u);
+    EXPECT_EQ(Dialogs->Boxes[0].Text, Fake->ErrorText);
+    EXPECT_EQ(Dialogs->Boxes[1].Text.rfind("The link settings were not saved: cannot write " + bank.string() + " (", 0), 0u)
+        << Dialogs->Boxes[1].Text;
+    for (const auto& box : Dialogs->Boxes) EXPECT_EQ(box.Caption, "Error");
+    // The run goes on with the new configuration, and the next close saves it.
+    EXPECT_EQ(Form1->LinkConfigBlock[1], 7);
+    Fake->CommitResult = S_OK;
+    OpenAndClose(true);
+    std::string expected = before;
+    for (int i = 0; i < 10; ++i) expected[static_cast<size_t>(i)] = static_cast<char>(Fake->QueriedConfig[static_cast<size_t>(i)]);
+    EXPECT_EQ(contents(), expected);
+    EXPECT_EQ(Dialogs->Boxes.size(), 2u);
 }
 
 TEST_F(LinkSettingsTest, AnAnswerWithoutAnArrayIsNotSentAndLeavesTheBlock)

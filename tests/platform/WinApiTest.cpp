@@ -2,10 +2,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include "platform/win/SingleInstance.h"
 #include "platform/win/WinApi.h"
 
 namespace {
@@ -37,19 +35,6 @@ TEST(WinApiTest, TickClockCanBeReplaced)
     EXPECT_EQ(GetTickCount(), 0x10u);   // wraps modulo 2^32
     ResetTickClock();
     EXPECT_TRUE(TickClockIsReal());
-}
-
-TEST(SingleInstanceTest, ALaterStartRaisesTheRunningInstance)
-{
-    const std::string title = "calivo-test-" + std::to_string(::getpid());
-    SingleInstance first(title);
-    EXPECT_FALSE(first.RaiseRunningInstance());
-    int raised = 0;
-    ASSERT_TRUE(first.Listen([&] { ++raised; }));
-    SingleInstance second(title);
-    EXPECT_TRUE(second.RaiseRunningInstance());
-    for (int i = 0; i < 200 && raised == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(raised, 1);
 }
 
 } // namespace

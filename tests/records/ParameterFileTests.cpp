@@ -110,6 +110,21 @@ TEST(ParameterFile, LongFileGivesItsFirst160RecordsOnly)
     EXPECT_NE(std::string::npos, DescribeParameterFileResult(file, result).find("5000"));
 }
 
+TEST(ParameterFile, AHugeFileIsSizedWithoutBeingRead)
+{
+    // A sparse file of more than 4 GiB: only its first block holds data, and nothing behind the
+    // records is read, so this costs no time and no disk.
+    TempFolder folder;
+    const auto file = folder.WriteBytes("huge.set", RandomBytes(ParameterFileSize, 4));
+    const std::uintmax_t size = (std::uintmax_t{5} << 30) + 3;
+    std::filesystem::resize_file(file, size);
+    ParameterImage table{};
+    const ParameterFileReadResult result = ReadParameterFile(file, table);
+    ASSERT_TRUE(result.Ok());
+    EXPECT_EQ(size, result.FileSize);
+    EXPECT_EQ(size - ParameterFileSize, result.ExtraBytes);
+}
+
 TEST(ParameterFile, UnterminatedTextsInAFileReadSafely)
 {
     TempFolder folder;

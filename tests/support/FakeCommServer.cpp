@@ -42,7 +42,7 @@ HRESULT FakeCommServer::CommitSettings(int, const char*, const char*, int* out)
 {
     Calls.push_back(Op("Commit"));
     if (out) *out = 1;
-    return S_OK;
+    return CommitResult;
 }
 
 HRESULT FakeCommServer::ConfigureLink(const Variant& config, const char*, int)

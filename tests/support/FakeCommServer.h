@@ -34,6 +34,7 @@ public:
     // Link configuration and settings panel behaviour.
     std::vector<uint8_t> QueriedConfig;   // what QueryLinkConfig answers (empty: no array)
     HRESULT ConfigureResult = S_OK;
+    HRESULT CommitResult = S_OK;   // E_FAIL stands for settings the server could not save
     std::string ErrorText;
     int PanelsCreated = 0;
     HWND PanelToHandOut = nullptr;   // the panel CreateSettingsWindow gives (null: none)

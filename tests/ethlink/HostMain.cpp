@@ -1,0 +1,159 @@
+// ethlink-host: a small outside host for the plug-in. It knows nothing of the plug-in's code:
+// it loads the library with dlopen, looks up the six exports and drives them.
+//
+//   ethlink-host LIBRARY read  IP PORT UNIT START COUNT [--close]   data bytes, in hex
+//   ethlink-host LIBRARY write IP PORT UNIT START VALUE...          the whole response, in hex
+//   ethlink-host LIBRARY panel [CONFIG] [--gateway] [--show]        the panel in a host window
+//
+// "panel" embeds slot 0's panel, applies CONFIG and prints the string UpdataTCPConfigure gives
+// back; --show keeps the window open until it is closed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "ethlink/Ethlink.h"
+
+namespace {
+
+struct Exports {
+    GetTCPFormHandleFn GetTCPFormHandle;
+    DeleteTCPFormHandleFn DeleteTCPFormHandle;
+    SetTCPConfigureFn SetTCPConfigure;
+    UpdataTCPConfigureFn UpdataTCPConfigure;
+    CloseSocketListFn CloseSocketList;
+    ConnectEthlinkFn ConnectEthlink;
+};
+
+bool Load(const char* path, void** handle, Exports* e)
+{
+    *handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!*handle) {
+        std::fprintf(stderr, "ethlink-host: %s\n", ::dlerror());
+        return false;
+    }
+    auto get = [&](const char* name) {
+        void* s = ::dlsym(*handle, name);
+        if (!s)
+            std::fprintf(stderr, "ethlink-host: export %s missing\n", name);
+        return s;
+    };
+    e->GetTCPFormHandle = reinterpret_cast<GetTCPFormHandleFn>(get("GetTCPFormHandle"));
+    e->DeleteTCPFormHandle = reinterpret_cast<DeleteTCPFormHandleFn>(get("DeleteTCPFormHandle"));
+    e->SetTCPConfigure = reinterpret_cast<SetTCPConfigureFn>(get("SetTCPConfigure"));
+    e->UpdataTCPConfigure = reinterpret_cast<UpdataTCPConfigureFn>(get("UpdataTCPConfigure"));
+    e->CloseSocketList = reinterpret_cast<CloseSocketListFn>(get("CloseSocketList"));
+    e->ConnectEthlink = reinterpret_cast<ConnectEthlinkFn>(get("ConnectEthlink"));
+    return e->GetTCPFormHandle && e->DeleteTCPFormHandle && e->SetTCPConfigure && e->UpdataTCPConfigure &&
+           e->CloseSocketList && e->ConnectEthlink;
+}
+
+void Word(std::vector<char>& b, long v)
+{
+    b.push_back(static_cast<char>((v >> 8) & 0xFF));
+    b.push_back(static_cast<char>(v & 0xFF));
+}
+
+int Transaction(const Exports& e, bool write, int argc, char** argv)
+{
+    if (argc < 8 || (write == false && argc > 9))
+        return 2;
+    const char* ip = argv[3];
+    const int port = std::atoi(argv[4]);
+    const long unit = std::atol(argv[5]), start = std::atol(argv[6]);
+    std::vector<char> pdu;
+    bool closeAfter = false;
+    if (!write) {
+        pdu.push_back(0x03);
+        Word(pdu, start);
+        Word(pdu, std::atol(argv[7]));
+        closeAfter = argc == 9 && std::strcmp(argv[8], "--close") == 0;
+    } else {
+        const long count = argc - 7;
+        pdu.push_back(0x10);
+        Word(pdu, start);
+        Word(pdu, count);
+        pdu.push_back(static_cast<char>(count * 2));
+        for (int i = 7; i < argc; ++i)
+            Word(pdu, std::atol(argv[i]));
+    }
+    // Modbus TCP with the transaction id the plug-in's hosts use.
+    std::vector<char> buffer{static_cast<char>(0xFF), static_cast<char>(0xFE), 0, 0};
+    Word(buffer, static_cast<long>(pdu.size()) + 1);
+    buffer.push_back(static_cast<char>(unit));
+    buffer.insert(buffer.end(), pdu.begin(), pdu.end());
+    const int length = static_cast<int>(buffer.size());
+    buffer.resize(280);
+    const int n = e.ConnectEthlink(0, write ? "Write" : "Read", buffer.data(), ip, port, 1000, length,
+                                   closeAfter ? 1 : 0, 0);
+    for (int i = 0; i < n; ++i)
+        std::printf("%02X", static_cast<unsigned char>(buffer[static_cast<size_t>(i)]));
+    std::printf("\n");
+    e.CloseSocketList();
+    return n > 0 ? 0 : 1;
+}
+
+int Panel(const Exports& e, int argc, char** argv)
+{
+    std::string config;
+    bool gateway = false, show = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gateway") == 0)
+            gateway = true;
+        else if (std::strcmp(argv[i], "--show") == 0)
+            show = true;
+        else
+            config = argv[i];
+    }
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle("Ethlink host");
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel("Link settings of the host:"));
+    auto* panel = static_cast<QWidget*>(e.GetTCPFormHandle(0, gateway ? 1 : 0));
+    if (!panel)
+        return 1;
+    e.SetTCPConfigure(0, 0, config.c_str());
+    layout->addWidget(panel);
+    panel->show();
+    window.show();
+    if (show)
+        app.exec();
+    char buffer[1000] = {};
+    short length = 0;
+    const int changed = e.UpdataTCPConfigure(0, buffer, &length);
+    std::printf("changed=%d config=%s length=%d\n", changed, buffer, length);
+    e.DeleteTCPFormHandle();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ethlink-host LIBRARY (read|write|panel) ...\n");
+        return 2;
+    }
+    void* handle = nullptr;
+    Exports e{};
+    if (!Load(argv[1], &handle, &e))
+        return 3;
+    const std::string mode = argv[2];
+    int rc = 2;
+    if (mode == "read" || mode == "write")
+        rc = Transaction(e, mode == "write", argc, argv);
+    else if (mode == "panel")
+        rc = Panel(e, argc, argv);
+    if (rc == 2)
+        std::fprintf(stderr, "usage: ethlink-host LIBRARY (read|write|panel) ...\n");
+    ::dlclose(handle);
+    return rc;
+}
