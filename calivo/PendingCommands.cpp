@@ -2,5 +2,4 @@
 // the window is complete; each body is replaced as its command is implemented.
 #include "calivo/Unit1.h"
 
-void TForm1::WriteRegister(TObject*) {}
 void TForm1::ToolButton1Click(TObject*) {}

@@ -13,6 +13,7 @@
 
 #include <modbus/modbus.h>
 
+#include "calivo/common/ModelFamily.h"
 #include "sim/RtuFrame.h"
 
 namespace sim {
@@ -51,6 +52,8 @@ SimServer::SimServer(SimOptions options) : options_(std::move(options))
         stopPipe_[0] = stopPipe_[1] = -1;
     if (!options_.logPath.empty())
         log_ = std::fopen(options_.logPath.c_str(), "a");
+    if (!options_.writeLogPath.empty())
+        writeLogFile_ = std::fopen(options_.writeLogPath.c_str(), "a");
 }
 
 SimServer::~SimServer()
@@ -66,6 +69,8 @@ SimServer::~SimServer()
         ::close(listener_);
     if (log_)
         std::fclose(log_);
+    if (writeLogFile_)
+        std::fclose(writeLogFile_);
 }
 
 void SimServer::AddSlave(int address, int modelCode)
@@ -73,7 +78,21 @@ void SimServer::AddSlave(int address, int modelCode)
     std::lock_guard lock(mutex_);
     SimSlave& slave = slaves_[address];
     slave.modelCode = modelCode;
+    const ModelSetUpRow* row = FindModelSetUpRow(modelCode);
+    slave.family = row ? row->Family : 0;
     InitRegisters(modelCode, slave.registers);
+}
+
+void SimServer::AddFault(const Fault& fault)
+{
+    std::lock_guard lock(mutex_);
+    faults_.push_back(fault);
+}
+
+std::vector<WriteLogEntry> SimServer::WriteLog() const
+{
+    std::lock_guard lock(mutex_);
+    return writeLog_;
 }
 
 void SimServer::SetSilent(int address, bool silent)
@@ -229,9 +248,10 @@ int SimServer::Serve(int fd)
             std::vector<uint8_t> frame(buffer.begin(), buffer.begin() + length);
             buffer.erase(buffer.begin(), buffer.begin() + length);
             LogDropped();
-            const std::vector<uint8_t> reply = Handle(frame);
+            int byteGapMs = 0;
+            const std::vector<uint8_t> reply = Handle(frame, &byteGapMs);
             if (!reply.empty())
-                Send(fd, reply, frame.size(), DribbleOf(frame[0]));
+                Send(fd, reply, frame.size(), byteGapMs > 0 ? byteGapMs : DribbleOf(frame[0]));
         }
         if (buffer.empty())
             LogDropped();
@@ -382,14 +402,89 @@ std::string SimServer::Describe(const std::vector<uint8_t>& frame)
 
 std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame)
 {
+    int byteGapMs = 0;
+    return Handle(frame, &byteGapMs);
+}
+
+namespace {
+
+bool IsWriteFrame(const std::vector<uint8_t>& frame)
+{
+    return (frame[1] == 6 && frame.size() >= 8) || (frame[1] == 16 && frame.size() >= 9);
+}
+
+// Start and count of a read or write request; count 0 for any other request.
+void RequestSpan(const std::vector<uint8_t>& frame, int* start, int* count)
+{
+    *start = 0;
+    *count = 0;
+    const int function = frame[1];
+    if ((function == 3 || function == 4 || function == 16) && frame.size() >= 8) {
+        *start = Word(&frame[2]);
+        *count = Word(&frame[4]);
+    } else if (function == 6 && frame.size() >= 8) {
+        *start = Word(&frame[2]);
+        *count = 1;
+    }
+}
+
+std::vector<uint16_t> WrittenWords(const std::vector<uint8_t>& frame)
+{
+    if (frame[1] == 6)
+        return {Word(&frame[4])};
+    std::vector<uint16_t> words;
+    const size_t count = Word(&frame[4]);
+    for (size_t i = 0; i < count && 7 + 2 * i + 1 < frame.size() - 2; ++i)
+        words.push_back(Word(&frame[7 + 2 * i]));
+    return words;
+}
+
+} // namespace
+
+std::vector<uint8_t> SimServer::CheckWrite(const SimSlave& slave, const std::vector<uint8_t>& frame,
+                                           std::string* refusal)
+{
+    int start = 0, count = 0;
+    RequestSpan(frame, &start, &count);
+    const std::vector<uint16_t> words = WrittenWords(frame);
+    if (words.empty() || start + static_cast<int>(words.size()) > 65536)
+        return {};   // malformed: Reply answers it with its exception
+    *refusal = WriteRefusal(slave.family, slave.registers.holding, start, words);
+    if (refusal->empty())
+        return {};
+    return ExceptionReply(frame[0], frame[1], kIllegalDataValue);
+}
+
+void SimServer::RecordWrite(int slave, const std::vector<uint8_t>& frame, const std::string& result,
+                            const std::string& fault)
+{
+    int start = 0, count = 0;
+    RequestSpan(frame, &start, &count);
+    WriteLogEntry entry{slave, start, WrittenWords(frame), result, fault};
+    if (writeLogFile_) {
+        std::fputs((FormatWriteLogEntry(entry) + "\n").c_str(), writeLogFile_);
+        std::fflush(writeLogFile_);
+    }
+    writeLog_.push_back(std::move(entry));
+}
+
+std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame, int* byteGapMs)
+{
     std::lock_guard lock(mutex_);
+    *byteGapMs = 0;
     const std::string what = Describe(frame);
     const int address = frame.at(0);
+    const bool write = IsWriteFrame(frame);
 
     if (address == 0) {
-        // Broadcast: every slave applies a write, none answers.
-        for (auto& [addr, slave] : slaves_)
-            Reply(slave, frame);
+        // Broadcast: every slave that accepts the write applies it, none answers.
+        for (auto& [addr, slave] : slaves_) {
+            std::string refusal;
+            if (!write || CheckWrite(slave, frame, &refusal).empty())
+                Reply(slave, frame);
+        }
+        if (write)
+            RecordWrite(0, frame, "broadcast", "");
         Log(what + " reply=none");
         return {};
     }
@@ -398,18 +493,74 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame)
         Log(what + " reply=none (no such slave)");
         return {};
     }
-    std::vector<uint8_t> reply = Reply(it->second, frame);
-    if (it->second.silent)
+    SimSlave& slave = it->second;
+
+    int start = 0, count = 0;
+    RequestSpan(frame, &start, &count);
+    const Fault* fault = nullptr;
+    for (Fault& f : faults_) {
+        if (f.times != 0 && FaultMatches(f, address, frame[1], start, count)) {
+            if (f.times > 0)
+                --f.times;
+            fault = &f;
+            break;
+        }
+    }
+
+    std::vector<uint8_t> reply;
+    std::string result = "applied", faultNote, outcome;
+    const FaultKind kind = fault ? fault->kind : FaultKind::Slow;
+    if (fault && kind == FaultKind::Silence) {
+        result = "fault-silence";
+        outcome = " reply=none (fault)";
+    } else if (fault && kind == FaultKind::Exception) {
+        reply = ExceptionReply(frame[0], frame[1], static_cast<uint8_t>(fault->param));
+        result = "fault-exception-" + std::to_string(fault->param);
+        outcome = " reply=exception (fault)";
+    } else if (fault && kind == FaultKind::Refuse) {
+        reply = ExceptionReply(frame[0], frame[1], kIllegalDataValue);
+        result = "fault-refused";
+        outcome = " reply=exception (fault)";
+    } else {
+        std::string refusal;
+        if (write)
+            reply = CheckWrite(slave, frame, &refusal);
+        if (!refusal.empty()) {
+            result = "refused-" + refusal;
+            outcome = " reply=exception (" + refusal + ")";
+        } else {
+            const bool shortRead = fault && kind == FaultKind::Short && !write;
+            reply = Reply(slave, frame, shortRead || slave.shortAnswers);
+            if (!reply.empty() && (reply[1] & 0x80))
+                result = "malformed";
+            if (fault && kind == FaultKind::Short) {
+                // Cut inside the answer's last bytes: what arrives is no complete frame.
+                if (write && reply.size() > 3)
+                    reply.resize(reply.size() - 3);
+                faultNote = "short";
+            } else if (fault && kind == FaultKind::Slow) {
+                *byteGapMs = fault->param;
+                faultNote = "slow";
+            }
+        }
+    }
+    if (slave.silent)
         reply.clear();
-    const char* outcome = reply.empty()        ? " reply=none"
-                          : (reply[1] & 0x80)   ? " reply=exception"
-                          : it->second.shortAnswers && (frame[1] == 3 || frame[1] == 4) ? " reply=short"
-                                                                                     : " reply=sent";
+    if (outcome.empty()) {
+        const bool shortRead = (frame[1] == 3 || frame[1] == 4) && (slave.shortAnswers || faultNote == "short");
+        outcome = reply.empty()         ? " reply=none"
+                  : (reply[1] & 0x80)   ? " reply=exception"
+                  : shortRead || faultNote == "short" ? " reply=short"
+                  : faultNote == "slow" ? " reply=slow"
+                                        : " reply=sent";
+    }
+    if (write)
+        RecordWrite(address, frame, result, faultNote);
     Log(what + outcome);
     return reply;
 }
 
-std::vector<uint8_t> SimServer::Reply(SimSlave& slave, const std::vector<uint8_t>& frame)
+std::vector<uint8_t> SimServer::Reply(SimSlave& slave, const std::vector<uint8_t>& frame, bool shortRead)
 {
     const uint8_t address = frame[0];
     const uint8_t function = frame[1];
@@ -427,7 +578,7 @@ std::vector<uint8_t> SimServer::Reply(SimSlave& slave, const std::vector<uint8_t
         for (int r = start; r < start + count; ++r)
             if (slave.registers.silent.count(r))
                 return {};
-        const int served = slave.shortAnswers ? count - 1 : count;
+        const int served = shortRead ? count - 1 : count;
         std::vector<uint8_t> reply = {address, function, static_cast<uint8_t>(2 * served)};
         for (int r = start; r < start + served; ++r) {
             reply.push_back(static_cast<uint8_t>(regs[static_cast<size_t>(r)] >> 8));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/RegisterMaps.h"
+#include "sim/WriteChecks.h"
 
 struct _modbus;
 
@@ -25,10 +26,12 @@ struct SimOptions {
     // Answers take as long as they would on a wire at the baud rate (a pseudo-terminal has none).
     bool pace = false;
     std::string logPath;    // one line per request received; empty for none
+    std::string writeLogPath;  // one line per write received (FormatWriteLogEntry); empty for none
 };
 
 struct SimSlave {
     int modelCode = 0;
+    char family = 0;            // 'A' to 'F' from the model code, 0 when it has none
     RegisterStore registers;
     bool silent = false;        // present on the line but never answers
     bool shortAnswers = false;  // reads get one register fewer than asked
@@ -55,6 +58,12 @@ public:
     uint16_t Register(int address, int reg) const;
     bool HasSlave(int address) const;
 
+    // Makes the requests the fault covers misbehave (WriteChecks.h); faults are looked at in the
+    // order they were added and the first that matches a request applies.
+    void AddFault(const Fault& fault);
+    // Every write received so far, in order (writes to unknown addresses are not recorded).
+    std::vector<WriteLogEntry> WriteLog() const;
+
     // Opens options.device as a serial line. On failure returns false and says why.
     bool Open(std::string* error);
     // Serves the opened device, or the given descriptor, until Stop(). Returns 0, or 1 on a
@@ -71,9 +80,17 @@ public:
     // Handles one complete request frame (CRC checked by the caller) and returns the reply;
     // empty when the request gets none.
     std::vector<uint8_t> Handle(const std::vector<uint8_t>& frame);
+    // The same, also giving the milliseconds to wait before each byte of the reply (0: none).
+    std::vector<uint8_t> Handle(const std::vector<uint8_t>& frame, int* byteGapMs);
 
 private:
-    static std::vector<uint8_t> Reply(SimSlave& slave, const std::vector<uint8_t>& frame);
+    static std::vector<uint8_t> Reply(SimSlave& slave, const std::vector<uint8_t>& frame, bool shortRead = false);
+    // The write rules for a request of function 6 or 16: an exception reply when the slave
+    // refuses it (with the reason in `refusal`), else empty.
+    static std::vector<uint8_t> CheckWrite(const SimSlave& slave, const std::vector<uint8_t>& frame,
+                                           std::string* refusal);
+    void RecordWrite(int slave, const std::vector<uint8_t>& frame, const std::string& result,
+                     const std::string& fault);
     // One log line's worth: what the request asks, e.g. "read slave=5 fc=3 start=0 count=1".
     static std::string Describe(const std::vector<uint8_t>& frame);
     int DribbleOf(int address) const;
@@ -89,6 +106,9 @@ private:
     int stopPipe_[2] = {-1, -1};
     int listener_ = -1;
     std::FILE* log_ = nullptr;
+    std::FILE* writeLogFile_ = nullptr;
+    std::vector<Fault> faults_;
+    std::vector<WriteLogEntry> writeLog_;
     size_t dropped_ = 0;
 };
 

@@ -27,12 +27,16 @@ void Usage()
         "                  --slave ADDR=MODELCODE [--slave ...] [--log FILE] [--pace] [--models DIR]\n"
         "                  [--dribble ADDR:MS]\n"
         "                  [--silent ADDR] [--short ADDR] [--silent-reg ADDR:REG]\n"
-        "                  [--set ADDR:REG=VALUE]\n"
+        "                  [--set ADDR:REG=VALUE] [--fault ADDR:REG:FC=KIND[/PARAM][*TIMES]]\n"
+        "                  [--write-log FILE]\n"
         "Serves each slave address with the registers of its model code. Prints \"ready\" once\n"
         "the device is open. --pace makes answers take as long as on a wire at the baud rate;\n"
         "--dribble sends the address's answers one byte at a time, each after MS ms;\n"
         "--silent keeps an address quiet; --short answers reads with one register fewer;\n"
-        "--silent-reg leaves reads that touch a register unanswered; --set presets a register.\n",
+        "--silent-reg leaves reads that touch a register unanswered; --set presets a register.\n"
+        "--fault makes requests that touch REG (or * any) with function FC (or *) misbehave:\n"
+        "KIND is exception/CODE, refuse, silence, short or slow/MS, for every such request or\n"
+        "the first TIMES. --write-log records every write received, one line each.\n",
         stderr);
 }
 
@@ -68,6 +72,7 @@ int main(int argc, char** argv)
     };
     std::vector<std::pair<int, int>> slaves;
     std::vector<Fault> faults;
+    std::vector<sim::Fault> requestFaults;
     int tcpPort = 0;
 
     for (int i = 1; i < argc; ++i) {
@@ -101,6 +106,16 @@ int main(int argc, char** argv)
             ok = next(&v) && ParseInt(v, 1, 65535, &tcpPort);
         } else if (arg == "--log") {
             ok = next(&options.logPath);
+        } else if (arg == "--write-log") {
+            ok = next(&options.writeLogPath);
+        } else if (arg == "--fault") {
+            sim::Fault fault;
+            std::string why;
+            ok = next(&v) && sim::ParseFault(v, &fault, &why);
+            if (!ok && !why.empty())
+                std::fprintf(stderr, "calivo-sim: %s\n", why.c_str());
+            if (ok)
+                requestFaults.push_back(fault);
         } else if (arg == "--models") {
             std::string folder;
             ok = next(&folder);
@@ -148,6 +163,8 @@ int main(int argc, char** argv)
     sim::SimServer server(options);
     for (const auto& [address, code] : slaves)
         server.AddSlave(address, code);
+    for (const sim::Fault& f : requestFaults)
+        server.AddFault(f);
     for (const Fault& f : faults) {
         if (f.kind == "--silent")
             server.SetSilent(f.address, true);

@@ -62,11 +62,12 @@ void SimProcess::Start(const std::vector<std::string>& link, const std::vector<s
 {
     folder_ = testsupport::MakeTempFolder("calivo-sim-");
     logPath_ = folder_ + "/requests.log";
+    writeLogPath_ = folder_ + "/writes.log";
     const std::string errPath = folder_ + "/stderr.txt";
 
     std::vector<std::string> argv = {Executable()};
     argv.insert(argv.end(), link.begin(), link.end());
-    argv.insert(argv.end(), {"--log", logPath_});
+    argv.insert(argv.end(), {"--log", logPath_, "--write-log", writeLogPath_});
     argv.insert(argv.end(), options.begin(), options.end());
 
     int out[2];
@@ -126,10 +127,14 @@ SimProcess::~SimProcess()
     std::filesystem::remove_all(folder_, ec);
 }
 
-std::vector<std::string> SimProcess::LogLines() const
+std::vector<std::string> SimProcess::LogLines() const { return Lines(logPath_); }
+
+std::vector<std::string> SimProcess::WriteLogLines() const { return Lines(writeLogPath_); }
+
+std::vector<std::string> SimProcess::Lines(const std::string& path)
 {
     std::vector<std::string> lines;
-    std::istringstream in(ReadFile(logPath_));
+    std::istringstream in(ReadFile(path));
     std::string line;
     while (std::getline(in, line))
         if (!line.empty())

@@ -24,6 +24,9 @@ public:
     // The simulator's request log: one line per request it received.
     const std::string& LogPath() const { return logPath_; }
     std::vector<std::string> LogLines() const;
+    // The simulator's write log: one line per write it received, in order (sim/WriteChecks.h),
+    // e.g. "slave=5 start=3 words=0002 result=applied".
+    std::vector<std::string> WriteLogLines() const;
     pid_t Pid() const { return pid_; }
     // Asks the simulator to end (SIGTERM) and returns its exit code; -1 when it had to be killed.
     int Stop();
@@ -32,7 +35,9 @@ public:
 
 private:
     void Start(const std::vector<std::string>& link, const std::vector<std::string>& options);
+    static std::vector<std::string> Lines(const std::string& path);
     std::string folder_;
     std::string logPath_;
+    std::string writeLogPath_;
     pid_t pid_ = -1;
 };

@@ -1,0 +1,164 @@
+#include "calivo/writing/WriteRun.h"
+
+#include "calivo/Unit1.h"
+#include "calivo/common/ModelFamily.h"
+#include "calivo/editing/EditState.h"
+#include "calivo/link/LinkState.h"
+#include "calivo/services/RegisterLink.h"
+
+std::int32_t WriteStatus = 0;
+
+namespace {
+
+// Write Data and the per-address run share one: a second run started while the first waits (its
+// success end's Delay) would interleave its requests with the first one's.
+bool WriteRunning = false;
+
+} // namespace
+
+WriteRun::WriteRun(WriteRunKind kind) : kind_(kind), sequence_(WriteRunning) {}
+
+WriteRun::~WriteRun()
+{
+    // An exception or an early return of a branch: the commands come back and the label does not
+    // keep claiming that a write is going on.
+    if (begun_ && !ended_ && Form1) {
+        Form1->ProgressLabel->Caption = " ";
+        EnableCommands();
+    }
+}
+
+bool WriteRun::Begin()
+{
+    if (!sequence_.Acquired()) return false;
+    TForm1* f = Form1;
+    f->ReadRegister->Enabled = false;
+    f->WriteReg->Enabled = false;
+    RevalidateOnSelect = 1;
+    f->Timer1->Enabled = false;
+    f->OutOfRangeLabel->Visible = false;
+    f->ProgressLabel->Caption = WritingText;
+    if (!CheckConnection()) {
+        ended_ = true;
+        return false;
+    }
+    begun_ = true;
+    sequence_.Disable({f->ReadRegister, f->WriteReg});
+    sequence_.Disable({f->ReadData1, f->WriteData1});
+    sequence_.RestoreSlaveAddress();
+    sequence_.ResetProgress();
+    f->ProgressLabel->Caption = WritingText;
+    return true;
+}
+
+bool WriteRun::Send(int start, const std::vector<std::uint16_t>& words, int attempts)
+{
+    WriteStatus = 0;
+    WriteStatus = WriteWords(CurrentSlaveAddress & 0xFF, start, words, attempts);
+    return WriteStatus == 1;
+}
+
+bool WriteRun::TryStep(int start, const std::vector<std::uint16_t>& words, int attempts)
+{
+    for (int attempt = 0; attempt < WriteTriesPerStep; ++attempt)
+        if (Send(start, words, attempts)) return true;
+    return false;
+}
+
+bool WriteRun::Step(int start, const std::vector<std::uint16_t>& words, const std::string& failureText, int attempts)
+{
+    if (TryStep(start, words, attempts)) return true;
+    FailureEnd(failureText);
+    return false;
+}
+
+void WriteRun::SetProgress(int maximum, int position)
+{
+    Form1->Progress->Max = maximum;
+    Form1->Progress->Position = position;
+}
+
+void WriteRun::Advance(int by) { Form1->Progress->Position = Form1->Progress->Position + by; }
+
+void WriteRun::EnableCommands()
+{
+    TForm1* f = Form1;
+    f->ReadRegister->Enabled = true;
+    f->WriteReg->Enabled = true;
+    f->ReadData1->Enabled = true;
+    f->WriteData1->Enabled = true;
+}
+
+void WriteRun::Finish()
+{
+    // The commands are back before any message box: a box without owner leaves the window usable,
+    // and a second run may start while it is open.
+    EnableCommands();
+    ended_ = true;
+    sequence_.End();
+}
+
+void WriteRun::SuccessEnd(const SuccessStyle& style)
+{
+    TForm1* f = Form1;
+    if (style.ClearRevalidate == SuccessStyle::Revalidate::ClearFirst) RevalidateOnSelect = 0;
+    f->Progress->Position = f->Progress->Max;
+    Delay(300);
+    f->Progress->Position = 0;
+    f->ProgressLabel->Caption = style.Label;
+    Finish();
+    if (style.ClearRevalidate == SuccessStyle::Revalidate::ClearBeforeMessage) RevalidateOnSelect = 0;
+    Application->MessageBox(WroteSuccessText, "OK", MB_OK);
+}
+
+void WriteRun::FailureEnd(const std::string& text, const std::string& title, int flags, bool ownedByMainWindow,
+                          const char* label)
+{
+    Form1->Progress->Position = 0;
+    Form1->ProgressLabel->Caption = label;
+    Finish();
+    if (ownedByMainWindow)
+        Application->MessageBox(text, title, flags);
+    else
+        MessageBox(nullptr, text, title, flags);
+}
+
+void WriteRun::RefusalEnd(const char* label)
+{
+    Form1->Progress->Position = 0;
+    Form1->ProgressLabel->Caption = label;
+    Finish();
+}
+
+void WriteRun::NoBranchEnd()
+{
+    Form1->Progress->Position = 0;
+    Form1->ProgressLabel->Caption = " ";
+    Finish();
+    // The model set-up shows this model's parameters for editing, so ending without a word would
+    // look like a write that happened.
+    if (FindModelSetUpRow(ModelCode))
+        Application->MessageBox("The parameters of model " + std::to_string(ModelCode) +
+                                    " cannot be written: Write Data has no write function for it.",
+                                "Warning", MB_OK | MB_ICONWARNING);
+}
+
+void CommitPendingEditForWrite(std::initializer_list<int> grids)
+{
+    TForm1* f = Form1;
+    const bool listOpen = f->ComboBox1->Visible;
+    if (listOpen || f->Edit1->Visible) {
+        for (int g : grids) {
+            if (g != EditGrid) continue;
+            if (listOpen) {
+                f->Grid(g)->Cells[EditCol][EditRow] = std::to_string(static_cast<int>(f->ComboBox1->ItemIndex));
+                f->ComboBox1->Visible = false;
+            } else {
+                f->Grid(g)->Cells[EditCol][EditRow] = std::string(f->Edit1->Text);
+                f->Edit1->Visible = false;
+            }
+            break;
+        }
+    }
+    EditGrid = 0;
+}
