@@ -1,9 +1,10 @@
-// Write Data of one model of each family built here (A, B and both D variants) against the
+// Write Data of one model of each family (A, B, both D and both E variants, C and F) against the
 // simulator pacing its answers at 9600 baud 8N1, through the real register server. For each model
 // it prints the measured time of the command, the floor (the wire time of every request and
 // answer at that baud with the line's silence after each, plus the waits the command asks for:
-// the validator's 50 ms and the success end's 300 ms), their ratio, and the time a plain libmodbus
-// loop needs to send the same writes to the same paced simulator.
+// the validator's 50 ms, the success end's 300 ms, family C's 200 ms before its device error read),
+// their ratio, and the time a plain libmodbus loop needs to send the same writes to the same paced
+// simulator.
 //
 // Usage: writedata-bench [runs]      (default 3 runs per model; the median is printed)
 #include <algorithm>
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
     struct Model {
         const char* family;
         int code;
-    } models[] = {{"A", 1150}, {"B", 3315}, {"D", 250}, {"D2", 550}};
+    } models[] = {{"A", 1150}, {"B", 3315}, {"D", 250}, {"D2", 550}, {"F", 4250}, {"E", 3750}, {"E2", 3850}, {"C", 150}};
 
     std::printf("%-4s %6s %10s %10s %7s %9s %10s %10s %7s\n", "fam", "code", "measured", "floor", "ratio", "requests",
                 "libmodbus", "its floor", "ratio");
@@ -133,6 +134,9 @@ int main(int argc, char** argv)
         CreateProgramForms();
         CurrentSlaveAddress = 1;
         Form1->ConnectBtnClick(Form1);   // identifies, sets the model up and reads it
+        // The simulator answers identification at register 5, which family C keeps A2DV in: give
+        // it a value inside its limits so the page validates.
+        if (m.family[0] == 'C') Form1->Grid(7)->Cells[2][6] = "10";
 
         std::vector<double> measured, floors;
         std::vector<Request> requests;

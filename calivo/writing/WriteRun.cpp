@@ -108,7 +108,7 @@ void WriteRun::SuccessEnd(const SuccessStyle& style)
     f->ProgressLabel->Caption = style.Label;
     Finish();
     if (style.ClearRevalidate == SuccessStyle::Revalidate::ClearBeforeMessage) RevalidateOnSelect = 0;
-    Application->MessageBox(WroteSuccessText, "OK", MB_OK);
+    Application->MessageBox(style.Message, "OK", MB_OK);
 }
 
 void WriteRun::FailureEnd(const std::string& text, const std::string& title, int flags, bool ownedByMainWindow,
