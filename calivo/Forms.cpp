@@ -4,7 +4,6 @@ TForm2* Form2 = nullptr;
 TForm3* Form3 = nullptr;
 TForm5* Form5 = nullptr;
 TForm6* Form6 = nullptr;
-TForm7* Form7 = nullptr;
 
 TForm2::TForm2(TComponent* owner) : TForm(owner)
 {
@@ -129,10 +128,4 @@ TForm6::TForm6(TComponent* owner) : TForm(owner)
     RichEdit1->Lines.SetText("RichEdit1");
 }
 
-TForm7::TForm7(TComponent* owner) : TForm(owner)
-{
-    Name = "Form7";
-    Caption = "Profiler Editor";
-    Position = TPosition::poScreenCenter;
-}
 

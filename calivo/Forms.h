@@ -1,6 +1,7 @@
 #pragma once
 // The program's small windows: About (TForm2), busy notice (TForm3), scan range (TForm5),
-// read-me (TForm6), and the profile (TForm7) editor; the program editor (TForm8) has its own unit.
+// read-me (TForm6); the profile (TForm7) and program (TForm8) editors have units of their own.
+#include "calivo/profiles/Unit7.h"
 #include "calivo/profiles/Unit8.h"
 #include "platform/vcl/Vcl.h"
 
@@ -38,14 +39,9 @@ public:
     TRichEdit* RichEdit1;
 };
 
-class TForm7 : public TForm {
-public:
-    explicit TForm7(TComponent* owner);
-};
 
 
 extern TForm2* Form2;
 extern TForm3* Form3;
 extern TForm5* Form5;
 extern TForm6* Form6;
-extern TForm7* Form7;

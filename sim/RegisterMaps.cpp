@@ -65,6 +65,7 @@ void InitRegisters(int modelCode, RegisterStore& store)
     // The scan's probe only needs an answer; a model's own register 0 keeps its value.
     if (!LoadModelRegisters(modelCode, store)) store.holding[kProbeRegister] = 1;
     InitProgramRegisters(modelCode, store);
+    InitProfileBanks(modelCode, store);
     if (CodeInRegister71(modelCode)) {
         // Selector 2 or below sends identification to register 71.
         store.holding[kSelectorRegister] = 0;

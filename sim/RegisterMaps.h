@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/ProfileBanks.h"
+
 namespace sim {
 
 struct RegisterStore {
@@ -12,6 +14,8 @@ struct RegisterStore {
     std::vector<uint16_t> holding = std::vector<uint16_t>(65536, 0);
     // Registers that make a read touching them go unanswered.
     std::set<int> silent;
+    // The profiles behind the register window of a profile model.
+    ProfileBanks profiles;
 };
 
 // Registers the identification reads: the selector, the family A/B code, the 24xx code and

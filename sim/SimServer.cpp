@@ -589,6 +589,7 @@ std::vector<uint8_t> SimServer::Reply(SimSlave& slave, const std::vector<uint8_t
     }
     case 6: {
         regs[Word(&frame[2])] = Word(&frame[4]);
+        ProfileWindowWritten(slave.registers, Word(&frame[2]));
         std::vector<uint8_t> reply(frame.begin(), frame.begin() + 6);
         AppendCrc(reply);
         return reply;
@@ -600,8 +601,10 @@ std::vector<uint8_t> SimServer::Reply(SimSlave& slave, const std::vector<uint8_t
             return ExceptionReply(address, function, kIllegalDataValue);
         if (start + count > 65536)
             return ExceptionReply(address, function, kIllegalDataAddress);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             regs[static_cast<size_t>(start + i)] = Word(&frame[7 + 2 * static_cast<size_t>(i)]);
+            ProfileWindowWritten(slave.registers, start + i);
+        }
         std::vector<uint8_t> reply(frame.begin(), frame.begin() + 6);
         AppendCrc(reply);
         return reply;

@@ -1,5 +1,5 @@
-// The main window's grid events that belong to validation: the revalidation that a cell
-// selection runs after a refused write, and the blink of out-of-range rows.
+// The blink of out-of-range rows: once a second the ADDR cells of the rows that the last page
+// validation flagged go blank for half a second while the notice is hidden.
 
 #include "calivo/Unit1.h"
 #include "calivo/common/ParameterRecord.h"
@@ -46,11 +46,6 @@ BlinkSet BlinkSetFor(int modelCode)
 }
 
 }  // namespace
-
-void TForm1::StringGridSelectCell(int grid, TObject*, int, int, bool&)
-{
-    RevalidateOnCellSelect(grid);
-}
 
 void TForm1::Timer1Timer(TObject*)
 {

@@ -1,6 +1,7 @@
 // Controller identification and the connection check.
 #include "calivo/Unit1.h"
 #include "calivo/editing/EditState.h"
+#include "calivo/editing/OverlayEditors.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/link/ModelSetUp.h"
 #include "calivo/catalogue/OptionCatalogue.h"
@@ -82,10 +83,8 @@ bool CheckConnection()
         return true;
     }
     RevalidateOnSelect = 0;
-    EditGrid = 0;
     ControllerConnected = 0;
-    f->ComboBox1->Visible = false;
-    f->Edit1->Visible = false;
+    DropPendingEdit();
     f->ProgressLabel->Caption = " ";
     f->PageControl1->Enabled = false;
     for (TMenuItem* m : {f->ReadData1, f->WriteData1, f->WriteMultiple1}) m->Enabled = false;

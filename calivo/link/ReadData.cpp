@@ -2,6 +2,7 @@
 // its model family into the VALUE column of the family's grids.
 #include "calivo/Unit1.h"
 #include "calivo/editing/EditState.h"
+#include "calivo/editing/OverlayEditors.h"
 #include "calivo/link/BlockReaders.h"
 #include "calivo/link/Decoders.h"
 #include "calivo/link/LinkState.h"
@@ -183,8 +184,7 @@ void TForm1::ReadClick(TObject*)
         SetReadCommandsEnabled(true, true);
     });
 
-    ComboBox1->Visible = false;
-    Edit1->Visible = false;
+    DropPendingEdit();
     RevalidateOnSelect = 0;
     OutOfRangeActive = 0;
     Timer1->Enabled = false;

@@ -3,6 +3,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/common/NumberText.h"
 #include "calivo/editing/EditState.h"
+#include "calivo/editing/OverlayEditors.h"
 #include "calivo/link/Branding.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/link/ModelSetUp.h"
@@ -86,8 +87,7 @@ void TForm1::ToolButton8Click(TObject*)
     Identified = 0;
     IdentifiedBefore = 0;
     for (int n = 1; n <= 27; ++n) Grid(n)->Visible = false;
-    ComboBox1->Visible = false;
-    Edit1->Visible = false;
+    DropPendingEdit();
     if (DeviceSheetList) {
         while (!DeviceSheetList->empty()) {
             delete DeviceSheetList->back();
@@ -125,8 +125,8 @@ void TForm1::PageControl1Change(TObject*)
     OutOfRangeLabel->Visible = false;
     int32_t address = CurrentSlaveAddress;
     if (AddressFromSheetName(page->Name, address)) CurrentSlaveAddress = address;
-    ComboBox1->Visible = false;
-    Edit1->Visible = false;
+    // The pages of the other controller are read anew: an edit made before must not follow.
+    DropPendingEdit();
     ModelCode = 0;
     ConnectBtnClick(this);
 }

@@ -60,7 +60,7 @@ TForm8::TForm8(TComponent* owner) : TForm(owner)
     Position = TPosition::poMainFormCenter;
     SetFont({"MS Sans Serif", -11, clDefault, false});
 
-    GroupBox1 = new TPanel(this, this);
+    GroupBox1 = new TGroupBox(this, this);
     GroupBox1->Name = "GroupBox1";
     GroupBox1->SetBounds(16, 8, 873, 489);
     auto button = [this](TButton*& field, const char* name, int x, int y, int w, const char* caption) {

@@ -12,7 +12,7 @@ class TForm8 : public TForm {
 public:
     explicit TForm8(TComponent* owner);
 
-    TPanel* GroupBox1;
+    TGroupBox* GroupBox1;
     TButton *Button1, *Button2, *Button5, *Button6;
     TStringGrid* StringGrid1;
     TEdit* Edit1;

@@ -166,7 +166,10 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
                 [this](const int& v) {
                     if (!widget_) return;
                     syncing_ = true;
-                    static_cast<QComboBox*>(widget_)->setCurrentIndex(v >= 0 && v < Items.Count() ? v : -1);
+                    auto* c = static_cast<QComboBox*>(widget_);
+                    c->setCurrentIndex(v >= 0 && v < Items.Count() ? v : -1);
+                    // A narrow box shows the start of the chosen text (its number), not its end.
+                    if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
                     syncing_ = false;
                 }),
       Text([this] { return widget_ ? static_cast<QComboBox*>(widget_)->currentText().toStdString() : std::string(); },

@@ -128,6 +128,25 @@ TEST_F(GridEvents, TimerBlinksTheFlaggedRowsOfTheModelsFamily)
     EXPECT_FALSE(Form1->OutOfRangeLabel->Visible);
 }
 
+// A validation that passes while a tick waits stops the blink at once; the tick still finishes:
+// it restores every ADDR cell and ends with the notice hidden.
+TEST_F(GridEvents, APassingValidationDuringATickEndsTheBlinkCleanly)
+{
+    Arrange(WithCode(Kilvar, 1200), {{1, 3, "99999"}});
+    ASSERT_FALSE(ValidateGrids1And2());
+    ASSERT_TRUE(Form1->Timer1->Enabled);
+    Tick([&] {
+        EXPECT_EQ(std::string(Form1->StringGrid1->Cells[0][3]), " ");
+        Form1->StringGrid1->Cells[2][3] = "10";
+        EXPECT_TRUE(ValidateGrids1And2());
+        EXPECT_FALSE(Form1->Timer1->Enabled);
+        EXPECT_EQ(std::string(Form1->OutOfRangeLabel->Caption), " ");
+    });
+    EXPECT_EQ(std::string(Form1->StringGrid1->Cells[0][3]), ParameterTable[3].AddrString());
+    EXPECT_FALSE(Form1->OutOfRangeLabel->Visible);
+    EXPECT_FALSE(Form1->Timer1->Enabled);
+}
+
 TEST_F(GridEvents, TimerTouchesOnlyTheGridsOfTheCurrentModel)
 {
     struct Case {

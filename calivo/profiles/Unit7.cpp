@@ -1,0 +1,617 @@
+// The Profiler Editor window: its layout, the reads of the register window, the overlay editors,
+// the three group writes and the special functions (backup, restore, text export). Register
+// maps, texts and conversions live in ProfileRules; this file moves them between the
+// controller, the grids and the files.
+#include "calivo/profiles/Unit7.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "calivo/Unit1.h"
+#include "calivo/catalogue/OptionCatalogue.h"
+#include "calivo/common/NumberText.h"
+#include "calivo/link/LinkState.h"
+#include "calivo/services/RegisterLink.h"
+#include "platform/file/AtomicFile.h"
+#include "platform/win/WinApi.h"
+
+TForm7* Form7 = nullptr;
+ProfileEditCellRef ProfileEditCell;
+std::array<std::uint16_t, 10> LastSegmentReply{};
+std::int32_t ProfileWriteStatus = 0;
+
+namespace {
+
+bool IsProfileModel(int code) { return (code >= 3501 && code <= 3599) || (code >= 3701 && code <= 3899); }
+
+template <size_t N>
+std::array<std::uint16_t, N> WordsOf(const BlockAnswer& a)
+{
+    std::array<std::uint16_t, N> words{};
+    std::copy_n(a.Words.begin(), N, words.begin());
+    return words;
+}
+
+void SetupGrid(TStringGrid* grid, int height, const std::array<const char*, 9>& labels, int rows)
+{
+    grid->Visible = true;
+    grid->ColCount = 2;
+    grid->FixedCols = 1;
+    grid->FixedRows = 0;
+    grid->RowCount = rows;
+    grid->ColWidths[0] = 100;
+    grid->ColWidths[1] = 150;
+    grid->Width = 250;
+    grid->Height = height;
+    for (int r = 0; r < rows; ++r) grid->SetCell(0, r, labels[static_cast<size_t>(r)]);
+}
+
+}  // namespace
+
+// Locks the window's commands while one of them runs: the restore waits with Delay, which
+// handles the user's clicks, and a second command meanwhile would move the register window
+// under the first.
+class TForm7::CommandLock {
+public:
+    explicit CommandLock(TForm7* form) : form_(form) { form_->SetCommandsEnabled(false); }
+    ~CommandLock() { form_->SetCommandsEnabled(true); }
+    CommandLock(const CommandLock&) = delete;
+    CommandLock& operator=(const CommandLock&) = delete;
+
+private:
+    TForm7* form_;
+};
+
+TForm7::TForm7(TComponent* owner) : TForm(owner)
+{
+    Name = "Form7";
+    Caption = "Profiler Editor";
+    SetBounds(294, 90, 1034, 616);
+    SetFont({"MS Sans Serif", -11, clDefault, false});
+
+    auto group = [this](TGroupBox*& field, const char* name, const char* caption, int x, int y, int w, int h) {
+        field = new TGroupBox(this, this);
+        field->Name = name;
+        field->Caption = caption;
+        field->SetBounds(x, y, w, h);
+    };
+    group(GroupBox1, "GroupBox1", "Global Data", 24, 32, 289, 209);
+    group(GroupBox2, "GroupBox2", "Profile Data", 24, 248, 289, 209);
+    group(GroupBox3, "GroupBox3", "Segment Data", 328, 32, 281, 425);
+    group(GroupBox4, "GroupBox4", "Special Func", 616, 32, 201, 265);
+
+    auto button = [this](TButton*& field, TWinControl* parent, const char* name, const char* caption, int x, int y, int w) {
+        field = new TButton(this, parent);
+        field->Name = name;
+        field->Caption = caption;
+        field->SetBounds(x, y, w, 41);
+    };
+    button(Button1, GroupBox1, "Button1", "Read", 16, 16, 105);
+    button(Button2, GroupBox1, "Button2", "Write", 160, 16, 105);
+    button(Button4, GroupBox2, "Button4", "Write", 88, 152, 105);
+    button(Button3, GroupBox3, "Button3", "Write", 88, 288, 105);
+    button(Button5, GroupBox4, "Button5", "Backup To File", 24, 56, 153);
+    button(Button6, GroupBox4, "Button6", "Restore Form File", 24, 120, 153);
+    button(Button7, GroupBox4, "Button7", "Save To Txt File", 24, 184, 153);
+
+    // Each label ends where its list begins.
+    auto label = [this](TLabel*& field, TWinControl* parent, const char* name, const char* caption, int x, int listX) {
+        field = new TLabel(this, parent);
+        field->Name = name;
+        field->Caption = caption;
+        field->SetFont({"", -16, clDefault, true});
+        field->SetBounds(x, 16, listX - x - 4, 20);
+    };
+    label(Label1, GroupBox2, "Label1", "Profile_No", 64, 160);
+    label(Label2, GroupBox3, "Label2", "Segment_No", 40, 160);
+    label(Label3, GroupBox4, "Label3", "Profile_No", 24, 120);
+
+    auto selector = [this](TComboBox*& field, TWinControl* parent, const char* name, int x, bool profiles) {
+        field = new TComboBox(this, parent, TComboBox::Style::DropDown);
+        field->Name = name;
+        field->SetBounds(x, 16, 57, 24);
+        if (profiles)
+            for (int p = 1; p <= 9; ++p) field->Items.Add(IntToStr(p));
+    };
+    selector(ComboBox1, GroupBox2, "ComboBox1", 160, true);
+    selector(ComboBox2, GroupBox3, "ComboBox2", 160, false);
+    selector(ComboBox4, GroupBox4, "ComboBox4", 120, true);
+
+    auto grid = [this](TStringGrid*& field, const char* name, int x, int y) {
+        field = new TStringGrid(this, this);
+        field->Name = name;
+        field->SetBounds(x, y, 250, 130);
+    };
+    grid(StringGrid1, "StringGrid1", 40, 96);
+    grid(StringGrid2, "StringGrid2", 40, 288);
+    grid(StringGrid3, "StringGrid3", 344, 80);
+
+    ComboBox3 = new TComboBox(this, this, TComboBox::Style::DropDown);
+    ComboBox3->Name = "ComboBox3";
+    ComboBox3->SetFont({"", -15, clDefault, false});
+    ComboBox3->Visible = false;
+    Edit1 = new TEdit(this, this);
+    Edit1->Name = "Edit1";
+    Edit1->SetFont({"", -15, clDefault, false});
+    Edit1->Visible = false;
+
+    OnCreate = Bind(this, &TForm7::FormCreate);
+    OnShow = Bind(this, &TForm7::FormShow);
+    StringGrid1->OnSelectCell = [this](TObject* s, int c, int r, bool& can) { StringGrid1SelectCell(s, c, r, can); };
+    StringGrid2->OnSelectCell = [this](TObject* s, int c, int r, bool& can) { StringGrid2SelectCell(s, c, r, can); };
+    StringGrid3->OnSelectCell = [this](TObject* s, int c, int r, bool& can) { StringGrid3SelectCell(s, c, r, can); };
+    Button1->OnClick = Bind(this, &TForm7::Button1Click);
+    Button2->OnClick = Bind(this, &TForm7::Button2Click);
+    Button3->OnClick = Bind(this, &TForm7::Button3Click);
+    Button4->OnClick = Bind(this, &TForm7::Button4Click);
+    Button5->OnClick = Bind(this, &TForm7::Button5Click);
+    Button6->OnClick = Bind(this, &TForm7::Button6Click);
+    Button7->OnClick = Bind(this, &TForm7::Button7Click);
+    ComboBox1->OnChange = Bind(this, &TForm7::ComboBox1Change);
+    ComboBox4->OnChange = Bind(this, &TForm7::ComboBox1Change);
+    ComboBox2->OnChange = Bind(this, &TForm7::ComboBox2Change);
+    ComboBox3->OnChange = Bind(this, &TForm7::ComboBox3Change);
+    DoCreate();
+}
+
+void TForm7::FormCreate(TObject*) {}
+
+void TForm7::SetCommandsEnabled(bool enabled)
+{
+    busy_ = !enabled;
+    for (TButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7}) b->Enabled = enabled;
+    for (TComboBox* c : {ComboBox1, ComboBox2, ComboBox4}) c->Enabled = enabled;
+}
+
+void TForm7::Warn(const std::string& text) { MessageBox(Handle(), text, "Warning", MB_OK); }
+void TForm7::Fail(const std::string& text) { MessageBox(Handle(), text, "FAILED!", MB_OK | MB_ICONERROR); }
+
+void TForm7::FormShow(TObject*)
+{
+    if (!IsProfileModel(ModelCode)) return;
+    // An edit left open when the window was closed belongs to values that are about to be read
+    // again; committing it later would write the old text over them, so it is dropped.
+    ComboBox3->Visible = false;
+    Edit1->Visible = false;
+    ComboBox4->ItemIndex = 0;
+    SetupGlobalGrid();
+    SetupProfileGrid();
+    SetupSegmentGrid();
+    ReadGlobalData();
+    ReadProfileData();
+    ReadSegmentData();
+}
+
+void TForm7::SetupGlobalGrid()
+{
+    SetupGrid(StringGrid1, 130, {"STAR", "END", "DLAY", "PFR", "HBT", "", "", "", ""}, 5);
+}
+
+void TForm7::SetupProfileGrid() { SetupGrid(StringGrid2, 105, {"HBBD", "STSP", "RMPU", "DLLU", "", "", "", "", ""}, 4); }
+
+void TForm7::SetupSegmentGrid() { SetupGrid(StringGrid3, 230, SegmentMnemonics, 9); }
+
+std::optional<int> TForm7::ReadDecimals()
+{
+    const BlockAnswer a = ReadBlock(CurrentSlaveAddress, ProfileDecimalsRegister, 1);
+    if (!a.Complete) return std::nullopt;
+    CopyResponseBytes(a);
+    return a.Words[0] & 0xFF;
+}
+
+void TForm7::ReadGlobalData()
+{
+    const BlockAnswer a = ReadBlock(CurrentSlaveAddress, GlobalFirstRegister, 5);
+    if (!a.Complete) return;
+    CopyResponseBytes(a);
+    const std::array<std::string, 5> texts = GlobalTexts(WordsOf<5>(a));
+    for (int r = 0; r < 5; ++r) StringGrid1->SetCell(1, r, texts[static_cast<size_t>(r)]);
+}
+
+void TForm7::ReadProfileData()
+{
+    const std::optional<int> decimals = ReadDecimals();
+    ReadBlock(CurrentSlaveAddress, ProfileRegister, 5);
+    const BlockAnswer a = ReadBlock(CurrentSlaveAddress, ProfileRegister, 5);
+    if (!a.Complete) return;
+    CopyResponseBytes(a);
+    const std::array<std::uint16_t, 5> words = WordsOf<5>(a);
+    ComboBox1->ItemIndex = (words[0] & 0xFF) - 1;
+    const std::array<std::string, 4> texts = ProfileTexts(words, decimals);
+    for (int r = 0; r < 4; ++r) StringGrid2->SetCell(1, r, texts[static_cast<size_t>(r)]);
+}
+
+void TForm7::FillSegmentRows(const std::array<std::uint16_t, 10>& words, std::optional<int> decimals)
+{
+    std::array<std::string, 9> labels;
+    for (int r = 0; r < 9; ++r) labels[static_cast<size_t>(r)] = StringGrid3->GetCell(0, r);
+    const std::array<std::string, 9> texts = SegmentTexts(words, labels, decimals);
+    for (int r = 1; r < 9; ++r) StringGrid3->SetCell(1, r, texts[static_cast<size_t>(r)]);
+}
+
+void TForm7::ReadSegmentData()
+{
+    const std::optional<int> decimals = ReadDecimals();
+    ReadBlock(CurrentSlaveAddress, SegmentRegister, 10);
+    const BlockAnswer a = ReadBlock(CurrentSlaveAddress, SegmentRegister, 10);
+    if (!a.Complete) return;
+    CopyResponseBytes(a);
+    const std::array<std::uint16_t, 10> words = WordsOf<10>(a);
+    const int profile = ComboBox1->ItemIndex + 1;
+    const int count = profile < 5 ? 16 : profile <= 7 ? 32 : 64;
+    ComboBox2->Items.Clear();
+    for (int s = 0; s < count; ++s) ComboBox2->Items.Add(IntToStr(s));
+    ComboBox2->ItemIndex = words[0] & 0xFF;
+    StringGrid3->SetCell(1, 0, ProfileOptionText("SGTY", words[1] & 0xFF));
+    LabelSegmentRows(StringGrid3, words[1] & 0xFF);
+    FillSegmentRows(words, decimals);
+    LastSegmentReply = words;
+}
+
+void TForm7::LabelSegmentRows(TStringGrid* grid, int segmentType)
+{
+    const std::array<std::string, 9> labels = SegmentRowLabels(segmentType);
+    for (int r = 0; r < 9; ++r) grid->SetCell(0, r, labels[static_cast<size_t>(r)]);
+}
+
+void TForm7::StringGrid1SelectCell(TObject*, int ACol, int ARow, bool&) { OpenCellEditor(StringGrid1, ComboBox3, Edit1, ACol, ARow); }
+void TForm7::StringGrid2SelectCell(TObject*, int ACol, int ARow, bool&) { OpenCellEditor(StringGrid2, ComboBox3, Edit1, ACol, ARow); }
+void TForm7::StringGrid3SelectCell(TObject*, int ACol, int ARow, bool&) { OpenCellEditor(StringGrid3, ComboBox3, Edit1, ACol, ARow); }
+
+void TForm7::OpenCellEditor(TStringGrid* grid, TComboBox* list, TEdit* edit, int col, int row)
+{
+    if (ProfileEditCell.Grid) {
+        if (list->Visible) ProfileEditCell.Grid->SetCell(ProfileEditCell.Col, ProfileEditCell.Row, list->Text);
+        if (edit->Visible) ProfileEditCell.Grid->SetCell(ProfileEditCell.Col, ProfileEditCell.Row, edit->Text);
+    }
+    if (col != 1) return;
+    const std::string label = grid->GetCell(0, row);
+    const int entry = ProfileOptionEntry(label);
+    if (entry >= 0) {
+        const OptionEntry& options = OptionTable5[static_cast<size_t>(entry)];
+        list->Items.Clear();
+        for (int slot = 0; slot < options.OptionCount && slot < OptionSlotCount; ++slot)
+            list->Items.Add(options.Options[static_cast<size_t>(slot)]);
+    }
+    if (label.empty()) return;
+    ProfileEditCell = {grid, col, row};
+    const TRect r = grid->CellRect(col, row);
+    const int left = grid->Left + r.Left + 1;
+    const int top = grid->Top + r.Top + 1;
+    const int height = grid->RowHeight(row) + 1;
+    TWinControl* shown = list;
+    TWinControl* hidden = edit;
+    if (entry >= 0) {
+        list->SetBounds(left, top, grid->ColWidth(col) - 1, height);
+        list->Text = grid->GetCell(col, row);
+    } else {
+        edit->SetBounds(left, top, grid->ColWidth(col), height);
+        edit->Text = grid->GetCell(col, row);
+        std::swap(shown, hidden);
+    }
+    hidden->Visible = false;
+    shown->Visible = true;
+    shown->BringToFront();
+}
+
+void TForm7::Button1Click(TObject*)
+{
+    if (busy_) return;
+    CommandLock lock(this);
+    ComboBox3->Visible = false;
+    Edit1->Visible = false;
+    ReadGlobalData();
+}
+
+bool TForm7::WriteProfileRegisters(int start, const std::vector<std::uint16_t>& words)
+{
+    ProfileWriteStatus = WriteWords(CurrentSlaveAddress, start, words);
+    return ProfileWriteStatus == 1;
+}
+
+void TForm7::ComboBox1Change(TObject*)
+{
+    if (busy_) return;
+    CommandLock lock(this);
+    ComboBox3->Visible = false;
+    Edit1->Visible = false;
+    // A typed text that names no profile selects nothing on the controller; the re-read puts the
+    // controller's own profile back into the list.
+    const int p = ComboBox1->ItemIndex + 1;
+    if (p >= 1 && !WriteProfileRegisters(ProfileRegister, {static_cast<std::uint16_t>(p)})) Warn("Write PROF Error!");
+    ReadProfileData();
+    ReadSegmentData();
+}
+
+void TForm7::ComboBox2Change(TObject*)
+{
+    if (busy_) return;
+    CommandLock lock(this);
+    ComboBox3->Visible = false;
+    Edit1->Visible = false;
+    const int s = ComboBox2->ItemIndex;
+    if (s >= 0 && !WriteProfileRegisters(SegmentRegister, {static_cast<std::uint16_t>(s)})) Warn("Write SGNO Error!");
+    ReadProfileData();
+    ReadSegmentData();
+}
+
+void TForm7::ComboBox3Change(TObject*)
+{
+    // Only the list over the segment type changes the layout of the segment rows.
+    if (!ComboBox3->Visible || ProfileEditCell.Grid != StringGrid3 || ProfileEditCell.Col != 1 || ProfileEditCell.Row != 0)
+        return;
+    const std::optional<int> decimals = ReadDecimals();
+    LabelSegmentRows(StringGrid3, ComboBox3->ItemIndex);
+    FillSegmentRows(LastSegmentReply, decimals);
+}
+
+void TForm7::Button2Click(TObject*)
+{
+    if (busy_) return;
+    CommandLock lock(this);
+    OpenCellEditor(StringGrid1, ComboBox3, Edit1, 0, 0);
+    auto cell = [this](int row) { return StringGrid1->GetCell(1, row); };
+    // Every cell converts before the first request, so a text that does not convert writes
+    // nothing instead of leaving the group half written.
+    const std::vector<std::uint16_t> values = {
+        static_cast<std::uint16_t>(ParseOptionNumber(cell(0))), static_cast<std::uint16_t>(ParseOptionNumber(cell(1))),
+        static_cast<std::uint16_t>(ParseProfileTime(cell(2))), static_cast<std::uint16_t>(ParseOptionNumber(cell(3))),
+        static_cast<std::uint16_t>(ParseProfileTime(cell(4)))};
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!WriteProfileRegisters(GlobalFirstRegister + static_cast<int>(i), {values[i]})) {
+            Warn(std::string("Write ") + GlobalMnemonics[i] + " Error!");
+            return;
+        }
+    }
+    MessageBox(Handle(), "Write successfully !", "OK", MB_OK);
+}
+
+void TForm7::Button4Click(TObject*)
+{
+    if (busy_) return;
+    CommandLock lock(this);
+    OpenCellEditor(StringGrid2, ComboBox3, Edit1, 0, 0);
+    const std::optional<int> decimals = ReadDecimals();
+    if (!decimals) return Warn("Read DP Error!");
+    auto cell = [this](int row) { return StringGrid2->GetCell(1, row); };
+    const std::vector<std::uint16_t> values = {
+        static_cast<std::uint16_t>(ParseProfileInteger(cell(0))),
+        static_cast<std::uint16_t>(ParseScaledValue(cell(1), *decimals)),
+        static_cast<std::uint16_t>(ParseOptionNumber(cell(2))), static_cast<std::uint16_t>(ParseOptionNumber(cell(3)))};
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!WriteProfileRegisters(ProfileRegister + 1 + static_cast<int>(i), {values[i]})) {
+            Warn(std::string("Write ") + ProfileMnemonics[i] + " Error!");
+            return;
+        }
+    }
+    MessageBox(Handle(), "Write successfully !", "OK", MB_OK);
+}
+
+void TForm7::Button3Click(TObject*)
+{
+    if (busy_) return;
+    CommandLock lock(this);
+    OpenCellEditor(StringGrid3, ComboBox3, Edit1, 0, 0);
+    const std::optional<int> decimals = ReadDecimals();
+    if (!decimals) return Warn("Read DP Error!");
+    std::vector<std::pair<size_t, std::uint16_t>> values;
+    for (size_t r = 0; r < 9; ++r) {
+        if (StringGrid3->GetCell(0, static_cast<int>(r)) != SegmentMnemonics[r]) continue;
+        const std::string text = StringGrid3->GetCell(1, static_cast<int>(r));
+        int v = 0;
+        switch (r) {
+        case 0:
+        case 4: v = ParseOptionNumber(text); break;
+        case 1:
+        case 8: v = ParseScaledValue(text, *decimals); break;
+        case 2:
+        case 5: v = ParseProfileTime(text); break;
+        case 3: v = ParseOptionNumberBeforeBlank(text); break;
+        default: v = ParseProfileInteger(text); break;
+        }
+        values.emplace_back(r, static_cast<std::uint16_t>(v));
+    }
+    for (const auto& [row, value] : values) {
+        if (!WriteProfileRegisters(SegmentRegister + 1 + static_cast<int>(row), {value})) {
+            Warn(std::string("Write ") + SegmentMnemonics[row] + " Error!");
+            return;
+        }
+    }
+    MessageBox(Handle(), "Write successfully !", "OK", MB_OK);
+}
+
+void TForm7::Button5Click(TObject*)
+{
+    if (busy_) return;
+    CommandLock lock(this);
+    BackupProfileToFile(ComboBox4->ItemIndex + 1);
+    ReadGlobalData();
+    ReadProfileData();
+    ReadSegmentData();
+}
+
+void TForm7::Button6Click(TObject*)
+{
+    if (busy_) return;
+    CommandLock lock(this);
+    ComboBox3->Visible = false;
+    Edit1->Visible = false;
+    RestoreProfileFromFile(ComboBox4->ItemIndex + 1);
+    ReadGlobalData();
+    ReadProfileData();
+    ReadSegmentData();
+}
+
+void TForm7::Button7Click(TObject*)
+{
+    if (busy_) return;
+    CommandLock lock(this);
+    // The export moves the controller's register window; put it back on the profile and segment
+    // on screen, or a later group Write would land in the exported profile.
+    const int profile = ComboBox1->ItemIndex + 1;
+    const int segment = ComboBox2->ItemIndex;
+    SaveProfileAsText(ComboBox4->ItemIndex + 1);
+    if (profile >= 1 && segment >= 0 && WriteProfileRegisters(ProfileRegister, {static_cast<std::uint16_t>(profile)}) &&
+        WriteProfileRegisters(SegmentRegister, {static_cast<std::uint16_t>(segment)}))
+        return;
+    ReadProfileData();
+    ReadSegmentData();
+}
+
+bool TForm7::ReadProfileImage(int n, ProfileImage& image, bool stopAtEnd)
+{
+    image.fill(0);
+    const int count = SegmentCountOfProfile(n);
+    if (count == 0) {
+        Warn("Please select a Profile_No from 1 to 9.");
+        return false;
+    }
+    if (!WriteProfileRegisters(SegmentRegister, {0})) {
+        Warn("Write Segment_No Error!");
+        return false;
+    }
+    if (!WriteProfileRegisters(ProfileRegister, {static_cast<std::uint16_t>(n)})) {
+        Warn("Write Profiler_No Error!");
+        return false;
+    }
+    // A file built from reads that did not complete would hold zeros in place of the profile
+    // and restore them later, so every read must complete.
+    const std::string unread = "Read Profiler Error! Nothing was saved.";
+    const BlockAnswer globals = ReadBlock(CurrentSlaveAddress, 0, 91);
+    if (!globals.Complete) {
+        Warn(unread);
+        return false;
+    }
+    std::copy_n(CopyResponseBytes(globals), 182, image.begin());
+    if (stopAtEnd) {
+        const BlockAnswer model = ReadBlock(CurrentSlaveAddress, ProfileModelRegister, 1);
+        if (!model.Complete) {
+            Warn(unread);
+            return false;
+        }
+        std::copy_n(CopyResponseBytes(model), 2, image.begin() + 196);
+    }
+    image[198] = 0;
+    image[199] = static_cast<unsigned char>(count);
+    const unsigned char* end = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (!WriteProfileRegisters(SegmentRegister, {static_cast<std::uint16_t>(i)})) {
+            Warn("Write Segment_No Error!");
+            return false;
+        }
+        unsigned char* record = SegmentRecord(image, i);
+        if (stopAtEnd && end) {
+            FillEndCopy(record, i, end);
+            continue;
+        }
+        const BlockAnswer a = ReadBlock(CurrentSlaveAddress, SegmentRegister, 10);
+        if (!a.Complete) {
+            Warn(unread);
+            return false;
+        }
+        std::copy_n(CopyResponseBytes(a), SegmentRecordSize, record);
+        if (!stopAtEnd) continue;
+        if (const std::optional<std::string> why = CheckSegmentSetPoints(image, i)) {
+            Fail(*why);
+            return false;
+        }
+        if (record[3] == 3) end = record;
+    }
+    return true;
+}
+
+void TForm7::BackupProfileToFile(int n)
+{
+    ProfileImage image{};
+    if (!ReadProfileImage(n, image, true)) return;
+    TSaveDialog* dialog = Form1->SaveDialog1;
+    dialog->FilterIndex = 3;
+    dialog->InitialDir = ApplicationFolder();
+    dialog->FileName = "P" + IntToStr(n);
+    const bool chosen = dialog->Execute();
+    dialog->FilterIndex = 1;
+    if (!chosen) return;
+    const std::string name = NameWithExtension(dialog->FileName, ".pst");
+    const FileWriteResult written = WriteFileAtomically(name, image.data(), image.size());
+    if (!written) {
+        MessageBox(nullptr, name + " could not be saved: " + written.Error, "Save File AS", MB_OK | MB_ICONERROR);
+        return;
+    }
+    MessageBox(nullptr, name + " is saved successfully.", "Save File AS", MB_OKCANCEL);
+}
+
+void TForm7::RestoreProfileFromFile(int n)
+{
+    TOpenDialog* dialog = Form1->OpenDialog1;
+    dialog->FilterIndex = 2;
+    dialog->InitialDir = ApplicationFolder();
+    const bool chosen = dialog->Execute();
+    dialog->FilterIndex = 1;
+    if (!chosen) return;
+
+    const std::string name = dialog->FileName;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(name, ec);
+    std::ifstream in(name, std::ios::binary);
+    if (ec || !in) {
+        Fail(name + " cannot be opened" + (ec ? ": " + ec.message() : std::string()) + ".");
+        return;
+    }
+    std::vector<unsigned char> file(static_cast<size_t>(std::min<std::uintmax_t>(size, ProfileImageSize)));
+    if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()))) {
+        Fail(name + " cannot be read.");
+        return;
+    }
+
+    const BlockAnswer model = ReadBlock(CurrentSlaveAddress, ProfileModelRegister, 1);
+    Delay(500);
+    if (!model.Complete) {
+        Warn("Read Model Error! Nothing was restored.");
+        return;
+    }
+    const int controllerCode = model.Words[0];
+    // Everything is checked before the first write: a refused file leaves the controller as it was.
+    if (const std::optional<RestoreRefusal> refusal = CheckRestoreImage(file, size, controllerCode, n)) {
+        MessageBox(Handle(), refusal->Text, refusal->Caption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    ProfileImage image{};
+    std::copy(file.begin(), file.end(), image.begin());
+    image[173] = static_cast<unsigned char>(n);
+
+    for (const RegisterWrite& w : RestoreBlocks(image, controllerCode / 100 == 38)) {
+        if (!WriteProfileRegisters(w.Start, w.Words)) {
+            Warn("Write Error1!");
+            return;
+        }
+    }
+    Delay(100);
+    for (int i = 0; i < image[199]; ++i) {
+        const std::vector<RegisterWrite> writes = RestoreSegmentWrites(image, i);
+        for (size_t k = 0; k < writes.size(); ++k) {
+            if (!WriteProfileRegisters(writes[k].Start, writes[k].Words)) {
+                Warn(k == 0 ? "Write Error2!" : "Write Error!");
+                return;
+            }
+        }
+    }
+    MessageBox(Handle(), "Wrote successfully !", "OK", MB_OK);
+}
+
+void TForm7::SaveProfileAsText(int n)
+{
+    ProfileImage image{};
+    if (!ReadProfileImage(n, image, false)) return;
+    TSaveDialog* dialog = Form1->SaveDialog1;
+    dialog->FilterIndex = 2;
+    dialog->InitialDir = ApplicationFolder();
+    dialog->FileName = "P" + IntToStr(n);
+    const bool chosen = dialog->Execute();
+    dialog->FilterIndex = 1;
+    if (!chosen) return;
+    const std::string name = NameWithExtension(dialog->FileName, ".txt");
+    std::string text;
+    for (const std::string& line : ProfileTextLines(image, n)) text += line + "\r\n";
+    const FileWriteResult written = WriteFileAtomically(name, text);
+    if (!written) MessageBox(nullptr, name + " could not be saved: " + written.Error, "Save File AS", MB_OK | MB_ICONERROR);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The Profiler Editor of the profile models: global, profile and segment data through the
+// controller's register window, edited through an overlay list or edit box, written group by
+// group; one profile backed up to a file, restored into a profile, or exported as text.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "calivo/profiles/rules/ProfileRules.h"
+#include "platform/vcl/Vcl.h"
+
+class TForm7 : public TForm {
+public:
+    explicit TForm7(TComponent* owner);
+
+    TGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4;
+    TButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7;
+    TLabel *Label1, *Label2, *Label3;
+    TComboBox *ComboBox1, *ComboBox2, *ComboBox3, *ComboBox4;
+    TStringGrid *StringGrid1, *StringGrid2, *StringGrid3;
+    TEdit* Edit1;
+
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void SetupGlobalGrid();
+    void SetupProfileGrid();
+    void SetupSegmentGrid();
+    void ReadGlobalData();
+    void ReadProfileData();
+    void ReadSegmentData();
+    void LabelSegmentRows(TStringGrid* grid, int segmentType);
+
+    void StringGrid1SelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
+    void StringGrid2SelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
+    void StringGrid3SelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
+    void OpenCellEditor(TStringGrid* grid, TComboBox* list, TEdit* edit, int col, int row);
+    void Button1Click(TObject* Sender);
+    void ComboBox1Change(TObject* Sender);
+    void ComboBox2Change(TObject* Sender);
+    void ComboBox3Change(TObject* Sender);
+
+    void Button2Click(TObject* Sender);
+    void Button4Click(TObject* Sender);
+    void Button3Click(TObject* Sender);
+
+    void Button5Click(TObject* Sender);
+    void Button6Click(TObject* Sender);
+    void Button7Click(TObject* Sender);
+    void BackupProfileToFile(int n);
+    void RestoreProfileFromFile(int n);
+    void SaveProfileAsText(int n);
+
+private:
+    class CommandLock;
+    void SetCommandsEnabled(bool enabled);
+    void Warn(const std::string& text);
+    void Fail(const std::string& text);
+    std::optional<int> ReadDecimals();
+    // Writes words from `start` and keeps the status in ProfileWriteStatus; true when written.
+    bool WriteProfileRegisters(int start, const std::vector<std::uint16_t>& words);
+    // Reads the profile into the image as the backup and the export do; false (with a message
+    // shown) when a selector write or a read failed.
+    bool ReadProfileImage(int n, ProfileImage& image, bool stopAtEnd);
+    void FillSegmentRows(const std::array<std::uint16_t, 10>& words, std::optional<int> decimals);
+    bool busy_ = false;
+};
+
+// The cell the overlay editor was last opened on (null grid until the first).
+struct ProfileEditCellRef {
+    TStringGrid* Grid = nullptr;
+    int Col = 0;
+    int Row = 0;
+};
+extern ProfileEditCellRef ProfileEditCell;
+// Registers 91 to 100 of the last segment read, for the segment type list.
+extern std::array<std::uint16_t, 10> LastSegmentReply;
+// The status of the profile editor's last register write (1 = written).
+extern std::int32_t ProfileWriteStatus;
+
+extern TForm7* Form7;
