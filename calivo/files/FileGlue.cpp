@@ -4,32 +4,21 @@
 #include "calivo/common/ModelFamily.h"
 #include "calivo/common/ParameterFile.h"
 #include "calivo/editing/EditState.h"
-#include "calivo/files/rules/SaveRules.h"
+#include "calivo/editing/OverlayEditors.h"
 #include "calivo/link/Branding.h"
 #include "calivo/services/FormGridAccess.h"
 
 void CommitPendingFileEdit(bool (*gridAllowed)(int grid))
 {
     TForm1* f = Form1;
-    TTabSheet* page = f->PageControl1->ActivePage();
-    if (!page || f->PageControl1->ActivePageIndex != EditPageIndex) return;
+    if (!f->PageControl1->ActivePage() || f->PageControl1->ActivePageIndex != EditPageIndex) return;
     if (EditGrid < 1 || EditGrid > 27 || !gridAllowed(EditGrid)) return;
     if (EditRow < 1 || EditRow > 27 || EditCol < 0 || EditCol > 2) return;
-    FormGridAccess grids;
-    if (f->ComboBox1->Visible)
-        grids.SetCell(EditGrid, EditCol, EditRow,
-                      OptionNumberText(EditGrid, EditRow, grids.Name(EditGrid, EditRow), f->ComboBox1->ItemIndex));
-    else if (f->Edit1->Visible)
-        grids.SetCell(EditGrid, EditCol, EditRow, f->Edit1->Text);
+    if (const std::optional<std::string> text = PendingEditText())
+        FormGridAccess{}.SetCell(EditGrid, EditCol, EditRow, *text);
 }
 
-void HideOverlayEditors()
-{
-    Form1->ComboBox1->Visible = false;
-    Form1->Edit1->Visible = false;
-    // A hidden editor holds nothing the user can still see; a later selection must not write it.
-    EditGrid = 0;
-}
+void HideOverlayEditors() { DropPendingEdit(); }
 
 void SetFileCaption(const std::string& fileName) { Form1->Caption = BaseCaption + "  " + fileName; }
 

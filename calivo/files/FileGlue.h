@@ -8,9 +8,8 @@
 #include "calivo/files/rules/OpenRules.h"
 
 // Commits the pending edit into its cell when the editor was opened on the active page and
-// `grid allowed` holds for its grid: the option number of the list, or the text of the edit
-// box, whichever is open. The list of a row whose options are not numbered by position gives
-// the option number, not the position.
+// `gridAllowed` holds for its grid, as a cell selection commits it: the option number of the
+// chosen list item, or the text of the edit box.
 void CommitPendingFileEdit(bool (*gridAllowed)(int grid));
 
 // Hides both overlay editors; nothing is pending afterwards.

@@ -2,6 +2,7 @@
 // the grids of its family, with or without a connected controller.
 #include "calivo/Unit1.h"
 #include "calivo/common/FormatState.h"
+#include "calivo/common/ModelFamily.h"
 #include "calivo/common/ParameterLoader.h"
 #include "calivo/files/FileGlue.h"
 #include "calivo/files/rules/FileImages.h"
@@ -124,6 +125,9 @@ void TForm1::FileOldOpenClick(TObject*)
         CopyRecordsFromFirst(FileImage, ParameterTable);
     RegisterCount = RegisterCountForModel(code);
     LoadedModelCode = code;  // the table now holds this model's parameters, from the file
+    // The editors offer the option lists of the family number; without a controller it must be
+    // the file's model's, not that of whatever was connected before (or none).
+    if (const ModelSetUpRow* row = FindModelSetUpRow(code)) FamilyNumber = row->FamilyNumber;
     if (const SaveSection* section = SaveSectionFor(code))
         if (const auto date = StoredPackedDate(*section, ParameterTable)) PackedDate = *date;
     ShowFileDisplay(*display);

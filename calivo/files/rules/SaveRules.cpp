@@ -134,11 +134,3 @@ bool GridHasOverlayEditor(int grid)
     default: return (grid >= 16 && grid <= 20) || (grid >= 22 && grid <= 27);
     }
 }
-
-std::string OptionNumberText(int grid, int row, std::string_view name, int itemIndex)
-{
-    if (grid >= 22 && grid <= 27 && (name == "A1FN" || name == "A4FN") && itemIndex > 9)
-        return IntToStr(itemIndex + 2);
-    if (grid == 8 && row == 16 && itemIndex == 8) return "20";
-    return IntToStr(itemIndex);
-}

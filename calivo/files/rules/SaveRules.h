@@ -65,8 +65,3 @@ bool IsProtectedSaveName(const std::string& chosen);
 
 // The grids that have the overlay editor, whose pending edit a save commits.
 bool GridHasOverlayEditor(int grid);
-
-// The cell text a pending list choice commits: the option number. Where the list leaves
-// options out, the position differs from the number: "A1FN" and "A4FN" of family F have no
-// options 10 and 11 (position 10 is option 12), and item 8 of "IN2" (grid 8 row 16) is 20.
-std::string OptionNumberText(int grid, int row, std::string_view name, int itemIndex);

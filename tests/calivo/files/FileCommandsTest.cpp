@@ -313,16 +313,13 @@ TEST_F(FileCommandsTest, WhatASaveDoesBeforeItsDialog)
 TEST_F(FileCommandsTest, APendingListChoiceIsSavedAsItsOptionNumber)
 {
     OpenOk(DefaultFileAs("Tervin", "source.set"));
-    // The editor left open on A1FN (grid 23 row 8, record 35) at list position 10.
+    // The list opened on A1FN (grid 23 row 8, record 35) of the file's family number (no controller
+    // was ever connected), whose options 10 and 11 do not exist:
+    // the item at position 10 is option 12.
     ASSERT_EQ(std::string(Form1->Grid(23)->Cells[1][8]), "A1FN");
-    Form1->ComboBox1->Items.Clear();
-    for (int i = 0; i < 15; ++i) Form1->ComboBox1->Items.Add(std::to_string(i));
-    Form1->ComboBox1->ItemIndex = 10;
-    Form1->ComboBox1->Visible = true;
-    EditGrid = 23;
-    EditCol = 2;
-    EditRow = 8;
-    EditPageIndex = Form1->PageControl1->ActivePageIndex;
+    Form1->Grid(23)->SelectCell(2, 8);
+    ASSERT_TRUE(Form1->ComboBox1->Visible);
+    Form1->ComboBox1->UserSelect(10);
     const std::string target = PathOf("a1fn.set");
     Save(target);
     EXPECT_EQ(Dialogs->BoxSummaries(), Saved(target));

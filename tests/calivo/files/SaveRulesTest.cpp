@@ -146,21 +146,4 @@ TEST(SaveRules, TargetAndProtectedNames)
     }
 }
 
-TEST(SaveRules, ListChoicesCommitTheOptionNumber)
-{
-    struct Case {
-        int grid, row;
-        const char* name;
-        int index;
-        const char* text;
-    } cases[] = {
-        {22, 9, "INPT", 2, "2"},   {23, 8, "A1FN", 9, "9"},  {23, 8, "A1FN", 10, "12"},
-        {23, 8, "A1FN", 14, "16"}, {24, 3, "A4FN", 12, "14"}, {23, 15, "A2FN", 10, "10"},
-        {8, 16, "IN2", 8, "20"},   {8, 16, "IN2", 3, "3"},   {16, 9, "A1FN", 10, "10"},
-        {1, 4, "INPT", -1, "-1"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(OptionNumberText(c.grid, c.row, c.name, c.index), c.text) << c.grid << "/" << c.row;
-}
-
 }  // namespace
