@@ -130,17 +130,17 @@ void TForm1::ToolButton1Click(TObject*)
     CommitPendingEditOfBranch(branch);
     const ParameterSetSnapshot userSet;
     for (int a = start; a <= end; ++a) {
-        // An address that does not answer now is skipped: its run's connection check would blank
-        // the grids, and the next address would then be set up and written with its own values.
-        const std::optional<int> model =
-            silent[static_cast<std::size_t>(a - start)] ? std::nullopt : ReadOne(a, modelRegister);
-        if (!model || *model / 100 != hundreds) {
+        // An address that did not answer is skipped: its run's connection check would blank the
+        // grids, and the next address would then be set up and written with its own values.
+        if (silent[static_cast<std::size_t>(a - start)]) {
             Tell("ADDR " + std::to_string(a) + " did not answer: nothing was written to it.", "Warning");
             continue;
         }
         userSet.Restore();
         CurrentSlaveAddress = a;
         WriteRegisterAtAddress();
+        // One that stops answering now fails its run's connection check, which blanks the grids
+        // and leaves the next identification to set its controller up: the range ends here.
         if (ControllerConnected != 1) {
             userSet.Restore();
             if (a < end)

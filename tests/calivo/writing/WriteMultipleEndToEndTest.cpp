@@ -134,4 +134,24 @@ TEST_F(WriteMultipleEndToEndTest, AnAddressThatStopsAnsweringIsSkippedAndTheNext
     EXPECT_EQ(CurrentSlaveAddress, 2);
 }
 
+// A controller that answered the probes but fails the connection check of its own run (here
+// its identification register goes silent) ends the range there: the grids the check blanked
+// get the user's set back, and no later address is written with values of its own.
+TEST_F(WriteMultipleEndToEndTest, AnAddressFailingItsConnectionCheckEndsTheRange)
+{
+    Start({"--slave", "2=1150", "--slave", "3=1150", "--fault", "3:5:3=silence", "--slave", "4=1150"}, 4);
+    EditSet();
+    const std::vector<std::string> boxes = WriteMultiple(2, 4);
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         "OK: Wrote successfully !",
+                         "FAILED!: NO CONTROLLER IS CONNECTED!! PLEASE PLUG A CONTROLLER THEN CLICK THE RECONNECT BUTTON!",
+                         "Warning: Write Multiple stopped at ADDR 3: ADDR 4 to 4 were not written."}));
+    const std::map<int, std::string> blocks = Blocks();
+    EXPECT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks.count(2), 1u);
+    EXPECT_EQ(CurrentSlaveAddress, 2);
+    EXPECT_EQ(std::string(Form1->Grid(1)->Cells[2][1]), "250.0");
+    EXPECT_EQ(std::string(Form1->Grid(1)->Cells[2][11]), "1200.0");
+}
+
 }  // namespace
