@@ -290,7 +290,7 @@ TEST_F(FileCommandsTest, AFailedWriteKeepsTheOldFileAndNeverSaysSaved)
     EXPECT_NE(Dialogs->Boxes[1].Text.find("could not be saved"), std::string::npos) << Dialogs->Boxes[1].Text;
     EXPECT_EQ(Dialogs->Boxes[1].Text.find("successfully"), std::string::npos);
     std::ifstream in(target);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old contents");
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "old contents");
 }
 
 TEST_F(FileCommandsTest, WhatASaveDoesBeforeItsDialog)
@@ -308,6 +308,23 @@ TEST_F(FileCommandsTest, WhatASaveDoesBeforeItsDialog)
     EXPECT_EQ(Dialogs->BoxSummaries(),
               std::vector<std::string>{"Save File AS: The grids show no parameter page of model code 600, so there is nothing to save."});
     EXPECT_FALSE(fs::exists(Folder() / "x.set"));
+}
+
+// Family F has no page validator: a cell that is no number ends the save with the conversion
+// error shown, before anything is written.
+TEST_F(FileCommandsTest, ACellThatIsNoNumberEndsTheSaveWithNothingWritten)
+{
+    OpenOk(DefaultFileAs("Tervin", "source.set"));
+    const std::string target = PathOf("kept.set");
+    std::ofstream(target, std::ios::binary) << "old contents";
+    ASSERT_EQ(std::string(Form1->Grid(24)->Cells[1][10]), "CJCL");
+    Form1->Grid(24)->Cells[2][10] = "12,5";
+    Dialogs->QueueAnswer(IDYES);
+    Save(target);
+    ASSERT_EQ(Dialogs->Boxes.size(), 2u);
+    EXPECT_EQ(Dialogs->Boxes[1].Text, "'12,5' is not a valid floating point value.");
+    std::ifstream in(target);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "old contents");
 }
 
 TEST_F(FileCommandsTest, APendingListChoiceIsSavedAsItsOptionNumber)
