@@ -11,6 +11,7 @@
 #include "calivo/catalogue/OptionCatalogue.h"
 #include "calivo/common/NumberText.h"
 #include "calivo/link/LinkState.h"
+#include "calivo/services/CommandSequence.h"
 #include "calivo/services/RegisterLink.h"
 #include "platform/file/AtomicFile.h"
 #include "platform/win/WinApi.h"
@@ -48,19 +49,6 @@ void SetupGrid(TStringGrid* grid, int height, const std::array<const char*, 9>& 
 
 }  // namespace
 
-// Locks the window's commands while one of them runs: the restore waits with Delay, which
-// handles the user's clicks, and a second command meanwhile would move the register window
-// under the first.
-class TForm7::CommandLock {
-public:
-    explicit CommandLock(TForm7* form) : form_(form) { form_->SetCommandsEnabled(false); }
-    ~CommandLock() { form_->SetCommandsEnabled(true); }
-    CommandLock(const CommandLock&) = delete;
-    CommandLock& operator=(const CommandLock&) = delete;
-
-private:
-    TForm7* form_;
-};
 
 TForm7::TForm7(TComponent* owner) : TForm(owner)
 {
@@ -156,12 +144,10 @@ TForm7::TForm7(TComponent* owner) : TForm(owner)
 
 void TForm7::FormCreate(TObject*) {}
 
-void TForm7::SetCommandsEnabled(bool enabled)
-{
-    busy_ = !enabled;
-    for (TButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7}) b->Enabled = enabled;
-    for (TComboBox* c : {ComboBox1, ComboBox2, ComboBox4}) c->Enabled = enabled;
-}
+
+// Every command of the window runs inside one sequence: while it waits (message boxes, the
+// restore's Delay) the user cannot start another that would move the register window under it.
+void TForm7::LockCommands(CommandSequence& seq) { seq.Disable({Button1, Button2, Button3, Button4, Button5, Button6, Button7, ComboBox1, ComboBox2, ComboBox4}); }
 
 void TForm7::Warn(const std::string& text) { MessageBox(Handle(), text, "Warning", MB_OK); }
 void TForm7::Fail(const std::string& text) { MessageBox(Handle(), text, "FAILED!", MB_OK | MB_ICONERROR); }
@@ -296,8 +282,9 @@ void TForm7::OpenCellEditor(TStringGrid* grid, TComboBox* list, TEdit* edit, int
 
 void TForm7::Button1Click(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     ComboBox3->Visible = false;
     Edit1->Visible = false;
     ReadGlobalData();
@@ -311,8 +298,9 @@ bool TForm7::WriteProfileRegisters(int start, const std::vector<std::uint16_t>& 
 
 void TForm7::ComboBox1Change(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     ComboBox3->Visible = false;
     Edit1->Visible = false;
     // A typed text that names no profile selects nothing on the controller; the re-read puts the
@@ -325,8 +313,9 @@ void TForm7::ComboBox1Change(TObject*)
 
 void TForm7::ComboBox2Change(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     ComboBox3->Visible = false;
     Edit1->Visible = false;
     const int s = ComboBox2->ItemIndex;
@@ -347,8 +336,9 @@ void TForm7::ComboBox3Change(TObject*)
 
 void TForm7::Button2Click(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     OpenCellEditor(StringGrid1, ComboBox3, Edit1, 0, 0);
     auto cell = [this](int row) { return StringGrid1->GetCell(1, row); };
     // Every cell converts before the first request, so a text that does not convert writes
@@ -368,8 +358,9 @@ void TForm7::Button2Click(TObject*)
 
 void TForm7::Button4Click(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     OpenCellEditor(StringGrid2, ComboBox3, Edit1, 0, 0);
     const std::optional<int> decimals = ReadDecimals();
     if (!decimals) return Warn("Read DP Error!");
@@ -389,8 +380,9 @@ void TForm7::Button4Click(TObject*)
 
 void TForm7::Button3Click(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     OpenCellEditor(StringGrid3, ComboBox3, Edit1, 0, 0);
     const std::optional<int> decimals = ReadDecimals();
     if (!decimals) return Warn("Read DP Error!");
@@ -422,8 +414,9 @@ void TForm7::Button3Click(TObject*)
 
 void TForm7::Button5Click(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     BackupProfileToFile(ComboBox4->ItemIndex + 1);
     ReadGlobalData();
     ReadProfileData();
@@ -432,8 +425,9 @@ void TForm7::Button5Click(TObject*)
 
 void TForm7::Button6Click(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     ComboBox3->Visible = false;
     Edit1->Visible = false;
     RestoreProfileFromFile(ComboBox4->ItemIndex + 1);
@@ -444,8 +438,9 @@ void TForm7::Button6Click(TObject*)
 
 void TForm7::Button7Click(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     // The export moves the controller's register window; put it back on the profile and segment
     // on screen, or a later group Write would land in the exported profile.
     const int profile = ComboBox1->ItemIndex + 1;

@@ -10,6 +10,8 @@
 #include "calivo/profiles/rules/ProfileRules.h"
 #include "platform/vcl/Vcl.h"
 
+class CommandSequence;
+
 class TForm7 : public TForm {
 public:
     explicit TForm7(TComponent* owner);
@@ -52,8 +54,7 @@ public:
     void SaveProfileAsText(int n);
 
 private:
-    class CommandLock;
-    void SetCommandsEnabled(bool enabled);
+    void LockCommands(CommandSequence& seq);
     void Warn(const std::string& text);
     void Fail(const std::string& text);
     std::optional<int> ReadDecimals();
@@ -63,7 +64,7 @@ private:
     // shown) when a selector write or a read failed.
     bool ReadProfileImage(int n, ProfileImage& image, bool stopAtEnd);
     void FillSegmentRows(const std::array<std::uint16_t, 10>& words, std::optional<int> decimals);
-    bool busy_ = false;
+    bool running_ = false;
 };
 
 // The cell the overlay editor was last opened on (null grid until the first).

@@ -9,6 +9,7 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/common/NumberText.h"
+#include "calivo/services/CommandSequence.h"
 #include "calivo/services/RegisterLink.h"
 #include "platform/file/AtomicFile.h"
 #include "platform/win/WinApi.h"
@@ -39,18 +40,6 @@ int FirstDigit(const std::string& text) { return StrToInt(text.substr(0, 1)); }
 
 }  // namespace
 
-// Disables the four buttons for the length of one command, so a second command cannot start
-// while a message box of the first one is up; every exit re-enables them.
-class TForm8::CommandLock {
-public:
-    explicit CommandLock(TForm8* form) : form_(form) { form_->SetButtonsEnabled(false); }
-    ~CommandLock() { form_->SetButtonsEnabled(true); }
-    CommandLock(const CommandLock&) = delete;
-    CommandLock& operator=(const CommandLock&) = delete;
-
-private:
-    TForm8* form_;
-};
 
 TForm8::TForm8(TComponent* owner) : TForm(owner)
 {
@@ -108,11 +97,10 @@ TForm8::TForm8(TComponent* owner) : TForm(owner)
     DoCreate();
 }
 
-void TForm8::SetButtonsEnabled(bool enabled)
-{
-    busy_ = !enabled;
-    for (TButton* b : {Button1, Button2, Button5, Button6}) b->Enabled = enabled;
-}
+
+// Every command of the window runs inside one sequence: while it waits (message boxes, the
+// restore's Delay) the user cannot start another that would move the register window under it.
+void TForm8::LockCommands(CommandSequence& seq) { seq.Disable({Button1, Button2, Button5, Button6}); }
 
 void TForm8::Warn(const std::string& text) { MessageBox(Handle(), text, "Warning", MB_OK); }
 
@@ -145,8 +133,9 @@ void TForm8::SetupProgramGrid(TStringGrid* grid)
 
 void TForm8::Button1Click(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     Progress->Position = 0;
     Progress->Position = 20;
     ComboBox3->Visible = false;
@@ -229,8 +218,9 @@ void TForm8::OpenCellEditor(TStringGrid* grid, TComboBox* combo, TEdit* edit, in
 
 void TForm8::Button2Click(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     OpenCellEditor(StringGrid1, ComboBox3, Edit1, 0, 0);
     Progress->Position = 0;
     auto cell = [this](int col, int row) { return StringGrid1->GetCell(col, row); };
@@ -349,15 +339,17 @@ bool TForm8::WriteSegment(int n, int dp, int lowLimit, int highLimit)
 
 void TForm8::Button5Click(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     BackupProgramToFile();
 }
 
 void TForm8::Button6Click(TObject*)
 {
-    if (busy_) return;
-    CommandLock lock(this);
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     LoadProgramFromFile(StringGrid1, ComboBox3, Edit1);
 }
 

@@ -8,6 +8,8 @@
 #include "calivo/profiles/rules/ProgramRules.h"
 #include "platform/vcl/Vcl.h"
 
+class CommandSequence;
+
 class TForm8 : public TForm {
 public:
     explicit TForm8(TComponent* owner);
@@ -34,12 +36,10 @@ public:
     void LoadProgramFromFile(TStringGrid* grid, TComboBox* combo, TEdit* edit);
 
 private:
-    // The editor's buttons are locked while one of its multi-request commands runs.
-    class CommandLock;
-    void SetButtonsEnabled(bool enabled);
+    void LockCommands(CommandSequence& seq);
     void Warn(const std::string& text);
     std::optional<ProgramSettings> ReadSettings();
-    bool busy_ = false;
+    bool running_ = false;
 };
 
 // The cell under the overlay editor that was opened last; empty (null grid) until the first.

@@ -2,6 +2,7 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/editing/EditState.h"
+#include "calivo/editing/OverlayEditors.h"
 #include "calivo/services/FormGridAccess.h"
 #include "calivo/services/RegisterLink.h"
 
@@ -28,7 +29,13 @@ void ApplyPendingEditCommit(const PendingEditCommit& commit)
         Form1->ComboBox1->Visible = false;
     if (commit.HideEdit)
         Form1->Edit1->Visible = false;
-    EditGrid = 0;
+    if (!Form1->ComboBox1->Visible && !Form1->Edit1->Visible) {
+        DropPendingEdit();
+    } else {
+        // Family C leaves an editor open over another grid; its edit is no longer pending.
+        EditGrid = 0;
+        EditEditor = 0;
+    }
 }
 
 std::optional<std::vector<std::uint16_t>> ReadControllerRegisters(int start, int count)

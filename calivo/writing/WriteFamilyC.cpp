@@ -75,7 +75,7 @@ void WriteFamilyC(WriteRun& run)
     Form1->Progress->Position = Form1->Progress->Max;
     run.RefusalEnd(" ");
     if (notWritten.empty())
-        Application->MessageBox("Wrote successfully !", "OK", MB_OK);
+        Application->MessageBox(WroteSuccessText, "OK", MB_OK);
     else
         MessageBox(nullptr, FamilyCNotWrittenText(notWritten), "Error", MB_ICONERROR);
     RevalidateOnSelect = 0;

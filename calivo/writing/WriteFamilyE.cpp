@@ -27,7 +27,9 @@ void WriteFamilyE(WriteRun& run, int variantNumber)
 {
     const bool perAddressRun = run.PerAddress();
     const FamilyEVariant variant = variantNumber == 2 ? FamilyEVariant::Second : FamilyEVariant::First;
-    ApplyPendingEditCommit(CommitPendingEditE(CurrentPendingEdit(), variant == FamilyEVariant::Second));
+    // The second variant and Write Multiple's run take no pending text of grid 20.
+    ApplyPendingEditCommit(
+        CommitPendingEditE(CurrentPendingEdit(), variant == FamilyEVariant::Second || perAddressRun));
 
     // The lock of the controller being written.
     const auto pass = ReadControllerRegisters(FamilyEPassRegister, 1);

@@ -3,6 +3,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/common/ModelFamily.h"
 #include "calivo/editing/EditState.h"
+#include "calivo/editing/rules/CellEditing.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/services/RegisterLink.h"
 
@@ -151,7 +152,9 @@ void CommitPendingEditForWrite(std::initializer_list<int> grids)
         for (int g : grids) {
             if (g != EditGrid) continue;
             if (listOpen) {
-                f->Grid(g)->Cells[EditCol][EditRow] = std::to_string(static_cast<int>(f->ComboBox1->ItemIndex));
+                // A list left without a choice keeps the cell's value: "-1" is no option number.
+                if (const int item = f->ComboBox1->ItemIndex; item >= 0)
+                    f->Grid(g)->Cells[EditCol][EditRow] = std::to_string(item);
                 f->ComboBox1->Visible = false;
             } else {
                 f->Grid(g)->Cells[EditCol][EditRow] = std::string(f->Edit1->Text);
@@ -161,4 +164,5 @@ void CommitPendingEditForWrite(std::initializer_list<int> grids)
         }
     }
     EditGrid = 0;
+    EditEditor = static_cast<int32_t>(OverlayEditor::None);
 }

@@ -173,7 +173,7 @@ TEST(SimWriteOnLink, TheWriteStatusFollowsTheFaults)
     ASSERT_TRUE(WriteDeviceSetting(link.EndA()));
     SimProcess sim(link.EndB(), {"--slave", "1=1150", "--fault", "1:10:16=exception/4", "--fault",
                                  "1:11:16=silence", "--fault", "1:12:16=short", "--fault", "1:13:16=slow/10",
-                                 "--fault", "1:14:16=slow/100", "--fault", "1:15:16=refuse*1"});
+                                 "--fault", "1:14:16=slow/250", "--fault", "1:15:16=refuse*1"});
     TComInterface<ICommServerR> server;
     {
         ICommServerR* raw = nullptr;
@@ -201,7 +201,7 @@ TEST(SimWriteOnLink, TheWriteStatusFollowsTheFaults)
         SCOPED_TRACE(c.reg);
         const unsigned char bytes[] = {0x12, 0x34, 0};
         int status = -1;
-        server->WriteRegisters("", 1, 6, c.reg, 1, 500, Variant::FromBytes(std::vector<uint8_t>(bytes, bytes + 3)), 1, &status, 1, 16);
+        server->WriteRegisters("", 1, 6, c.reg, 1, 1000, Variant::FromBytes(std::vector<uint8_t>(bytes, bytes + 3)), 1, &status, 1, 16);
         EXPECT_EQ(status, c.status);
     }
     const std::vector<std::string> log = sim.WriteLogLines();

@@ -33,7 +33,7 @@ PendingEditCommit CommitPendingEditF(const PendingEdit& edit)
     return result;
 }
 
-PendingEditCommit CommitPendingEditE(const PendingEdit& edit, bool secondVariant)
+PendingEditCommit CommitPendingEditE(const PendingEdit& edit, bool noGrid20)
 {
     PendingEditCommit result;
     if (edit.ComboVisible) {
@@ -42,7 +42,7 @@ PendingEditCommit CommitPendingEditE(const PendingEdit& edit, bool secondVariant
         result.HideCombo = true;
     }
     if (edit.EditVisible) {
-        if (Within(edit.Grid, 16, secondVariant ? 19 : 20))
+        if (Within(edit.Grid, 16, noGrid20 ? 19 : 20))
             result.Commit = CellOf(edit, edit.EditText);
         result.HideEdit = true;
     }

@@ -38,10 +38,10 @@ struct PendingEditCommit {
 // are hidden whatever grid they were on.
 PendingEditCommit CommitPendingEditF(const PendingEdit& edit);
 
-// Family E: the combo box commits into grids 16 to 19; the edit box into 16 to 20 (first
-// variant) or 16 to 19 (second variant, which drops a text pending in grid 20). Both editors are
-// hidden.
-PendingEditCommit CommitPendingEditE(const PendingEdit& edit, bool secondVariant);
+// Family E: the combo box commits into grids 16 to 19; the edit box into 16 to 20, or 16 to 19
+// when `noGrid20` (the second variant and Write Multiple's run drop a text pending in grid 20).
+// Both editors are hidden.
+PendingEditCommit CommitPendingEditE(const PendingEdit& edit, bool noGrid20);
 
 // Family C: only grids 7 to 9, from the combo box when it is visible (item 8 of grid 8 row 16 is
 // the option 20), else from the edit box; that editor is hidden. A pending edit on another grid

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include "calivo/Forms.h"
@@ -143,12 +144,24 @@ TEST_F(ProfilerEditorTest, BackupRestoreAndExport)
         EXPECT_EQ(static_cast<unsigned char>(bytes[200 + 20 + 13]), 345 % 256);
         EXPECT_EQ(static_cast<unsigned char>(bytes[200 + 20 * 4 + 3]), 3) << "behind the END segment: END copies";
 
-        // Restore it into profile 6 (also 32 segments) and look at profile 6 segment 1.
+        // Restore it into profile 6 (also 32 segments) and look at profile 6 segment 1. While the
+        // restore waits, the user's click on "Read" finds the window locked.
         f.ComboBox4->ItemIndex = 5;
         Dialogs->QueueFile(p5.string());
         Dialogs->Boxes.clear();
+        bool readEnabledDuringRestore = true;
+        QTimer::singleShot(50, [&] {
+            readEnabledDuringRestore = f.Button1->Enabled;
+            f.Button1Click(&f);
+        });
+        size_t start = Sim->LogLines().size();
         f.Button6->Click();
         EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Wrote successfully !"});
+        EXPECT_FALSE(readEnabledDuringRestore);
+        const std::vector<std::string> restore = Requests(start);
+        ASSERT_GE(restore.size(), 2u);
+        EXPECT_EQ(restore[0], "read slave=1 fc=3 start=140 count=1");
+        EXPECT_EQ(restore[1], "write slave=1 fc=16 start=4 count=1 values=0") << "nothing ran during the wait";
         EXPECT_EQ(int(f.ComboBox1->ItemIndex), 5) << "the window shows where the restore left the controller";
         f.ComboBox2->UserSelect(1);
         EXPECT_EQ(f.StringGrid3->GetCell(1, 5), "03.45");

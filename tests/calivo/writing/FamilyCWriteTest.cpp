@@ -86,6 +86,19 @@ TEST_F(FamilyCWrite, FailedBlockEndsTheRun)
     EXPECT_TRUE(Form1->ReadRegister->Enabled);
 }
 
+// A page the validator refuses (here A2DV outside its limits, as the simulator's register 5 reads)
+// sends nothing; the validator's blink tells the user.
+TEST_F(FamilyCWrite, RefusedPageSendsNothing)
+{
+    StartWith({"--slave", "1=150"});
+    WriteData();
+    EXPECT_TRUE(Dialogs->BoxSummaries().empty());
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(Form1->Timer1->Enabled);
+    EXPECT_EQ(std::string(Form1->ProgressLabel->Caption), "");
+    EXPECT_TRUE(Form1->WriteReg->Enabled);
+}
+
 TEST_F(FamilyCWrite, ShowsTheDeviceErrorAfterTheWrite)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calivo/Unit1.h"
+#include "calivo/editing/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "tests/calivo/writing/WriteEndToEndFixture.h"
 
@@ -46,6 +47,24 @@ TEST_F(WriteEndToEndTest, FamilyEWritesBothVariantsInTheirOrderAndReadsBackEqual
         EXPECT_EQ(Values(16, 20), edited);
         EXPECT_EQ(Value(16, 1), "123.4");
     }
+}
+
+// The 35-hundreds models show a raw 0x00FF of registers 19 and 34 as -1; it goes back as it came.
+TEST_F(WriteEndToEndTest, FamilyEMinusOneOfThe35HundredsGoesBackAsItCame)
+{
+    StartWith({"--slave", "1=3550", "--set", "1:19=255"});
+    ASSERT_EQ(Value(16, 20), "-1");
+    WriteData();
+    EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
+    std::string block5;
+    for (const std::string& line : WriteLogLines())
+        if (line.find(" start=5 ") != std::string::npos)
+            block5 = line;
+    // Registers 5 to 19: the fifteenth word is register 19.
+    const std::size_t words = block5.find("words=");
+    ASSERT_NE(words, std::string::npos) << block5;
+    EXPECT_EQ(block5.substr(words + 6 + 14 * 5, 4), "00FF") << block5;
+    EXPECT_EQ(Writes().back(), "124+3 applied");
 }
 
 TEST_F(WriteEndToEndTest, FamilyELockRefusesBeforeAnyWrite)
@@ -94,13 +113,35 @@ TEST_F(WriteEndToEndTest, FamilyEAlarmDelayOutOfRangeIsRefusedWithNothingWritten
     EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
 }
 
-TEST_F(WriteEndToEndTest, FamilyEFailedSingleStepNamesItsParameter)
+TEST_F(WriteEndToEndTest, FamilyEFailedStepEndsTheRunWithItsMessage)
 {
-    StartWith({"--slave", "1=3750", "--fault", "1:10:16=refuse"});
-    WriteData();
-    EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"Error: Write DP Error, Please retry again."});
-    EXPECT_EQ(Writes(), (Strings{"8+1 applied", "9+1 applied", "10+1 fault-refused", "10+1 fault-refused"}));
-    EXPECT_TRUE(Form1->WriteReg->Enabled);
+    struct Case {
+        int Code;
+        const char* Fault;
+        const char* Box;
+        Strings Writes;
+        int Revalidate;
+    } cases[] = {
+        {3750, "1:10:16=refuse", "Error: Write DP Error, Please retry again.",
+         {"8+1 applied", "9+1 applied", "10+1 fault-refused", "10+1 fault-refused"}, 1},
+        {3850, "1:10:16=refuse", "Error: TimeOut Error, Please retry again.",
+         {"8+1 applied", "9+1 applied", "10+1 fault-refused", "10+1 fault-refused"}, 1},
+        // The block from 5 fails after the first block went: everything before stays written.
+        {3750, "1:5:16=refuse", "Error: TimeOut Error, Please retry again.",
+         Concat(SinglesApplied, {"0+3 applied", "5+15 fault-refused", "5+15 fault-refused"}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Code) + " " + c.Fault);
+        TearDown();
+        SetUp();
+        StartWith({"--slave", "1=" + std::to_string(c.Code), "--fault", c.Fault});
+        WriteData();
+        EXPECT_EQ(Dialogs->BoxSummaries(), Strings{c.Box});
+        EXPECT_FALSE(Dialogs->Boxes.at(0).HasOwner);
+        EXPECT_EQ(Writes(), c.Writes);
+        EXPECT_EQ(RevalidateOnSelect, c.Revalidate);
+        EXPECT_TRUE(Form1->WriteReg->Enabled);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/common/BlockReads.h"
+#include "calivo/editing/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/writing/WriteRun.h"
 #include "tests/calivo/writing/WriteEndToEndFixture.h"
@@ -187,6 +188,36 @@ TEST_F(WriteEndToEndTest, FamilyFRefusedValuesAreReportedTogetherAndNeverAsSucce
     EXPECT_EQ(IndexOf(regs, 117, 0), -1);
     EXPECT_EQ(IndexOf(regs, 118, 0), -1);
     EXPECT_NE(IndexOf(regs, 116, 0), -1);
+}
+
+TEST_F(WriteEndToEndTest, FamilyFCommitsTheOpenEditorBeforeItWrites)
+{
+    StartWith({"--slave", "1=4250"});
+    Form1->Edit1->Text = "260";
+    Form1->Edit1->Visible = true;
+    EditGrid = 22;
+    EditCol = 2;
+    EditRow = 1;
+    WriteData();
+    EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
+    EXPECT_FALSE(Form1->Edit1->Visible);
+    EXPECT_EQ(EditGrid, 0);
+    ReadData();
+    EXPECT_EQ(Value(22, 1), "260");
+}
+
+// Every value is encoded before the first request: a cell that is not a number ends the run
+// with nothing written, wherever the cell is.
+TEST_F(WriteEndToEndTest, FamilyFCellThatIsNotANumberStopsTheRunBeforeAnyWrite)
+{
+    StartWith({"--slave", "1=4250"});
+    SetValue(27, 1, "abc");   // OFTH (register 135), late in the final pass
+    WriteData();
+    ASSERT_EQ(Dialogs->Boxes.size(), 1u);
+    EXPECT_NE(Dialogs->Boxes[0].Text.find("'abc' is not a valid"), std::string::npos) << Dialogs->Boxes[0].Text;
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(Form1->WriteReg->Enabled);
+    EXPECT_TRUE(Form1->ReadRegister->Enabled);
 }
 
 TEST_F(WriteEndToEndTest, FamilyFRuleCheckOfTheLimitsStopsEverything)

@@ -160,7 +160,8 @@ std::vector<std::string> ExpectedLogAB(int slave, char family, const Registers& 
 
 TEST_F(WriteDataEndToEndTest, FamiliesAAndBWriteTheirPagesInOrderAndReadBackEqual)
 {
-    Start({"--slave", "1=1150", "--slave", "2=3315"}, 2);
+    // The first controller starts locked (LOCK 2): it takes nothing but LOCK until that is 0.
+    Start({"--slave", "1=1150", "--set", "1:3=2", "--slave", "2=3315"}, 2);
     ASSERT_EQ(Form1->PageControl1->PageCount(), 2);
     struct Case {
         int tab, slave, code;
