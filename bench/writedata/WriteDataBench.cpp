@@ -23,7 +23,7 @@
 #include "calivo/common/ModelFamily.h"
 #include "calivo/link/LinkState.h"
 #include "platform/win/WinApi.h"
-#include "tests/support/ProgramState.h"
+#include "calivo/ProgramState.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SimProcess.h"
@@ -134,9 +134,6 @@ int main(int argc, char** argv)
         CreateProgramForms();
         CurrentSlaveAddress = 1;
         Form1->ConnectBtnClick(Form1);   // identifies, sets the model up and reads it
-        // The simulator answers identification at register 5, which family C keeps A2DV in: give
-        // it a value inside its limits so the page validates.
-        if (m.family[0] == 'C') Form1->Grid(7)->Cells[2][6] = "10";
 
         std::vector<double> measured, floors;
         std::vector<Request> requests;

@@ -2,7 +2,7 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/common/ModelFamily.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/editing/rules/CellEditing.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/services/RegisterLink.h"

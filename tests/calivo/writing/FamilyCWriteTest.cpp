@@ -20,8 +20,7 @@ Strings Applied(const Strings& requests)
 
 class FamilyCWrite : public WriteEndToEndTest {
 protected:
-    // The simulator answers identification at register 5, which family C uses for A2DV (grid 7
-    // row 6), so the page shows a value outside its limits: give it one inside, as a user would.
+    // A2DV (grid 7 row 6) edited to a value inside its limits, as a user would.
     void StartC(const std::vector<std::string>& options)
     {
         StartWith(options);
@@ -86,11 +85,12 @@ TEST_F(FamilyCWrite, FailedBlockEndsTheRun)
     EXPECT_TRUE(Form1->ReadRegister->Enabled);
 }
 
-// A page the validator refuses (here A2DV outside its limits, as the simulator's register 5 reads)
-// sends nothing; the validator's blink tells the user.
+// A page the validator refuses (here A2DV outside its limits) sends nothing; the validator's
+// blink tells the user.
 TEST_F(FamilyCWrite, RefusedPageSendsNothing)
 {
-    StartWith({"--slave", "1=150"});
+    // A2DV (register 5) at -1999.6 lies below its limit, so the validator flags the page.
+    StartWith({"--slave", "1=150", "--set", "1:5=3"});
     WriteData();
     EXPECT_TRUE(Dialogs->BoxSummaries().empty());
     EXPECT_TRUE(Writes().empty());

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/win/WinApi.h"
-#include "tests/validate/ValidationFixture.h"
+#include "tests/calivo/editing/ValidationFixture.h"
 
 namespace {
 

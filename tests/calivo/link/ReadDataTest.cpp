@@ -10,9 +10,9 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/common/BlockReads.h"
+#include "calivo/common/EditState.h"
 #include "calivo/common/ModelFamily.h"
 #include "calivo/common/RegisterImages.h"
-#include "calivo/editing/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -369,6 +369,36 @@ TEST_F(ReadDataTest, ATableOfAnotherModelIsNeverDecoded)
     // Read Data and ReScan stay available; the write commands stay locked.
     EXPECT_EQ(Commands(), "100110");
     EXPECT_EQ(EditGrid, 0);
+}
+
+TEST_F(ReadDataTest, ATableAFileLoadedIsReadIntoWithoutSettingTheModelUpAgain)
+{
+    struct Case {
+        int connected, fileCode, grid;
+        Blocks blocks;
+    } cases[] = {
+        {1150, 1160, 1, PageAB + PageAB},
+        {250, 260, 13, FamilyD},
+        {3715, 3720, 16, FamilyE1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileCode);
+        Connect(c.connected);
+        // As a parameter file opened over the controller leaves it: the file's model code, its
+        // definitions in the table and its names in the grids.
+        ModelCode = c.fileCode;
+        MarkParameterTableLoaded(c.fileCode);
+        Form1->Grid(c.grid)->Cells[1][1] = "from file";
+        Form1->ReadClick(Form1);
+        EXPECT_EQ(BlocksRead(), c.blocks);
+        EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{Success});
+        EXPECT_EQ(ModelCode, c.fileCode);
+        EXPECT_EQ(DataReadBySetUp, 0);
+        EXPECT_EQ(std::string(Form1->Grid(c.grid)->Cells[1][1]), "from file");
+        EXPECT_EQ(Commands(), "111111");
+        Fake->Registers.clear();
+        ModelCode = 0;
+    }
 }
 
 TEST_F(ReadDataTest, TheEntryResetsTheEditAndBlinkState)

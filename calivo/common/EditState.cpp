@@ -1,4 +1,4 @@
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 
 int32_t EditGrid = 3;
 int32_t EditCol = 0;

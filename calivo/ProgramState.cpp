@@ -1,11 +1,11 @@
-#include "tests/support/ProgramState.h"
+#include "calivo/ProgramState.h"
 
 #include "calivo/catalogue/OptionCatalogue.h"
 #include "calivo/common/BlockReads.h"
+#include "calivo/common/EditState.h"
 #include "calivo/common/FormatState.h"
 #include "calivo/common/ParameterRecord.h"
 #include "calivo/common/RegisterImages.h"
-#include "calivo/editing/EditState.h"
 #include "calivo/editing/Validation.h"
 #include "calivo/files/rules/FileImages.h"
 #include "calivo/link/Branding.h"

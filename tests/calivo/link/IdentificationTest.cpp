@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "calivo/Unit1.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
+#include "calivo/common/ModelFamily.h"
 #include "calivo/link/LinkState.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -67,24 +68,87 @@ TEST_F(IdentificationTest, RegistersReadAndCodeAcceptedFollowTheSelector)
     }
 }
 
-TEST_F(IdentificationTest, EveryChangedCodeIsTakenAndMarksTheModelNew)
+// The connection check with the real set-up behind it: which code it keeps and whether it sets
+// the model up, by what came before.
+class IdentificationRuleTest : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        for (std::string_view model : DefaultFileModels()) CopyFromBin(DefaultParameterFileName(model));
+        StartProgram();
+        auto* sheet = new TTabSheet(Form1);
+        sheet->Name = "Addr7";
+        sheet->Caption = "Addr7";
+        sheet->PageControl = Form1->PageControl1;
+        CurrentSlaveAddress = 7;
+    }
+    // A controller at address 7 reporting `code` the way its family identifies itself; -1: silent.
+    void Report(int code)
+    {
+        Fake->Registers.erase(7);
+        if (code < 0) return;
+        const int h = code / 100;
+        const bool ab = h == 6 || h == 11 || h == 12 || h == 13 || h == 33 || h == 34;
+        Fake->SetRegister(7, 5, ab ? 0 : 3);
+        Fake->SetRegister(7, ab ? 71 : 140, static_cast<uint16_t>(code));
+    }
+};
+
+TEST_F(IdentificationRuleTest, TheReportedCodeIsTakenWholeWhenTheSetUpRunsAndOtherwiseKept)
 {
-    Fake->SetRegister(7, 5, 3);
-    struct Step {
+    enum Before { Start, SetUp, TabChange, ReScan, Failed };
+    struct Case {
+        Before before;
+        int previous;   // the code connected before (none at Start)
         int reported;
         int modelCode;
-        int before;
-    } steps[] = {
-        {3701, 3701, 0},   // first identification
-        {3701, 3701, 1},   // same code: nothing new
-        {3705, 3705, 0},   // another variant of the same hundreds is set up anew
-        {50, 50, 0},       // codes below 100 are taken too
+        bool setUp;
+        const char* label;
+    } cases[] = {
+        {Start, 0, 50, 50, true, "a code below 100 at start"},
+        {Start, 0, 3705, 3705, true, "first identification"},
+        {TabChange, 150, 50, 50, true, "a code below 100 after a tab change"},
+        {TabChange, 3701, 3705, 3705, true, "a variant after a tab change"},
+        {TabChange, 3701, 3701, 3701, true, "the same code after a tab change"},
+        {ReScan, 3701, 3705, 3705, true, "a variant of the same hundreds after ReScan"},
+        {Failed, 3701, 3705, 3705, true, "a variant after a failed identification"},
+        {SetUp, 3701, 3705, 3701, false, "a variant while a model is set up"},
+        {SetUp, 1150, 1199, 1150, false, "a family A variant while a model is set up"},
+        {SetUp, 50, 99, 50, false, "a code below 100 while one is set up"},
+        {SetUp, 3701, 3701, 3701, false, "the same controller again"},
+        {SetUp, 3701, 3805, 3805, true, "other hundreds"},
+        {SetUp, 150, 50, 50, true, "other hundreds, below 100"},
     };
-    for (const auto& s : steps) {
-        Fake->SetRegister(7, 140, static_cast<uint16_t>(s.reported));
-        ASSERT_TRUE(IdentifyController());
-        EXPECT_EQ(ModelCode, s.modelCode);
-        EXPECT_EQ(IdentifiedBefore, s.before) << s.reported;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResetLinkState();
+        CurrentSlaveAddress = 7;
+        if (c.before != Start) {
+            Report(c.previous);
+            ASSERT_TRUE(CheckConnection());
+            ASSERT_EQ(LoadedModelCode, c.previous);
+        }
+        if (c.before == ReScan) Identified = IdentifiedBefore = 0;   // as ReScan leaves them
+        if (c.before == Failed) {
+            Report(-1);
+            ASSERT_FALSE(CheckConnection());
+        }
+        Report(c.reported);
+        DataReadBySetUp = 0;
+        Dialogs->Boxes.clear();
+        if (c.before == TabChange) {
+            Form1->PageControl1Change(Form1);
+        } else {
+            EXPECT_TRUE(CheckConnection());
+        }
+        EXPECT_EQ(ModelCode, c.modelCode);
+        EXPECT_EQ(DataReadBySetUp, c.setUp ? 1 : 0);
+        // The set-up loads the reported code's own definitions; without one the table stays.
+        EXPECT_EQ(LoadedModelCode, c.setUp ? c.reported : c.previous);
+        // Only the set-up's own read talks to the user.
+        EXPECT_EQ(Dialogs->BoxSummaries(),
+                  c.setUp ? std::vector<std::string>{"OK: Read successfully !"} : std::vector<std::string>{});
     }
 }
 

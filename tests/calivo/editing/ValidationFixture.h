@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "calivo/Unit1.h"
+#include "calivo/common/EditState.h"
 #include "calivo/common/FormatState.h"
 #include "calivo/common/ParameterRecord.h"
-#include "calivo/editing/EditState.h"
 #include "calivo/editing/Validation.h"
 #include "calivo/link/LinkState.h"
 #include "tests/support/ProgramFixture.h"
-#include "tests/validate/ValidationPages.h"
+#include "tests/calivo/editing/ValidationPages.h"
 
 struct ValidationOutcome {
     bool Result = false;

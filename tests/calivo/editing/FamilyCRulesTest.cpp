@@ -10,7 +10,7 @@
 #include "calivo/common/FormatState.h"
 #include "calivo/common/NumberText.h"
 #include "calivo/common/ParameterRecord.h"
-#include "tests/validate/ValidationPages.h"
+#include "tests/calivo/editing/ValidationPages.h"
 
 namespace {
 

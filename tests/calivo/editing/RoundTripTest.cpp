@@ -16,7 +16,7 @@
 #include "calivo/common/RegisterFormat.h"
 #include "calivo/common/RegisterImages.h"
 #include "calivo/editing/Encoders.h"
-#include "tests/validate/ValidationPages.h"
+#include "tests/calivo/editing/ValidationPages.h"
 
 namespace {
 

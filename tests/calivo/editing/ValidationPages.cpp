@@ -1,4 +1,4 @@
-#include "tests/validate/ValidationPages.h"
+#include "tests/calivo/editing/ValidationPages.h"
 
 #include <filesystem>
 

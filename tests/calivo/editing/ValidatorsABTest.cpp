@@ -1,7 +1,7 @@
 // Validators of families A and B over the grids of a running program: each case is the model's
 // default page with a few cells changed, and what the user sees (message boxes), the result,
 // the flagged rows and Timer1 afterwards.
-#include "tests/validate/ValidationFixture.h"
+#include "tests/calivo/editing/ValidationFixture.h"
 
 #include "calivo/common/NumberText.h"
 

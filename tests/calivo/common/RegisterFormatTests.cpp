@@ -1,6 +1,7 @@
 // Register value formatting: linear scaling by selector, the display rules by mnemonic, dates,
 // and the decimal classes of families C, E and F, with the module state they read and write.
 
+#include "calivo/ProgramState.h"
 #include "calivo/common/ConvertError.h"
 #include "calivo/common/ParameterRecord.h"
 #include "calivo/common/RegisterFormat.h"
@@ -20,13 +21,6 @@ class RegisterFormatTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetProgramState(); }
     void TearDown() override { ResetProgramState(); }
-
-    static void ResetProgramState()
-    {
-        ResetParameterTable();
-        ResetFormattingState();
-        ClearRegisterImages();
-    }
 
     // The record the tests format: its mnemonic is all these operations read of it.
     static constexpr int Record = 12;

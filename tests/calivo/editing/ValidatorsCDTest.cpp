@@ -1,6 +1,6 @@
 // Validators of families C and D over the grids of a running program, on the models' default
 // pages with a few cells changed.
-#include "tests/validate/ValidationFixture.h"
+#include "tests/calivo/editing/ValidationFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // EditPageIndex the device tab active when the last cell selection ended. EditEditor says which
 // overlay editor holds the pending edit (OverlayEditor in rules/CellEditing.h: 0 none, 1 ComboBox1,
 // 2 Edit1). Whatever hides the editors other than a cell selection must drop the pending edit:
-// DropPendingEdit() in OverlayEditors.h does both.
+// DropPendingEdit() in services/PendingEdit.h does both.
 #include <cstdint>
 
 extern int32_t EditGrid;        // grid of the pending overlay edit, 0 for none
