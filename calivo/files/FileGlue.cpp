@@ -3,7 +3,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/common/ModelFamily.h"
 #include "calivo/common/ParameterFile.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/editing/OverlayEditors.h"
 #include "calivo/link/Branding.h"
 #include "calivo/services/FormGridAccess.h"

@@ -124,7 +124,7 @@ void TForm1::FileOldOpenClick(TObject*)
     else
         CopyRecordsFromFirst(FileImage, ParameterTable);
     RegisterCount = RegisterCountForModel(code);
-    LoadedModelCode = code;  // the table now holds this model's parameters, from the file
+    MarkParameterTableLoaded(code);  // the table now holds this model's parameters, from the file
     // The editors offer the option lists of the family number; without a controller it must be
     // the file's model's, not that of whatever was connected before (or none).
     if (const ModelSetUpRow* row = FindModelSetUpRow(code)) FamilyNumber = row->FamilyNumber;
@@ -171,7 +171,7 @@ void TForm1::FileOldOpenClick9(TObject*)
     SetFileCaption(second);
     TakeDifferingRecords(*display, FileImage, CompareImage, ParameterTable);
     RegisterCount = RegisterCountForModel(code);
-    LoadedModelCode = code;
+    MarkParameterTableLoaded(code);
     ShowFileDisplay(*display);
 }
 

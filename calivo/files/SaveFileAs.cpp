@@ -123,6 +123,7 @@ void TForm1::FileSaveAsTervin(TObject*)
     if (!ConfirmOutOfRange(overwrite)) return;
     // Only now, with every question answered, does the table take the definitions.
     ApplyTervinDefinitions(ParameterTable);
-    if (ModelCode / 100 != 62) LoadedModelCode = 0;  // the table no longer holds the connected model's definitions
+    // The table no longer holds the definitions of another model that may be shown.
+    if (ModelCode / 100 != 62) MarkParameterTableLoaded(0);
     WriteAndReport(target, ParameterTable);
 }

@@ -1,7 +1,7 @@
 #include "calivo/writing/WriteBranchSupport.h"
 
 #include "calivo/Unit1.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/editing/OverlayEditors.h"
 #include "calivo/services/FormGridAccess.h"
 #include "calivo/services/RegisterLink.h"

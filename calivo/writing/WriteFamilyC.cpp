@@ -5,7 +5,7 @@
 #include "calivo/common/FormatState.h"
 #include "calivo/common/ParameterRecord.h"
 #include "calivo/common/RegisterFormat.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/editing/Validation.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/services/FormGridAccess.h"

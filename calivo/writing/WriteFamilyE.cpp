@@ -1,7 +1,7 @@
 // The family E branch of Write Data: the lock, then input, unit, decimal point and the set-point
 // limits one register each, then the fixed blocks of the model.
 #include "calivo/Unit1.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/editing/Encoders.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/writing/FamilyWrites.h"

@@ -13,7 +13,7 @@
 #include "calivo/common/ModelFamily.h"
 #include "calivo/common/NumberText.h"
 #include "calivo/common/ParameterFile.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/files/rules/FileImages.h"
 #include "calivo/files/rules/TervinDefinitions.h"
 #include "calivo/link/Branding.h"

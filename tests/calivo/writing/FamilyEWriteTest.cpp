@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calivo/Unit1.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "tests/calivo/writing/WriteEndToEndFixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/common/BlockReads.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/writing/WriteRun.h"
 #include "tests/calivo/writing/WriteEndToEndFixture.h"

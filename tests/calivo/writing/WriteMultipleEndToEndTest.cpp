@@ -10,7 +10,7 @@
 
 #include "calivo/Forms.h"
 #include "calivo/Unit1.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "tests/support/ProgramFixture.h"
 
