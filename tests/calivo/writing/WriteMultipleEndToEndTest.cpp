@@ -81,10 +81,11 @@ private:
 
 TEST_F(WriteMultipleEndToEndTest, TheEditedSetReachesEveryControllerOfTheRange)
 {
-    // Three controllers of one model, each with a set point of its own, one of another series,
-    // and an address that takes writes but never answers.
+    // Three controllers of one series, each with a set point of its own (the third a variant of
+    // the model: it keeps the set loaded, not its own), one of another series, and an address
+    // that takes writes but never answers.
     Start({"--slave", "2=1150", "--slave", "3=1150", "--set", "3:0=" + std::to_string(SensorWord(30)), "--slave",
-           "4=1150", "--set", "4:0=" + std::to_string(SensorWord(40)), "--slave", "5=3315", "--slave", "6=1150",
+           "4=1155", "--set", "4:0=" + std::to_string(SensorWord(40)), "--slave", "5=3315", "--slave", "6=1150",
            "--silent", "6"},
           6);
     EditSet();
