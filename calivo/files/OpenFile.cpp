@@ -184,5 +184,9 @@ void TForm1::ShowFileSetPage()
     const FileDisplay* display = FileSetDisplayFor(ModelCode);
     if (!display) return;
     CopyDisplayedRecords(*display, FileImage, ParameterTable);
+    // The image may be of another series than the model shown (a connection check since it was
+    // opened): the table then mixes two models, which no read or write may use.
+    const ProgModel prog = FindProgModel(FileImage);
+    if (prog.Found && prog.Code / 100 != ModelCode / 100) MarkParameterTableLoaded(0);
     ShowFileDisplay(*display);
 }

@@ -11,6 +11,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/common/FormatState.h"
 #include "calivo/common/ModelFamily.h"
+#include "calivo/common/ModelState.h"
 #include "calivo/common/NumberText.h"
 #include "calivo/common/ParameterFile.h"
 #include "calivo/common/EditState.h"
@@ -441,6 +442,14 @@ TEST_F(FileCommandsTest, TheFileSetPageShowsTheLastOpenedFile)
     EXPECT_EQ(std::string(Form1->Grid(1)->Cells[2][1]), " ");
     EXPECT_EQ(ModelCode, 250);
     EXPECT_TRUE(Dialogs->Boxes.empty());
+    EXPECT_TRUE(ParameterTableMatchesModel());
+
+    // With another model's code the view still shows the image, but the table it leaves mixes
+    // two models and is no longer taken for the model's own.
+    ModelCode = 150;
+    Form1->ShowFileSetPage();
+    EXPECT_EQ(VisibleGrids(), (std::vector<int>{7, 8, 9, 10, 11, 12}));
+    EXPECT_FALSE(ParameterTableMatchesModel());
 }
 
 // Connected to a profile model of family E (3550), the series rule of a file whose model sits in
