@@ -233,6 +233,31 @@ TEST_F(FileCommandsTest, SaveThenOpenKeepsEveryValueOfEveryFamily)
     }
 }
 
+// Every model the program ships a default file for: its page opened without a controller, saved,
+// opened again and saved again gives the same file and the same values in the grids.
+TEST_F(FileCommandsTest, EveryShippedModelSavesAndReopensUnchanged)
+{
+    for (std::string_view model : DefaultFileModels()) {
+        SCOPED_TRACE(model);
+        OpenOk(DefaultFileAs(model, "source.set"));
+        const std::vector<int> grids = VisibleGrids();
+        ASSERT_FALSE(grids.empty());
+        const std::vector<std::string> shown = ValueCells(grids.front(), grids.back());
+        const std::string first = PathOf("first.set"), second = PathOf("second.set");
+        fs::remove(first);
+        fs::remove(second);
+        Save(first);
+        ASSERT_EQ(Dialogs->BoxSummaries(), Saved(first));
+        OpenOk(first);
+        EXPECT_EQ(VisibleGrids(), grids);
+        EXPECT_EQ(ValueCells(grids.front(), grids.back()), shown);
+        Save(second);
+        ASSERT_EQ(Dialogs->BoxSummaries(), Saved(second));
+        EXPECT_TRUE(FileBytes(first) == FileBytes(second));
+        Dialogs->Boxes.clear();
+    }
+}
+
 TEST_F(FileCommandsTest, SaveNamesQuestionsAndWhatReachesTheDisk)
 {
     OpenOk(DefaultFileAs("Tervin", "source.set"));
