@@ -3,6 +3,9 @@
 // failures, Save then Open, the Tervin definitions file, Compare File and the FileSet view.
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QWidget>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -109,6 +112,9 @@ TEST_F(FileCommandsTest, OpenWithoutAControllerShowsTheFileInItsFamilysGrids)
         EXPECT_EQ(std::string(Form1->Grid(c.grids.front())->Cells[0][0]), "ADDR");
         EXPECT_EQ(Form1->Grid(c.grids.front())->Top, Form1->PageControl1->Top + 30);
         EXPECT_EQ(Form1->Grid(c.grids.back())->Left, Form1->PageControl1->Left + (c.grids.size() == 3 ? 410 : 760));
+        // A screenshot of the real window for people to look at.
+        std::filesystem::create_directories(CALIVO_ARTIFACT_DIR);
+        Form1->Widget()->grab().save(QString(CALIVO_ARTIFACT_DIR) + "/open-file-" + c.model + ".png");
     }
     // One page for all of them.
     EXPECT_EQ(Form1->DeviceSheetList->size(), 1u);
