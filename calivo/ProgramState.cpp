@@ -7,6 +7,7 @@
 #include "calivo/common/ParameterRecord.h"
 #include "calivo/common/RegisterImages.h"
 #include "calivo/editing/Validation.h"
+#include "calivo/files/rules/FileImages.h"
 #include "calivo/link/Branding.h"
 #include "calivo/link/LinkState.h"
 
@@ -20,6 +21,7 @@ void ResetProgramState()
     ResetFormattingState();
     ClearRegisterImages();
     ResetParameterTable();
+    ResetFileImages();
     TitleText.clear();
     BaseCaption.clear();
 }

@@ -54,7 +54,10 @@ TEST(ParameterFile, LoadAndSaveRoundTripByteForByte)
     const ParameterFileWriteResult written = WriteParameterFile(target, table);
     ASSERT_TRUE(written.Written) << written.Detail;
     EXPECT_EQ(original, ReadAllBytes(target));
-    EXPECT_FALSE(std::filesystem::exists(folder / "out.set.writing"));
+    // Nothing but the two files: no temporary file is left behind.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.Path())) ++entries;
+    EXPECT_EQ(entries, 2);
 }
 
 TEST(ParameterFile, SavingReplacesAnExistingFile)
@@ -133,6 +136,23 @@ TEST(ParameterFile, UnterminatedTextsInAFileReadSafely)
     EXPECT_EQ("AAAAAAAAA", table[159].NameString());
     EXPECT_EQ("AA", table[159].AccessString());
     EXPECT_FALSE(table[0].IsReserved());
+}
+
+// A target that cannot be replaced (here a folder of that name) is reported, and the folder
+// is left as it was, without a temporary file.
+TEST(ParameterFile, AFailedReplaceLeavesNoTraceAndSaysWhy)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "busy.set");
+    const auto kept = folder.WriteBytes("busy.set/inside", {1, 2, 3});
+    const ParameterFileWriteResult result = WriteParameterFile(folder / "busy.set", Marked(0x22));
+    EXPECT_FALSE(result.Written);
+    EXPECT_FALSE(result.Detail.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "busy.set"));
+    EXPECT_EQ(ReadAllBytes(kept), (std::vector<unsigned char>{1, 2, 3}));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.Path())) ++entries;
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(ParameterFile, WriteIntoAMissingFolderReportsFailure)
