@@ -71,8 +71,6 @@ int main(int argc, char** argv)
         CreateProgramForms();
         CurrentSlaveAddress = 1;
         Form1->ConnectBtnClick(Form1);  // identifies, sets the model up and reads it
-        // The simulator answers identification at register 5, which family C keeps A2DV in.
-        if (code < 500) Form1->Grid(7)->Cells[2][6] = "10";
 
         std::vector<double> single;
         for (int r = 0; r < runs; ++r) {

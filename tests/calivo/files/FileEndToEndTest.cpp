@@ -49,9 +49,6 @@ TEST_F(FileEndToEndTest, EveryFamilysPageIsSavedAndOpenedAgainUnchanged)
         ASSERT_EQ(ModelCode, c.code);
         ASSERT_EQ(VisibleGrids(), c.grids);
         Form1->Grid(c.grid)->Cells[2][c.row] = c.typed;
-        // The simulator keeps its identification selector (3) in register 5, which family C
-        // shows as A2DV (row 6), far outside A2DV's limits: the user puts a sound value there.
-        if (c.code == 150) Form1->Grid(7)->Cells[2][6] = "10";
         const std::vector<std::string> shown = ValueCells(c.grids.front(), c.grids.back());
 
         const std::string path = (Folder() / ("model" + std::to_string(c.code) + ".set")).string();
