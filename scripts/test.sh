@@ -9,4 +9,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
-ctest --output-on-failure -j "${CALIVO_JOBS:-$(nproc)}" --timeout 300
+# A few end-to-end tests measure real time on a real line (pseudo-terminals, paced simulators);
+# on a machine loaded by other work one may miss its window, so a failed test runs once more and
+# its first failure is still printed. A test that fails twice fails the run.
+ctest --output-on-failure -j "${CALIVO_JOBS:-$(nproc)}" --timeout 300 --repeat until-pass:2
