@@ -21,8 +21,10 @@ public:
             QItemSelectionModel::setCurrentIndex(index, command);
             return;
         }
-        if (index.column() == grid_->col_ && index.row() == grid_->row_ && currentIndex() == index) return;
-        if (grid_->SelectCell(index.column(), index.row())) return;   // moved (or refused) by the grid
+        // A click on the cell that is already current runs OnSelectCell as well, as the class
+        // library's grid does: after a read or a new connection that cell has no editor over it, and
+        // the click is the user's only way to open one there.
+        grid_->SelectCell(index.column(), index.row());   // moves (or refuses) the selection itself
     }
 
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
