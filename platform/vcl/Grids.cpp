@@ -42,9 +42,17 @@ private:
 };
 
 namespace {
+// The class library's grid without in-place editing ignores typed characters. Qt's table would
+// search the column for the typed text and move the selection there, so a value typed while the
+// grid has the focus would carry the editor off to another parameter.
+class GridTable : public QTableWidget {
+public:
+    void keyboardSearch(const QString&) override {}
+};
+
 QTableWidget* MakeTable()
 {
-    auto* t = new QTableWidget();
+    auto* t = new GridTable();
     t->horizontalHeader()->hide();
     t->verticalHeader()->hide();
     t->horizontalHeader()->setMinimumSectionSize(1);

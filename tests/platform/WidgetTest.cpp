@@ -53,8 +53,9 @@ TEST_F(WidgetTest, GridCellsAreColumnFirstAndSelectCellRunsBeforeTheSelectionMov
 }
 
 // The editors set their grids up with no fixed row, which leaves the current cell on row 1 with
-// no editor over it: the user's click there must still open one.
-TEST_F(WidgetTest, AClickOnTheCurrentCellRunsSelectCellToo)
+// no editor over it: the user's click there must still open one, and typing must not carry the
+// selection off to a cell that starts with the typed text.
+TEST_F(WidgetTest, AClickOnTheCurrentCellRunsSelectCellAndTypingMovesNothing)
 {
     auto* g = new TStringGrid(&form, &form);
     g->SetBounds(0, 0, 250, 130);
@@ -77,6 +78,14 @@ TEST_F(WidgetTest, AClickOnTheCurrentCellRunsSelectCellToo)
     click(0);
     EXPECT_EQ(rows, (std::vector<int>{1, 3, 3, 0}));
     EXPECT_EQ(g->Row, 0);
+
+    // Typing into the grid moves nothing, even when another cell starts with the typed text.
+    g->Cells[1][2] = "28";
+    g->Cells[1][4] = "25";
+    table->setFocus();
+    QTest::keyClicks(table, "25");
+    EXPECT_EQ(g->Row, 0);
+    EXPECT_EQ(rows.size(), 4u);
     form.Close();
 }
 
