@@ -74,7 +74,7 @@ uint16_t ModbusCrc(const uint8_t* data, size_t n)
 RtuTiming TimingFor(const LinkSettings& settings)
 {
     const microseconds ch = CharacterTime(settings);
-    return {ch, std::max<microseconds>(ch * 5, std::chrono::milliseconds(20)), InterFrameGap(settings)};
+    return {ch, std::max<microseconds>(ch * 5, std::chrono::milliseconds(50)), InterFrameGap(settings)};
 }
 
 microseconds WireTime(const RtuTiming& timing, size_t bytes)

@@ -25,7 +25,7 @@ struct RtuTiming {
     std::chrono::microseconds interFrame;    // the silence that separates frames
 };
 
-// Byte time-out: 5 character times, but at least 20 ms, since USB serial adapters hand bytes
+// Byte time-out: 5 character times, but at least 50 ms, since USB serial adapters hand bytes
 // over in bursts (a common chip holds them up to 16 ms) and a busy machine wakes a reader late.
 RtuTiming TimingFor(const LinkSettings& settings);
 

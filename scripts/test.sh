@@ -9,5 +9,4 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
-# CALIVO_JOBS also caps the tests run at once: many of them drive the simulator in real time.
 ctest --output-on-failure -j "${CALIVO_JOBS:-$(nproc)}" --timeout 300

@@ -71,7 +71,10 @@ void InitRegisters(int modelCode, RegisterStore& store)
         store.holding[kSelectorRegister] = 0;
         store.holding[kFamilyABCodeRegister] = code;
     } else {
-        store.holding[kSelectorRegister] = 3;
+        // A selector above 2 sends identification to register 140. Register 5 is also a
+        // parameter of most models (family C's A2DV, for one): its defined value stays whenever
+        // it already reads above 2, so a fresh controller's page holds its defaults.
+        if (store.holding[kSelectorRegister] <= 2) store.holding[kSelectorRegister] = 3;
         store.holding[kModelCodeRegister] = code;
         // Controllers of the 24xx series also give their code in register 57, which is
         // consulted when register 140 does not answer.

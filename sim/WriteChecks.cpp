@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "calivo/common/WritePlans.h"
+#include "sim/FamilyEFWriteChecks.h"
 
 namespace sim {
 
@@ -102,6 +103,9 @@ std::string FormatWriteLogEntry(const WriteLogEntry& entry)
 std::string WriteRefusal(char family, const std::vector<uint16_t>& registers, int start,
                          const std::vector<uint16_t>& words)
 {
+    // Families E and F lock with a pass register and keep an S16sb mode of their own.
+    if (family == 'E' || family == 'F')
+        return FamilyEFWriteRefusal(family, registers, start, words);
     const int end = start + static_cast<int>(words.size());
     auto after = [&](int reg) -> uint16_t {
         if (reg >= start && reg < end) return words[static_cast<size_t>(reg - start)];

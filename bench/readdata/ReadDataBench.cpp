@@ -18,7 +18,7 @@
 #include "calivo/common/ModelFamily.h"
 #include "calivo/link/LinkState.h"
 #include "platform/win/WinApi.h"
-#include "tests/support/ProgramState.h"
+#include "calivo/ProgramState.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SimProcess.h"

@@ -1,9 +1,10 @@
-// Write Data of one model of each family built here (A, B and both D variants) against the
+// Write Data of one model of each family (A, B, both D and both E variants, C and F) against the
 // simulator pacing its answers at 9600 baud 8N1, through the real register server. For each model
 // it prints the measured time of the command, the floor (the wire time of every request and
 // answer at that baud with the line's silence after each, plus the waits the command asks for:
-// the validator's 50 ms and the success end's 300 ms), their ratio, and the time a plain libmodbus
-// loop needs to send the same writes to the same paced simulator.
+// the validator's 50 ms, the success end's 300 ms, family C's 200 ms before its device error read),
+// their ratio, and the time a plain libmodbus loop needs to send the same writes to the same paced
+// simulator.
 //
 // Usage: writedata-bench [runs]      (default 3 runs per model; the median is printed)
 #include <algorithm>
@@ -22,7 +23,7 @@
 #include "calivo/common/ModelFamily.h"
 #include "calivo/link/LinkState.h"
 #include "platform/win/WinApi.h"
-#include "tests/support/ProgramState.h"
+#include "calivo/ProgramState.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SimProcess.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
     struct Model {
         const char* family;
         int code;
-    } models[] = {{"A", 1150}, {"B", 3315}, {"D", 250}, {"D2", 550}};
+    } models[] = {{"A", 1150}, {"B", 3315}, {"D", 250}, {"D2", 550}, {"F", 4250}, {"E", 3750}, {"E2", 3850}, {"C", 150}};
 
     std::printf("%-4s %6s %10s %10s %7s %9s %10s %10s %7s\n", "fam", "code", "measured", "floor", "ratio", "requests",
                 "libmodbus", "its floor", "ratio");

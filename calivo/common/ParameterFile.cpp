@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/file/AtomicFile.h"
+
 namespace {
 
 struct FileCloser {
@@ -79,35 +81,10 @@ ParameterFileReadResult ReadParameterFile(const std::filesystem::path& path, Par
 
 ParameterFileWriteResult WriteParameterFile(const std::filesystem::path& path, const ParameterImage& image)
 {
+    const FileWriteResult written = WriteFileAtomically(path.string(), image.data(), ParameterFileSize);
     ParameterFileWriteResult result;
-    std::filesystem::path temporary = path;
-    temporary += ".writing";
-
-    errno = 0;
-    FilePtr file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) {
-        result.Detail = ErrnoText(errno);
-        return result;
-    }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
-    errno = 0;
-    const std::size_t put = std::fwrite(bytes, 1, ParameterFileSize, file.get());
-    const bool flushed = std::fflush(file.get()) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    const int writeError = errno;
-    std::error_code ec;
-    if (put != ParameterFileSize || !flushed || !closed) {
-        result.Detail = writeError != 0 ? ErrnoText(writeError) : "incomplete write";
-        std::filesystem::remove(temporary, ec);
-        return result;
-    }
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        result.Detail = ec.message();
-        std::filesystem::remove(temporary, ec);
-        return result;
-    }
-    result.Written = true;
+    result.Written = written.Written;
+    result.Detail = written.Error;
     return result;
 }
 

@@ -11,9 +11,9 @@
 //   - a file longer than 11 520 bytes is read as its first 160 records; the result says how
 //     many bytes were left unread.
 //
-// Writing produces a file of exactly 11 520 bytes. It writes a temporary file beside the target
-// and renames it over the target, so a failed write never leaves a truncated parameter file
-// in place of a good one.
+// Writing produces a file of exactly 11 520 bytes. It goes through the shared whole-file writer
+// (temporary file beside the target, synced, renamed over it), so a failed write never
+// leaves a truncated parameter file in place of a good one, and "written" means on the disk.
 
 #include "calivo/common/ParameterRecord.h"
 

@@ -6,13 +6,16 @@
 #include <string>
 
 #include "calivo/Unit1.h"
-#include "calivo/editing/rules/CellEditing.h"
-#include "calivo/editing/EditState.h"
-#include "calivo/editing/rules/OptionLists.h"
+#include "calivo/common/EditState.h"
+#include "calivo/common/ModelState.h"
 #include "calivo/editing/OverlayEditors.h"
 #include "calivo/editing/Validation.h"
-#include "calivo/link/LinkState.h"
+#include "calivo/editing/rules/CellEditing.h"
+#include "calivo/editing/rules/OptionLists.h"
 #include "calivo/services/FormGridAccess.h"
+
+// DropPendingEdit (services/PendingEdit.cpp) clears EditEditor to 0 for "no editor".
+static_assert(static_cast<int>(OverlayEditor::None) == 0);
 
 namespace {
 
@@ -171,14 +174,6 @@ void TForm1::StringGridSelectCell(int grid, TObject*, int ACol, int ARow, bool&)
 {
     if (IsFamilyFGrid(grid)) SelectFamilyF(grid, ACol, ARow);
     else SelectFamiliesAToE(grid, ACol, ARow);
-}
-
-void DropPendingEdit()
-{
-    if (!Form1) return;
-    HideEditors();
-    EditGrid = 0;
-    EditEditor = static_cast<int32_t>(OverlayEditor::None);
 }
 
 std::optional<std::string> PendingEditText()

@@ -2,10 +2,11 @@
 // validation flagged go blank for half a second while the notice is hidden.
 
 #include "calivo/Unit1.h"
+#include "calivo/common/EditState.h"
+#include "calivo/common/ModelState.h"
 #include "calivo/common/ParameterRecord.h"
-#include "calivo/editing/EditState.h"
 #include "calivo/editing/Validation.h"
-#include "calivo/link/LinkState.h"
+#include "calivo/services/RegisterLink.h"
 
 #include <cstddef>
 #include <cstdint>

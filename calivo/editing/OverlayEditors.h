@@ -4,11 +4,7 @@
 #include <optional>
 #include <string>
 
-// Hides both overlay editors and forgets the pending edit (EditGrid 0). Everything that hides
-// the editors other than a cell selection calls it: a tab change, a rescan, Read Data, a failed
-// connection check, the write and file commands once they have committed. Otherwise the next
-// selection would write the old edit back over data read or loaded since.
-void DropPendingEdit();
+#include "calivo/services/PendingEdit.h"   // DropPendingEdit
 
 // The VALUE text the pending edit stands for, as a cell selection would commit it into cell
 // (EditCol, EditRow) of grid EditGrid: the chosen item of the list as its option number, or the

@@ -1,10 +1,11 @@
 #include "calivo/editing/Validation.h"
 
 #include "calivo/Unit1.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
+#include "calivo/common/ModelState.h"
 #include "calivo/editing/rules/ValidationCore.h"
-#include "calivo/link/LinkState.h"
 #include "calivo/services/FormGridAccess.h"
+#include "calivo/services/RegisterLink.h"
 
 #include <algorithm>
 #include <cstddef>

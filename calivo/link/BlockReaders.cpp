@@ -160,7 +160,7 @@ bool RunSetUpReader(SetUpReader reader)
 
 void RunSetUpDecoder(SetUpDecoder decoder)
 {
-    if (!TableMatchesConnectedModel()) return;
+    if (!ParameterTableMatchesModel()) return;
     switch (decoder) {
     case SetUpDecoder::None: break;
     case SetUpDecoder::FillGrids7to12: FillGrids7to12(); break;

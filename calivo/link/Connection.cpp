@@ -1,29 +1,17 @@
 // Controller identification and the connection check.
 #include "calivo/Unit1.h"
-#include "calivo/editing/EditState.h"
-#include "calivo/editing/OverlayEditors.h"
+#include "calivo/catalogue/OptionCatalogue.h"
+#include "calivo/common/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/link/ModelSetUp.h"
-#include "calivo/catalogue/OptionCatalogue.h"
+#include "calivo/services/PendingEdit.h"
 #include "platform/win/WinApi.h"
-
-int32_t ModelCode = 0;
-int32_t Identified = 0;
-int32_t IdentifiedBefore = 0;
-unsigned char ControllerConnected = 0;
-int32_t FamilyNumber = 0;
-unsigned char DataReadBySetUp = 0;
-int32_t LoadedModelCode = 0;
 
 void ResetLinkState()
 {
     ResponseBuffer.fill(0);
-    ModelCode = Identified = IdentifiedBefore = 0;
-    ControllerConnected = 0;
     CurrentSlaveAddress = 0;
-    FamilyNumber = 0;
-    DataReadBySetUp = 0;
-    LoadedModelCode = 0;
+    ResetModelState();
 }
 
 namespace {
@@ -61,9 +49,15 @@ bool IdentifyController()
         }
     }
     Identified = 1;
-    // Every newly identified code is taken, so a controller of another variant (or a code below
-    // 100) is set up with its own definitions rather than the previous controller's.
-    if (code != ModelCode) {
+    // The set-up runs after this identification when nothing is set up (program start, after
+    // ReScan or a failed identification), when a tab change has cleared the model code, or when
+    // the hundreds change. It then always gets the code the controller reported, so a code below
+    // 100 is set up too and a variant never inherits another controller's last two digits.
+    // A controller of the same hundreds while a model is set up keeps the model code and what is
+    // loaded: Write Multiple checks each address that way, and a parameter file opened over a
+    // connected controller keeps its own code and values.
+    const bool setUpWillRun = IdentifiedBefore == 0 || ModelCode == 0 || code / 100 != ModelCode / 100;
+    if (setUpWillRun) {
         IdentifiedBefore = 0;
         ModelCode = code;
     }

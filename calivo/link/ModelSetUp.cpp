@@ -93,7 +93,7 @@ void SetUpModel()
     if (!row) {
         // No definitions exist for this model: reading would decode into another model's table
         // and writing would send it another model's parameters.
-        LoadedModelCode = 0;
+        MarkParameterTableLoaded(0);
         DisableReadAndWrite();
         Application->MessageBox("The controller at address " + std::to_string(CurrentSlaveAddress) +
                                     " reports model code " + std::to_string(code) +
@@ -104,11 +104,11 @@ void SetUpModel()
 
     FamilyNumber = row->FamilyNumber;
     if (!LoadParameterFile(row->DefaultFileName())) {
-        LoadedModelCode = 0;
+        MarkParameterTableLoaded(0);
         DisableReadAndWrite();
         return;
     }
-    LoadedModelCode = code;
+    MarkParameterTableLoaded(code);
 
     TTabSheet* sheet = Form1->PageControl1->ActivePage();
     auto caption = [&] {

@@ -1,13 +1,13 @@
 // The Read Data command: re-identifies the controller, then reads and decodes every parameter of
 // its model family into the VALUE column of the family's grids.
 #include "calivo/Unit1.h"
-#include "calivo/editing/EditState.h"
-#include "calivo/editing/OverlayEditors.h"
+#include "calivo/common/EditState.h"
 #include "calivo/link/BlockReaders.h"
 #include "calivo/link/Decoders.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/link/ReadSupport.h"
 #include "calivo/services/CommandSequence.h"
+#include "calivo/services/PendingEdit.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void RefuseRead()
 void ReadFamilyD(int variant)
 {
     TForm1* f = Form1;
-    if (!TableMatchesConnectedModel()) return RefuseRead();
+    if (!ParameterTableMatchesModel()) return RefuseRead();
     SetReadCommandsEnabled(false, false);
     if (!(variant == 2 ? ReadLimitRegisters2() : ReadLimitRegisters())) {
         Abandon();
@@ -69,7 +69,7 @@ void ReadFamilyD(int variant)
 void ReadFamilyC()
 {
     TForm1* f = Form1;
-    if (!TableMatchesConnectedModel()) return RefuseRead();
+    if (!ParameterTableMatchesModel()) return RefuseRead();
     SetReadCommandsEnabled(false, true);
     if (!ReadPage148()) {
         // The reader has reported it and unlocked the commands.
@@ -87,7 +87,7 @@ void ReadFamilyC()
 bool ReadFamilyAB(char family)
 {
     TForm1* f = Form1;
-    if (!TableMatchesConnectedModel()) {
+    if (!ParameterTableMatchesModel()) {
         RefuseRead();
         return false;
     }
@@ -122,7 +122,7 @@ bool ReadFamilyAB(char family)
 bool ReadFamilyE(int variant)
 {
     TForm1* f = Form1;
-    if (!TableMatchesConnectedModel()) {
+    if (!ParameterTableMatchesModel()) {
         RefuseRead();
         return false;
     }
@@ -145,7 +145,7 @@ bool ReadFamilyE(int variant)
 bool ReadFamilyF()
 {
     TForm1* f = Form1;
-    if (!TableMatchesConnectedModel()) {
+    if (!ParameterTableMatchesModel()) {
         RefuseRead();
         return false;
     }
@@ -233,5 +233,5 @@ void TForm1::ReadClick(TObject*)
     // Common end.
     ProgressLabel->Caption = "  ";
     SetReadCommandsEnabled(true, true);
-    if (!TableMatchesConnectedModel()) LockWriteCommands();
+    if (!ParameterTableMatchesModel()) LockWriteCommands();
 }

@@ -61,8 +61,6 @@ void ReportIncompleteRead(char family)
     ShowReadFailure(TimeOutErrorText);
 }
 
-bool TableMatchesConnectedModel() { return LoadedModelCode != 0 && LoadedModelCode == ModelCode; }
-
 void ReportTableNotLoaded()
 {
     MessageBox(nullptr,

@@ -50,8 +50,6 @@ void ShowReadFailure(const char* text);
 // controller's, and "TimeOut Error, Please retry again." is shown.
 void ReportIncompleteRead(char family);
 
-// True when the parameter table holds the definitions of the connected model, the only table
-// the decoders may fill the grids from.
-bool TableMatchesConnectedModel();
-// The message of a read refused because the table is not the connected model's.
+// The message of a read refused because the parameter table does not hold the definitions of the
+// current model (ParameterTableMatchesModel, common/ModelState.h).
 void ReportTableNotLoaded();

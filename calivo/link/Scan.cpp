@@ -1,13 +1,13 @@
 // The bus scan, the device tabs and the scan-range dialog.
 #include "calivo/Forms.h"
 #include "calivo/Unit1.h"
+#include "calivo/common/EditState.h"
 #include "calivo/common/NumberText.h"
-#include "calivo/editing/EditState.h"
-#include "calivo/editing/OverlayEditors.h"
 #include "calivo/link/Branding.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/link/ModelSetUp.h"
 #include "calivo/services/CommandSequence.h"
+#include "calivo/services/PendingEdit.h"
 #include "platform/win/WinApi.h"
 
 namespace {

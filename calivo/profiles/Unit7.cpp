@@ -4,8 +4,6 @@
 // controller, the grids and the files.
 #include "calivo/profiles/Unit7.h"
 
-#include <filesystem>
-#include <fstream>
 
 #include "calivo/Unit1.h"
 #include "calivo/catalogue/OptionCatalogue.h"
@@ -13,7 +11,7 @@
 #include "calivo/link/LinkState.h"
 #include "calivo/services/CommandSequence.h"
 #include "calivo/services/RegisterLink.h"
-#include "platform/file/AtomicFile.h"
+#include "calivo/profiles/BackupFiles.h"
 #include "platform/win/WinApi.h"
 
 TForm7* Form7 = nullptr;
@@ -519,44 +517,21 @@ void TForm7::BackupProfileToFile(int n)
 {
     ProfileImage image{};
     if (!ReadProfileImage(n, image, true)) return;
-    TSaveDialog* dialog = Form1->SaveDialog1;
-    dialog->FilterIndex = 3;
-    dialog->InitialDir = ApplicationFolder();
-    dialog->FileName = "P" + IntToStr(n);
-    const bool chosen = dialog->Execute();
-    dialog->FilterIndex = 1;
-    if (!chosen) return;
-    const std::string name = NameWithExtension(dialog->FileName, ".pst");
-    const FileWriteResult written = WriteFileAtomically(name, image.data(), image.size());
-    if (!written) {
-        MessageBox(nullptr, name + " could not be saved: " + written.Error, "Save File AS", MB_OK | MB_ICONERROR);
-        return;
-    }
-    MessageBox(nullptr, name + " is saved successfully.", "Save File AS", MB_OKCANCEL);
+    if (const std::optional<std::string> chosen = ChooseFileToSave(3, "P" + IntToStr(n)))
+        SaveWithMessage(NameWithExtension(*chosen, ".pst"), image.data(), image.size());
 }
 
 void TForm7::RestoreProfileFromFile(int n)
 {
-    TOpenDialog* dialog = Form1->OpenDialog1;
-    dialog->FilterIndex = 2;
-    dialog->InitialDir = ApplicationFolder();
-    const bool chosen = dialog->Execute();
-    dialog->FilterIndex = 1;
+    const std::optional<std::string> chosen = ChooseBackupToOpen();
     if (!chosen) return;
-
-    const std::string name = dialog->FileName;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(name, ec);
-    std::ifstream in(name, std::ios::binary);
-    if (ec || !in) {
-        Fail(name + " cannot be opened" + (ec ? ": " + ec.message() : std::string()) + ".");
+    const FileHead head = ReadFileHead(*chosen, ProfileImageSize);
+    if (!head.Read) {
+        Fail(*chosen + " cannot be read: " + head.Error + ".");
         return;
     }
-    std::vector<unsigned char> file(static_cast<size_t>(std::min<std::uintmax_t>(size, ProfileImageSize)));
-    if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()))) {
-        Fail(name + " cannot be read.");
-        return;
-    }
+    const std::vector<unsigned char>& file = head.Bytes;
+    const std::uintmax_t size = head.Size;
 
     const BlockAnswer model = ReadBlock(CurrentSlaveAddress, ProfileModelRegister, 1);
     Delay(500);
@@ -597,16 +572,9 @@ void TForm7::SaveProfileAsText(int n)
 {
     ProfileImage image{};
     if (!ReadProfileImage(n, image, false)) return;
-    TSaveDialog* dialog = Form1->SaveDialog1;
-    dialog->FilterIndex = 2;
-    dialog->InitialDir = ApplicationFolder();
-    dialog->FileName = "P" + IntToStr(n);
-    const bool chosen = dialog->Execute();
-    dialog->FilterIndex = 1;
+    const std::optional<std::string> chosen = ChooseFileToSave(2, "P" + IntToStr(n));
     if (!chosen) return;
-    const std::string name = NameWithExtension(dialog->FileName, ".txt");
     std::string text;
     for (const std::string& line : ProfileTextLines(image, n)) text += line + "\r\n";
-    const FileWriteResult written = WriteFileAtomically(name, text);
-    if (!written) MessageBox(nullptr, name + " could not be saved: " + written.Error, "Save File AS", MB_OK | MB_ICONERROR);
+    SaveWithMessage(NameWithExtension(*chosen, ".txt"), text.data(), text.size(), true);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calivo/profiles/rules/ProfileRules.h"
+#include "calivo/profiles/rules/ProgramRules.h"
 #include "platform/vcl/Vcl.h"
 
 class CommandSequence;

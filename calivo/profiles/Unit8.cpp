@@ -3,15 +3,13 @@
 // the controller, the grid and the files.
 #include "calivo/profiles/Unit8.h"
 
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "calivo/Unit1.h"
 #include "calivo/common/NumberText.h"
 #include "calivo/services/CommandSequence.h"
 #include "calivo/services/RegisterLink.h"
-#include "platform/file/AtomicFile.h"
+#include "calivo/profiles/BackupFiles.h"
 #include "platform/win/WinApi.h"
 
 TForm8* Form8 = nullptr;
@@ -364,45 +362,25 @@ void TForm8::BackupProgramToFile()
     }
     const ProgramImage image = MakeProgramImage(CopyResponseBytes(a));
 
-    TSaveDialog* dialog = Form1->SaveDialog1;
-    dialog->FilterIndex = 3;
-    dialog->InitialDir = ApplicationFolder();
-    const bool chosen = dialog->Execute();
-    dialog->FilterIndex = 1;
-    if (!chosen) return;
-    const std::string name = ProgramBackupName(dialog->FileName);
-    const FileWriteResult written = WriteFileAtomically(name, image.data(), image.size());
-    if (!written) {
-        MessageBox(nullptr, name + " could not be saved: " + written.Error, "Save File AS", MB_OK | MB_ICONERROR);
-        return;
-    }
-    MessageBox(nullptr, name + " is saved successfully.", "Save File AS", MB_OKCANCEL);
+    if (const std::optional<std::string> chosen = ChooseFileToSave(3, std::nullopt))
+        SaveWithMessage(NameWithExtension(*chosen, ".pst"), image.data(), image.size());
 }
 
 void TForm8::LoadProgramFromFile(TStringGrid* grid, TComboBox* combo, TEdit* edit)
 {
-    TOpenDialog* dialog = Form1->OpenDialog1;
-    dialog->FilterIndex = 2;
-    dialog->InitialDir = ApplicationFolder();
-    const bool chosen = dialog->Execute();
-    dialog->FilterIndex = 1;
+    const std::optional<std::string> chosen = ChooseBackupToOpen();
     if (!chosen) return;
 
     // The whole file is checked before the grid is touched: a short, long or foreign file
     // (a profile backup shares the extension) would otherwise show as a program.
-    const std::string name = dialog->FileName;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(name, ec);
-    std::ifstream in(name, std::ios::binary);
-    if (ec || !in) {
-        Warn(name + " cannot be opened" + (ec ? ": " + ec.message() : std::string()) + ".");
+    const std::string& name = *chosen;
+    const FileHead file = ReadFileHead(name, ProgramImageSize);
+    if (!file.Read) {
+        Warn(name + " cannot be read: " + file.Error + ".");
         return;
     }
-    std::vector<unsigned char> bytes(std::min<std::uintmax_t>(size, ProgramImageSize));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        Warn(name + " cannot be read.");
-        return;
-    }
+    const std::vector<unsigned char>& bytes = file.Bytes;
+    const std::uintmax_t size = file.Size;
     if (const std::optional<std::string> why = CheckProgramImage(bytes, size)) {
         Warn(name + " is not a program backup: " + *why + ".");
         return;

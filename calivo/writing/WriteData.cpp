@@ -3,7 +3,6 @@
 #include "calivo/Unit1.h"
 #include "calivo/common/ModelFamily.h"
 #include "calivo/link/LinkState.h"
-#include "calivo/link/ReadSupport.h"
 #include "calivo/writing/FamilyWrites.h"
 
 namespace {
@@ -16,7 +15,7 @@ void RunWrite(WriteRunKind kind)
     const std::int32_t c = ModelCode;
     // Without the connected model's definitions in the parameter table the page would be encoded
     // with another model's ranges.
-    if (FindModelSetUpRow(c) && !TableMatchesConnectedModel()) {
+    if (FindModelSetUpRow(c) && !ParameterTableMatchesModel()) {
         run.FailureEnd("No parameter definitions are loaded for model code " + std::to_string(c) +
                        ", so its values cannot be written. Please reconnect the controller.");
         return;

@@ -4,7 +4,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/common/FormatState.h"
 #include "calivo/common/ParameterRecord.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/editing/Validation.h"
 #include "calivo/editing/rules/Encoders.h"
 #include "calivo/services/FormGridAccess.h"

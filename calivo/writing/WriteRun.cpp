@@ -2,7 +2,7 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/common/ModelFamily.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/editing/rules/CellEditing.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/services/RegisterLink.h"
@@ -109,7 +109,7 @@ void WriteRun::SuccessEnd(const SuccessStyle& style)
     f->ProgressLabel->Caption = style.Label;
     Finish();
     if (style.ClearRevalidate == SuccessStyle::Revalidate::ClearBeforeMessage) RevalidateOnSelect = 0;
-    Application->MessageBox(WroteSuccessText, "OK", MB_OK);
+    Application->MessageBox(style.Message, "OK", MB_OK);
 }
 
 void WriteRun::FailureEnd(const std::string& text, const std::string& title, int flags, bool ownedByMainWindow,

@@ -51,6 +51,8 @@ enum class WriteRunKind {
 struct SuccessStyle {
     const char* Label = " ";
     enum class Revalidate { ClearFirst, ClearBeforeMessage, Keep } ClearRevalidate = Revalidate::ClearFirst;
+    // The message under "OK" (family F's S16sb mode step has its own).
+    const char* Message = WroteSuccessText;
 };
 
 class WriteRun {
@@ -84,7 +86,7 @@ public:
     void Advance(int by = 1);
 
     // The success end: bar full, 300 ms, bar 0, label, the four commands enabled, "Wrote
-    // successfully !" under "OK", owned by the main window.
+    // successfully !" (or the style's message) under "OK", owned by the main window.
     void SuccessEnd(const SuccessStyle& style);
     // The failure end: bar 0, label, the four commands enabled, then the message box.
     void FailureEnd(const std::string& text, const std::string& title = "Error", int flags = MB_ICONERROR,

@@ -89,3 +89,36 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
     result.Written = true;
     return result;
 }
+
+FileHead ReadFileHead(const std::string& path, std::size_t maxBytes)
+{
+    FileHead head;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        head.Error = ec ? ec.message() : "not a file";
+        return head;
+    }
+    head.Size = std::filesystem::file_size(path, ec);
+    const int fd = ec ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        head.Error = ec ? ec.message() : ErrnoText(errno);
+        return head;
+    }
+    head.Bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(head.Size, maxBytes)));
+    std::size_t done = 0;
+    int error = 0;
+    while (done < head.Bytes.size()) {
+        const ssize_t n = ::read(fd, head.Bytes.data() + done, head.Bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (done != head.Bytes.size()) {
+        head.Error = error ? ErrnoText(error) : "the file became shorter while it was read";
+        return head;
+    }
+    head.Read = true;
+    return head;
+}

@@ -5,6 +5,8 @@
 // caller never reports "saved" for what is not on disk. Plain POSIX, no toolkit: the program,
 // its rules, the register server and the installer all write their files through it.
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -23,3 +25,13 @@ inline FileWriteResult WriteFileAtomically(const std::string& path, std::string_
 // Tests make the next writes fail as a full disk would (after `bytesAccepted` bytes of a
 // file); a negative value turns the injection off.
 void SetFileWriteFailureForTests(long long bytesAccepted);
+
+// A file's size and its first bytes (at most `maxBytes`), for readers that check a file's size
+// and content before they take anything from it.
+struct FileHead {
+    bool Read = false;
+    std::uintmax_t Size = 0;
+    std::vector<unsigned char> Bytes;
+    std::string Error;   // the system's reason when Read is false
+};
+FileHead ReadFileHead(const std::string& path, std::size_t maxBytes);

@@ -106,6 +106,9 @@ public:
                         QString::fromStdString(VclFilterToQt(call.Filter)));
         dlg.setAcceptMode(call.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dlg.setFileMode(call.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        // As the class library's save dialog without its overwrite prompt: the program asks
+        // itself, about the name it will really write.
+        if (call.Save) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (!call.DefaultExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(call.DefaultExt));
         if (!call.FileName.empty()) dlg.selectFile(QString::fromStdString(call.FileName));
         const QStringList filters = dlg.nameFilters();

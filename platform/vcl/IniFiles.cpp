@@ -64,6 +64,12 @@ std::vector<std::string> ReadLines(const std::string& path, bool& exists, std::s
     return lines;
 }
 
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    bool exists = false;
+    return ReadLines(path, exists);
+}
+
 bool IsSectionHeader(const std::string& trimmed, std::string* name)
 {
     if (trimmed.size() < 2 || trimmed.front() != '[') return false;
@@ -73,104 +79,193 @@ bool IsSectionHeader(const std::string& trimmed, std::string* name)
     return true;
 }
 
+std::string Unquote(std::string value)
+{
+    if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
+                              (value.front() == '\'' && value.back() == '\'')))
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// The body [first, end) of the first section of that name; header is -1 when it is missing.
+struct SectionRange {
+    int header = -1;
+    int first = -1;
+    int end = -1;
+};
+
+SectionRange FindSection(const std::vector<std::string>& lines, const std::string& section)
+{
+    SectionRange r;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string name;
+        if (!IsSectionHeader(Trim(lines[i]), &name)) continue;
+        if (r.header >= 0) {
+            r.end = static_cast<int>(i);
+            return r;
+        }
+        if (SameText(name, section)) {
+            r.header = static_cast<int>(i);
+            r.first = static_cast<int>(i) + 1;
+        }
+    }
+    if (r.header >= 0) r.end = static_cast<int>(lines.size());
+    return r;
+}
+
+// Key and value of an entry line; false for blank, comment and other lines.
+bool SplitEntry(const std::string& raw, std::string& key, std::string& value)
+{
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == ';') return false;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    key = Trim(line.substr(0, eq));
+    value = Unquote(Trim(line.substr(eq + 1)));
+    return true;
+}
+
+int FindKey(const std::vector<std::string>& lines, const SectionRange& r, const std::string& key)
+{
+    if (r.header < 0) return -1;
+    for (int i = r.first; i < r.end; ++i) {
+        std::string k, v;
+        if (SplitEntry(lines[static_cast<size_t>(i)], k, v) && SameText(k, key)) return i;
+    }
+    return -1;
+}
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+void SetEntry(std::vector<std::string>& lines, const std::string& section, const std::string& key,
+              const std::string& value)
+{
+    SectionRange r = FindSection(lines, section);
+    int at = FindKey(lines, r, key);
+    if (at >= 0) {
+        std::string k, v;
+        SplitEntry(lines[static_cast<size_t>(at)], k, v);
+        lines[static_cast<size_t>(at)] = k + "=" + value;
+    } else if (r.header < 0) {
+        if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
+        lines.push_back("[" + section + "]");
+        lines.push_back(key + "=" + value);
+    } else {
+        // After the section's last non-blank line, so blank lines keep separating sections.
+        int insertAt = r.first;
+        for (int i = r.first; i < r.end; ++i)
+            if (!Trim(lines[static_cast<size_t>(i)]).empty()) insertAt = i + 1;
+        lines.insert(lines.begin() + insertAt, key + "=" + value);
+    }
+}
+
 } // namespace
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const
 {
-    bool exists = false;
-    std::vector<std::string> lines = ReadLines(path_, exists);
-    bool inSection = false;
-    for (const std::string& raw : lines) {
-        std::string line = Trim(raw);
-        std::string name;
-        if (IsSectionHeader(line, &name)) {
-            // The first matching section is the one that counts.
-            if (inSection) break;
-            inSection = SameText(name, section);
-            continue;
-        }
-        if (!inSection || line.empty() || line[0] == ';') continue;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        if (!SameText(Trim(line.substr(0, eq)), key)) continue;
-        std::string value = Trim(line.substr(eq + 1));
-        if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
-                                  (value.front() == '\'' && value.back() == '\'')))
-            value = value.substr(1, value.size() - 2);
-        return value;
-    }
-    return def;
+    std::vector<std::string> lines = ReadLines(path_);
+    int at = FindKey(lines, FindSection(lines, section), key);
+    if (at < 0) return def;
+    std::string k, v;
+    SplitEntry(lines[static_cast<size_t>(at)], k, v);
+    return v;
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const
 {
     std::string s = ReadString(section, key, "");
     if (s.empty()) return def;
+    int base = 10;
+    size_t skip = 0;
+    if (s[0] == '$') base = 16, skip = 1;
+    else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) base = 16, skip = 2;
+    std::string digits = s.substr(skip);
+    if (digits.empty() || digits[0] == ' ' || digits[0] == '\t') return def;
     try {
         size_t used = 0;
-        long v = s.size() > 2 && (s[0] == '$') ? std::stol(s.substr(1), &used, 16) : std::stol(s, &used, 10);
-        if (used != s.size() - (s[0] == '$' ? 1 : 0)) return def;
+        long long v = std::stoll(digits, &used, base);
+        if (used != digits.size()) return def;
+        if (base == 16 && v >= 0 && v <= 0xFFFFFFFFLL) return static_cast<int>(static_cast<unsigned>(v));
+        if (v < -2147483648LL || v > 2147483647LL) return def;
         return static_cast<int>(v);
     } catch (...) {
         return def;
     }
 }
 
-bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+bool TIniFile::SectionExists(const std::string& section) const
 {
-    bool exists = false;
-    Text text;
-    bool unreadable = false;
+    return FindSection(ReadLines(path_), section).header >= 0;
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const
+{
+    std::vector<std::string> lines = ReadLines(path_);
+    return FindKey(lines, FindSection(lines, section), key) >= 0;
+}
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
+{
+    std::vector<std::string> keys;
+    for (const auto& kv : ReadSectionValues(section)) keys.push_back(kv.first);
+    return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(const std::string& section) const
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::vector<std::string> lines = ReadLines(path_);
+    SectionRange r = FindSection(lines, section);
+    if (r.header < 0) return out;
+    for (int i = r.first; i < r.end; ++i) {
+        std::string k, v;
+        if (SplitEntry(lines[static_cast<size_t>(i)], k, v)) out.emplace_back(k, v);
+    }
+    return out;
+}
+
+bool TIniFile::Load(Text& text)
+{
+    bool exists = false, unreadable = false;
     text.lines = ReadLines(path_, exists, &text.eol, &text.bom, &unreadable);
     if (unreadable) {
         lastError_ = "the file cannot be read";
         return false;
     }
-    std::vector<std::string>& lines = text.lines;
-    int sectionLine = -1, insertAt = -1;
-    bool inSection = false, written = false;
-    for (size_t i = 0; i < lines.size() && !written; ++i) {
-        std::string line = Trim(lines[i]);
-        std::string name;
-        if (IsSectionHeader(line, &name)) {
-            if (inSection) break;
-            inSection = SameText(name, section);
-            if (inSection) sectionLine = static_cast<int>(i), insertAt = static_cast<int>(i) + 1;
-            continue;
-        }
-        if (!inSection) continue;
-        if (!line.empty()) insertAt = static_cast<int>(i) + 1;
-        if (line.empty() || line[0] == ';') continue;
-        size_t eq = line.find('=');
-        if (eq != std::string::npos && SameText(Trim(line.substr(0, eq)), key)) {
-            lines[i] = Trim(line.substr(0, eq)) + "=" + value;
-            written = true;
+    return true;
+}
+
+bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    return WriteStrings(section, {{key, value}});
+}
+
+bool TIniFile::WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    for (const auto& [key, value] : entries) {
+        if (HasLineBreak(section) || section.find(']') != std::string::npos || HasLineBreak(key) ||
+            key.find('=') != std::string::npos || Trim(key).empty() || HasLineBreak(value)) {
+            lastError_ = "an INI entry must fit on one line: [" + section + "] " + key;
+            return false;
         }
     }
-    if (!written) {
-        if (sectionLine < 0) {
-            if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
-            lines.push_back("[" + section + "]");
-            lines.push_back(key + "=" + value);
-        } else {
-            lines.insert(lines.begin() + insertAt, key + "=" + value);
-        }
-    }
+    Text text;
+    if (!Load(text)) return false;
+    for (const auto& [key, value] : entries) SetEntry(text.lines, section, key, value);
     return Save(text);
+}
+
+bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value)
+{
+    return WriteString(section, key, std::to_string(value));
 }
 
 bool TIniFile::DeleteKey(const std::string& section, const std::string& key)
 {
-    bool exists = false;
     Text text;
-    bool unreadable = false;
-    text.lines = ReadLines(path_, exists, &text.eol, &text.bom, &unreadable);
     lastError_.clear();
-    if (unreadable) {
-        lastError_ = "the file cannot be read";
-        return false;
-    }
+    if (!Load(text)) return false;
     bool inSection = false, removed = false;
     std::vector<std::string> kept;
     for (const std::string& raw : text.lines) {
@@ -192,16 +287,36 @@ bool TIniFile::DeleteKey(const std::string& section, const std::string& key)
     return Save(text);
 }
 
+bool TIniFile::EraseSection(const std::string& section)
+{
+    Text text;
+    lastError_.clear();
+    if (!Load(text)) return false;
+    bool inSection = false, removed = false;
+    std::vector<std::string> kept;
+    for (const std::string& raw : text.lines) {
+        std::string name;
+        if (IsSectionHeader(Trim(raw), &name)) inSection = SameText(name, section);
+        if (inSection) {
+            removed = true;
+            continue;
+        }
+        kept.push_back(raw);
+    }
+    if (!removed) return true;
+    text.lines = std::move(kept);
+    return Save(text);
+}
+
 bool TIniFile::Save(const Text& text)
 {
+    if (path_.empty()) {
+        lastError_ = "no file to write to";
+        return false;
+    }
     std::string bytes = text.bom ? "\xEF\xBB\xBF" : "";
     for (const std::string& l : text.lines) bytes += l + text.eol;
     FileWriteResult result = WriteFileAtomically(path_, bytes);
     lastError_ = result.Error;
     return result.Written;
-}
-
-bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value)
-{
-    return WriteString(section, key, std::to_string(value));
 }

@@ -5,25 +5,43 @@
 // replaces the whole file at once (temporary file, synced, renamed), so a failed write leaves
 // the old file as it was.
 #include <string>
+#include <utility>
+#include <vector>
 
 class TIniFile {
 public:
     explicit TIniFile(std::string path) : path_(std::move(path)) {}
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& def) const;
+    // Decimal, or hexadecimal after "$" or "0x"; anything else gives the default.
     int ReadInteger(const std::string& section, const std::string& key, int def) const;
-    // Returns false when the file cannot be written; LastError() then says why.
+    bool SectionExists(const std::string& section) const;
+    bool ValueExists(const std::string& section, const std::string& key) const;
+    // The keys of the first section of that name, in file order.
+    std::vector<std::string> ReadSection(const std::string& section) const;
+    // Its entries as (key, value) pairs, in file order, values read as ReadString reads them.
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(const std::string& section) const;
+
+    // Returns false when the file cannot be written; LastError() then says why. An entry that
+    // could not be stored as one line (a line break in it, '=' in a key, ']' in a section name)
+    // is refused the same way.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInteger(const std::string& section, const std::string& key, int value);
+    // Several entries of one section with one rewrite of the file; the same result as writing
+    // them one by one.
+    bool WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
     // Removes every line of the key from every section of that name, so that no lookup finds
     // it afterwards. True when nothing was left to remove or the file was written.
     bool DeleteKey(const std::string& section, const std::string& key);
+    // Removes every section of that name with its entries; true when there was none.
+    bool EraseSection(const std::string& section);
     const std::string& FileName() const { return path_; }
     // Why the last write failed ("No space left on device"); empty after one that did not.
     const std::string& LastError() const { return lastError_; }
 
 private:
     struct Text;
+    bool Load(Text& text);
     bool Save(const Text& text);
 
     std::string path_;

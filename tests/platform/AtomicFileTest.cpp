@@ -70,4 +70,21 @@ TEST_F(AtomicFileTest, AFolderThatCannotBeWrittenIsReported)
     }
 }
 
+TEST_F(AtomicFileTest, AFileHeadGivesTheSizeAndAtMostTheBytesAsked)
+{
+    const fs::path file = dir / "P1.pst";
+    ASSERT_TRUE(WriteFileAtomically(file.string(), std::string(2000, 'z')));
+    const FileHead head = ReadFileHead(file.string(), 1500);
+    EXPECT_TRUE(head.Read);
+    EXPECT_EQ(head.Size, 2000u);
+    EXPECT_EQ(head.Bytes, std::vector<unsigned char>(1500, 'z'));
+    const FileHead small = ReadFileHead(file.string(), 1 << 20);
+    EXPECT_EQ(small.Bytes.size(), 2000u);
+    for (const fs::path& bad : {dir / "missing.pst", dir}) {
+        const FileHead h = ReadFileHead(bad.string(), 10);
+        EXPECT_FALSE(h.Read) << bad;
+        EXPECT_FALSE(h.Error.empty());
+    }
+}
+
 }  // namespace

@@ -9,7 +9,7 @@
 #include "calivo/Unit4.h"
 #include "calivo/common/ModelFamily.h"
 #include "platform/win/WinApi.h"
-#include "tests/support/ProgramState.h"
+#include "calivo/ProgramState.h"
 
 FakeClock::FakeClock()
 {

@@ -238,11 +238,6 @@ std::optional<RestoreRefusal> CheckRestoreImage(const std::vector<unsigned char>
     return std::nullopt;
 }
 
-std::string NameWithExtension(const std::string& chosen, std::string_view extension)
-{
-    return chosen.find(extension) == std::string::npos ? chosen + std::string(extension) : chosen;
-}
-
 std::vector<std::string> ProfileTextLines(const ProfileImage& image, int n)
 {
     const int decimals = image[21];

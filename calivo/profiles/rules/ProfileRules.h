@@ -114,8 +114,6 @@ struct RestoreRefusal {
 std::optional<RestoreRefusal> CheckRestoreImage(const std::vector<unsigned char>& file, std::uintmax_t fileSize,
                                                 int controllerCode, int n);
 
-// The file name a backup or export is saved under: `extension` added unless it occurs already.
-std::string NameWithExtension(const std::string& chosen, std::string_view extension);
 
 // ---- Text export ----------------------------------------------------------------------------
 

@@ -261,9 +261,9 @@ ProgramImage MakeProgramImage(const unsigned char* registerBytes)
     return image;
 }
 
-std::string ProgramBackupName(const std::string& chosen)
+std::string NameWithExtension(const std::string& chosen, std::string_view extension)
 {
-    return chosen.find(".pst") == std::string::npos ? chosen + ".pst" : chosen;
+    return chosen.find(extension) == std::string::npos ? chosen + std::string(extension) : chosen;
 }
 
 std::optional<std::string> CheckProgramImage(const std::vector<unsigned char>& bytes, std::uintmax_t fileSize)

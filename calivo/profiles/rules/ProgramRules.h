@@ -120,8 +120,9 @@ using ProgramImage = std::array<unsigned char, ProgramImageSize>;
 
 // An image of the 124 register bytes, the rest zero.
 ProgramImage MakeProgramImage(const unsigned char* registerBytes);
-// The file name a backup is saved under: ".pst" added unless it occurs in the name already.
-std::string ProgramBackupName(const std::string& chosen);
+// The file name a backup or export is saved under: `extension` added unless it occurs in the
+// name already (anywhere, case-sensitive: "P1.PST" becomes "P1.PST.pst").
+std::string NameWithExtension(const std::string& chosen, std::string_view extension);
 // Why a file of `fileSize` bytes, whose first bytes are `bytes`, is no program backup, or
 // nothing when it is one: exactly 1500 bytes, and nothing past the 124 register bytes (which
 // tells a profile backup apart).

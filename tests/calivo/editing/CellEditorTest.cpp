@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "calivo/Unit1.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/editing/OverlayEditors.h"
 #include "calivo/link/LinkState.h"
 #include "tests/support/ProgramFixture.h"

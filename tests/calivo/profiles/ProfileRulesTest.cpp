@@ -167,9 +167,6 @@ TEST_F(ProfileRulesTest, RestoreRefusesFilesBeforeAnythingIsWritten)
     ProfileImage far = Image(5, {0, 3});
     SetWord(far, FirstSegmentRecord + 4, 20000);
     EXPECT_EQ(CheckRestoreImage(bytes(far), 1500, 3750, 5)->Text, "Segment 0 TGSP out of range ! Please Check SPLO or SPHI");
-    EXPECT_EQ(NameWithExtension("P5", ".pst"), "P5.pst");
-    EXPECT_EQ(NameWithExtension("P5.PST", ".pst"), "P5.PST.pst");
-    EXPECT_EQ(NameWithExtension("a.pst.old", ".pst"), "a.pst.old");
 }
 
 TEST_F(ProfileRulesTest, TextExport)

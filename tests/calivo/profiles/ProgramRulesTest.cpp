@@ -201,10 +201,11 @@ TEST_F(ProgramRulesTest, BackupImage)
     file[700] = 1;   // a profile backup fills the rest of the image
     EXPECT_TRUE(CheckProgramImage(file, file.size()));
 
-    EXPECT_EQ(ProgramBackupName("prog"), "prog.pst");
-    EXPECT_EQ(ProgramBackupName("prog.pst"), "prog.pst");
-    EXPECT_EQ(ProgramBackupName("prog.pst.old"), "prog.pst.old");
-    EXPECT_EQ(ProgramBackupName("PROG.PST"), "PROG.PST.pst");
+    EXPECT_EQ(NameWithExtension("prog", ".pst"), "prog.pst");
+    EXPECT_EQ(NameWithExtension("prog.pst", ".pst"), "prog.pst");
+    EXPECT_EQ(NameWithExtension("prog.pst.old", ".pst"), "prog.pst.old");
+    EXPECT_EQ(NameWithExtension("PROG.PST", ".pst"), "PROG.PST.pst");
+    EXPECT_EQ(NameWithExtension("P1", ".txt"), "P1.txt");
 }
 
 }  // namespace

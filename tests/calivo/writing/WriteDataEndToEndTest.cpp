@@ -14,7 +14,7 @@
 #include "calivo/common/NumberText.h"
 #include "calivo/common/ParameterRecord.h"
 #include "calivo/common/WritePlans.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "sim/RegisterMaps.h"
 #include "calivo/writing/WriteRun.h"

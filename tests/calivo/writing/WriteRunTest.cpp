@@ -6,7 +6,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/common/ModelFamily.h"
 #include "sim/RegisterMaps.h"
-#include "calivo/editing/EditState.h"
+#include "calivo/common/EditState.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/writing/WriteRun.h"
 #include "tests/support/ProgramFixture.h"

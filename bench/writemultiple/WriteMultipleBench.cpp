@@ -1,0 +1,113 @@
+// Write Multiple over 1, 4 and 16 simulated controllers of one model, the simulator pacing its
+// answers at 9600 baud 8N1, through the real register server. For each range it prints the time
+// of the command, the time per controller, and its ratio to one Write Data of the same model on
+// the same line: the cost of the command should grow linearly with the controllers (goal: a
+// ratio of at most 1.10). The extra per controller is the range's two probes (register 0 and the
+// model register).
+//
+// Usage: writemultiple-bench [model code] [runs of Write Data]   (default 1150 and 3)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "calivo/Forms.h"
+#include "calivo/Startup.h"
+#include "calivo/Unit1.h"
+#include "calivo/common/ModelFamily.h"
+#include "calivo/link/LinkState.h"
+#include "platform/win/WinApi.h"
+#include "calivo/ProgramState.h"
+#include "tests/support/PtyLink.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/SimProcess.h"
+
+namespace {
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double MsSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const int code = argc > 1 ? std::atoi(argv[1]) : 1150;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    InitWidgetToolkit(argc, argv);
+    Application->Title = ApplicationTitle;
+    ScriptedDialogs dialogs;
+
+    std::printf("Write Multiple of model %d at 9600 baud\n", code);
+    std::printf("%11s %12s %14s %12s %7s\n", "controllers", "command", "per controller", "Write Data", "ratio");
+    for (int count : {1, 4, 16}) {
+        PtyLink link;
+        std::vector<std::string> options = {"--pace", "--baud", "9600"};
+        for (int a = 1; a <= count; ++a) options.insert(options.end(), {"--slave", std::to_string(a) + "=" + std::to_string(code)});
+        SimProcess sim(link.EndB(), options);
+        const auto folder = std::filesystem::temp_directory_path() / ("calivo-wmbench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        for (std::string_view model : DefaultFileModels())
+            std::filesystem::copy_file(std::filesystem::path(CALIVO_BIN_DIR) / DefaultParameterFileName(model),
+                                       folder / DefaultParameterFileName(model),
+                                       std::filesystem::copy_options::overwrite_existing);
+        {
+            std::FILE* f = std::fopen((folder / "CommServer.ini").c_str(), "w");
+            std::fprintf(f, "[Modbus_RS232]\nDevice=%s\n", link.EndA().c_str());
+            std::fclose(f);
+        }
+        SetApplicationFolder(folder.string());
+        ResetProgramState();
+        CreateProgramForms();
+        CurrentSlaveAddress = 1;
+        Form1->ConnectBtnClick(Form1);  // identifies, sets the model up and reads it
+
+        std::vector<double> single;
+        for (int r = 0; r < runs; ++r) {
+            dialogs.Boxes.clear();
+            const auto t0 = std::chrono::steady_clock::now();
+            Form1->WriteRegister(Form1->WriteReg);
+            single.push_back(MsSince(t0));
+            if (dialogs.BoxSummaries() != std::vector<std::string>{"OK: Wrote successfully !"}) {
+                std::fprintf(stderr, "writemultiple-bench: Write Data of model %d failed\n", code);
+                return 1;
+            }
+        }
+
+        dialogs.OnModal("Form5", [count](TForm& f) {
+            auto& d = static_cast<TForm5&>(f);
+            d.MaskEdit1->Text = "1";
+            d.MaskEdit2->Text = std::to_string(count);
+            d.Button1->Click();
+        });
+        dialogs.Boxes.clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        Form1->ToolButton1Click(Form1);
+        const double all = MsSince(t0);
+        if (dialogs.BoxSummaries() != std::vector<std::string>(static_cast<std::size_t>(count), "OK: Wrote successfully !")) {
+            std::fprintf(stderr, "writemultiple-bench: Write Multiple over %d controllers did not write each\n", count);
+            return 1;
+        }
+        Application->DestroyForms();
+        SetApplicationFolder("");
+        std::filesystem::remove_all(folder);
+        sim.Stop();
+
+        const double perController = all / count, writeData = Median(single);
+        std::printf("%11d %10.0fms %12.0fms %10.0fms %7.3f\n", count, all, perController, writeData,
+                    perController / writeData);
+        std::fflush(stdout);
+    }
+    std::printf("goal: ratio at most 1.10 (time per controller / one Write Data)\n");
+    return 0;
+}

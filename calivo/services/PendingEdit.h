@@ -1,0 +1,9 @@
+#pragma once
+// The pending overlay edit, as every command beside the cell selection must leave it.
+
+// Hides both overlay editors (ComboBox1 and Edit1) and forgets the pending edit (EditGrid 0,
+// EditEditor 0). Everything that hides the editors other than a cell selection calls it: a tab
+// change, a rescan, Read Data, a failed connection check, the write and file commands once they
+// have committed. Otherwise the next selection would write the old edit back over data read or
+// loaded since.
+void DropPendingEdit();

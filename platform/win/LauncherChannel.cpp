@@ -1,0 +1,77 @@
+#include "platform/win/LauncherChannel.h"
+
+#include <cstring>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+bool FillAddress(const std::filesystem::path& path, sockaddr_un& addr)
+{
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    std::string p = path.string();
+    if (p.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path SocketLauncherChannel::SocketPath(const std::filesystem::path& folder, uint32_t window)
+{
+    return folder / ("launcher-" + std::to_string(window));
+}
+
+void SocketLauncherChannel::PostMessage(uint32_t window, unsigned message, uint32_t wParam, int32_t lParam)
+{
+    sockaddr_un addr;
+    if (!FillAddress(SocketPath(folder_, window), addr)) return;
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return;
+    std::string text = std::to_string(message) + " " + std::to_string(wParam) + " " + std::to_string(lParam);
+    ssize_t n = ::sendto(fd, text.data(), text.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    (void)n;
+    ::close(fd);
+}
+
+LauncherListener::LauncherListener(const std::filesystem::path& folder, uint32_t window)
+    : window_(window), path_(SocketLauncherChannel::SocketPath(folder, window))
+{
+    sockaddr_un addr;
+    if (!FillAddress(path_, addr)) return;
+    ::unlink(path_.c_str());
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+LauncherListener::~LauncherListener()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+}
+
+std::optional<PostedMessage> LauncherListener::Receive(int timeoutMs)
+{
+    if (fd_ < 0) return std::nullopt;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
+    char buf[128];
+    ssize_t n = ::recv(fd_, buf, sizeof buf - 1, 0);
+    if (n <= 0) return std::nullopt;
+    buf[n] = 0;
+    std::istringstream in(buf);
+    PostedMessage m;
+    m.Window = window_;
+    if (!(in >> m.Message >> m.WParam >> m.LParam)) return std::nullopt;
+    return m;
+}

@@ -1,0 +1,123 @@
+// The wizard's step machine behind Next and Back: steps 1 to 4 move between the pages, step 5
+// records the installation and starts the copy page, step 7 ends the wizard.
+#include "setup/CopyForm.h"
+#include "setup/FinishForm.h"
+#include "setup/LicenseForm.h"
+#include "setup/SelectFolderForm.h"
+#include "setup/ShortCutForm.h"
+#include "setup/WelcomeForm.h"
+#include "setup/frmSetupMainform.h"
+#include "setup/rules/Languages.h"
+#include "setup/rules/SetupState.h"
+
+void TSetupMainForm::GoToStep(const std::string& direction)
+{
+    const bool next = direction == "Next";
+    switch (Step) {
+    case 1:
+        BitBtn3->Visible = false;
+        PlacePage(frmWelcomeForm);
+        frmLicenseForm->Hide();
+        frmWelcomeForm->Show();
+        BitBtn1->Enabled = true;
+        BitBtn1->SetFocus();
+        break;
+    case 2:
+        BitBtn3->Visible = true;
+        BitBtn3->SetFocus();
+        PlacePage(frmLicenseForm);
+        if (next) frmWelcomeForm->Hide();
+        else frmSelectFolderForm->Hide();
+        frmLicenseForm->Show();
+        BitBtn1->Enabled = false;
+        break;
+    case 3:
+        PlacePage(frmSelectFolderForm);
+        if (next) frmLicenseForm->Hide();
+        else frmShortCutForm->Hide();
+        frmSelectFolderForm->Show();
+        BitBtn1->SetFocus();
+        break;
+    case 4:
+        PlacePage(frmShortCutForm);
+        if (next) {
+            InstallFolder = frmSelectFolderForm->Label3->Caption;
+            if (InstallFolder.empty() || InstallFolder.back() != '\\') InstallFolder += '\\';
+            frmSelectFolderForm->Hide();
+        }
+        frmShortCutForm->Show();
+        BitBtn1->SetFocus();
+        break;
+    case 5: {
+        // The folders and records come first; the copy page shows only when they are in place.
+        std::string keepFolder = InstallFolder;
+        if (!PrepareInstallation(*this, frmShortCutForm->Edit1->Text)) {
+            if (!ParentPath.empty()) {
+                // Unattended: the launcher has been told; the installer ends.
+                Step = 7;
+                GoToStep("Next");
+            } else {
+                // Interactive: back on the program-folder page, where Back leads to another
+                // destination and Next tries again.
+                InstallFolder = keepFolder;
+                Step = 4;
+            }
+            return;
+        }
+        PlacePage(frmCopyForm);
+        WireCopyPage();
+        if (next) frmShortCutForm->Hide();
+        frmCopyForm->Show();
+        for (TButton* b : {BitBtn1, BitBtn2, BitBtn3}) b->Visible = false;
+        break;
+    }
+    case 7:
+        AskOnClose = false;
+        SaveLanguageIndex();
+        Close();
+        break;
+    default:
+        break;
+    }
+}
+
+void TSetupMainForm::WireCopyPage()
+{
+    frmCopyForm->MainTitle1 = Label1;
+    frmCopyForm->MainTitle2 = Label2;
+    frmCopyForm->Inputs = [this] {
+        InstallInputs in;
+        in.PackageName = PackageName;
+        in.ShortCompany = ShortCompany;
+        in.Version = Version;
+        in.InstalledPath = InstalledPath;
+        in.OldProgramFolder = OldProgramFolder;
+        in.LauncherWindow = LauncherWindow;
+        return in;
+    };
+    frmCopyForm->EnableMainWindow = [this](bool on) { Enabled = on; };
+    frmCopyForm->SequenceEnded = [this](bool) { CopyPageEnded(); };
+}
+
+void TSetupMainForm::CopyPageEnded()
+{
+    // A failed installation has been reported by the engine; the wizard ends the same way.
+    if (SkipFinish != 0) {
+        frmCopyForm->Hide();
+        frmCopyForm->Close();
+        Step += 2;
+        GoToStep("Next");
+        return;
+    }
+    PlacePage(frmFinishForm);
+    frmCopyForm->Hide();
+    frmFinishForm->Show();
+    BitBtn1->Visible = true;
+    BitBtn1->SetFocus();
+    BitBtn2->Visible = false;
+    BitBtn3->Visible = false;
+    Label1->Visible = false;
+    Label2->Visible = false;
+    Step += 1;
+    frmCopyForm->Close();
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The install sequence that the copy page runs once: the package's folder tables, its copy list,
+// component registration and registry lists, shortcuts, and the installed record "Setup.ini"
+// that lists what was copied, registered and created for the uninstaller.
+//
+// Package lists are numbered sections of the package setup INI (keys "1" upward to the first gap,
+// at most 99; fields cut at ";"). Before anything is written, the whole package is checked: every
+// name must be a relative path without "..", every code a slot of the folder tables, every folder
+// in use an absolute path inside the sandbox, and the tables must hold at most 19 entries of at
+// most 99 characters. A package that fails is refused with a message and nothing is installed.
+//
+// Every list of the record is numbered "1", "2", ... without gaps (the uninstaller reads each list
+// up to its first missing key); shortcut entries keep their package keys, which have no gaps.
+#include <array>
+#include <filesystem>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/IniFiles.h"
+
+// What the installer's main window knows that the engine needs.
+struct InstallInputs {
+    std::string PackageName;        // [Product] PackageName of the package
+    std::string ShortCompany;       // [Product] ShortCompany
+    std::string Version;            // [<PackageName>] Version
+    std::string InstalledPath;      // "base;sub" of the installation being replaced; empty: none
+    std::string OldProgramFolder;   // Start-menu folder of a removed earlier Calivo installation
+    uint32_t LauncherWindow = 0;
+};
+
+// The copy page's progress bar and status line.
+class InstallProgress {
+public:
+    virtual ~InstallProgress() = default;
+    virtual void SetMax(int) {}
+    virtual void SetPosition(int) {}
+    virtual void SetStatus(const std::string&) {}
+};
+
+constexpr int PathTableSlots = 20;    // slot 0 stays empty: at most 19 entries
+constexpr int PathSlotChars = 100;    // with the terminating NUL: at most 99 characters
+constexpr int RegistryBufferBytes = 1024;
+
+class CopyEngine {
+public:
+    explicit CopyEngine(InstallInputs inputs, InstallProgress* progress = nullptr);
+
+    // Steps 2 to 7 of the install sequence. False when the package was refused or a copy failed;
+    // registration and shortcuts are then skipped (the launcher has been told).
+    bool Run();
+
+    // Checks the whole package (see the top). Empty when it may be installed, else the reason.
+    std::string CheckPackage();
+
+    int CountNumberedKeys(const std::string& section) const;
+    void LoadSourcePaths();
+    void LoadCopyPaths();   // also records every [CopyPath] entry
+    std::string ResolveBaseFolder(const std::string& keyword) const;
+
+    bool CopyFileList();
+    void RecordFolderEntries(const std::string& folder);
+    bool FileExistsFind(const std::string& path) const;
+    bool CopyOneFile(const std::string& source, const std::string& target);
+    bool CopyFolderTree(const std::string& source, const std::string& target);
+    int CountFolderFiles(const std::string& folder) const;
+
+    void RegisterComponents();
+    void WriteRegistryList();
+    void DeleteRegistryList();
+    void CreateShortcuts(const std::string& section, const std::string& kind);
+
+    std::array<std::string, PathTableSlots> CopyPathTable;
+    std::array<std::string, PathTableSlots> SourcePathTable;
+    int RecordCounter = 1;
+    std::string CurrentEntry;
+
+private:
+    struct Source {
+        bool Skip = false;   // nothing copied, nothing recorded
+        std::string Path;
+    };
+    Source SourceFor(const std::string& name, int sourceCode) const;
+    std::string TargetFor(const std::string& name, int destinationCode) const;
+    std::array<std::string, PathTableSlots> ComputeSourcePaths() const;
+    std::array<std::string, PathTableSlots> ComputeCopyPaths() const;
+    std::string CheckDestination(int code, const std::array<std::string, PathTableSlots>& table) const;
+    bool CopyTree(const std::string& sourceHost, const std::string& targetHost, const std::string& targetWin);
+    bool CopyEntries(const std::vector<std::filesystem::directory_entry>& entries, const std::string& targetHost,
+                     const std::string& targetWin);
+    bool MakeTargetFolder(const std::string& targetHost);
+    bool CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error);
+    void ReportCopyFailure(bool withCaption);
+    void ReportRefused(const std::string& reason);
+    bool WrittenByThisRun(const std::string& windowsPath) const;
+    void Step();
+    void SetMax(int max);
+    void SetPosition(int position);
+    void RecordListEntry(const std::string& section, int key, const std::string& entry);
+    // Records an entry under the section's next key ("1", "2", ...): the record's lists have no
+    // gaps, since a reader counts keys up to the first missing one.
+    void RecordNext(const std::string& section, const std::string& entry);
+
+    InstallInputs in_;
+    InstallProgress* progress_;
+    InstallProgress noProgress_;
+    TIniFile PackageIni;
+    TIniFile RecordIni;
+    int position_ = 0;
+    int max_ = 0;
+    std::set<std::string> written_;   // host paths of the files this run wrote
+    std::map<std::string, int> recorded_;   // entries recorded so far, by section
+};
+
+// A decimal code of a package list ("3"); nothing for any other text.
+std::optional<int> ParseListNumber(const std::string& text);

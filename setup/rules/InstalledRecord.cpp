@@ -1,0 +1,26 @@
+#include "setup/rules/InstalledRecord.h"
+
+#include "setup/rules/SetupState.h"
+
+bool WriteRecordStart()
+{
+    TIniFile record = IniAt(RecordIniPath);
+    return record.WriteString("Software", "Product_Name", ProductKey) &&
+           record.WriteString("ClientPath", "Path", InstallFolder) &&
+           record.WriteString("CurrentVersion", "FolderName", ProductTitle);
+}
+
+void TakeUninstallerOutOfRecord(const std::string& recordPath)
+{
+    TIniFile record = IniAt(recordPath);
+    auto entries = record.ReadSectionValues("FileCopyList");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if ((entries[i].first + "=" + entries[i].second).find("UnInstall.exe") == std::string::npos) continue;
+        record.DeleteKey("FileCopyList", std::to_string(i + 1));
+        if (i + 1 == entries.size()) return;
+        std::string next = entries[i + 1].first + "=" + entries[i + 1].second;
+        record.DeleteKey("FileCopyList", std::to_string(i + 2));
+        record.WriteString("FileCopyList", std::to_string(i + 1), next.substr(next.rfind('=') + 1));
+        return;
+    }
+}

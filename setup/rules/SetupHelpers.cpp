@@ -1,0 +1,160 @@
+#include "setup/rules/SetupHelpers.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "setup/rules/MessageTexts.h"
+#include "setup/rules/SetupState.h"
+
+namespace fs = std::filesystem;
+
+void GetSystemFolders()
+{
+    if (!Services().Sandbox) return;
+    WindowsFolder = Services().Sandbox->WindowsFolder();
+    SystemFolder = Services().Sandbox->ShellFolder(CSIDL_SYSTEMX86);
+}
+
+void SplitFields(const std::string& text, char delimiter, std::string& field1, std::string& field2,
+                 std::string& field3, std::string& field4, std::string& rest)
+{
+    field1.clear(), field2.clear(), field3.clear(), field4.clear(), rest.clear();
+    std::string* outputs[] = {&field1, &field2, &field3, &field4};
+    std::string s = text;
+    size_t p = s.find(delimiter);
+    if (p == std::string::npos) {
+        rest = s;
+        return;
+    }
+    int piece = 0;
+    while (p != std::string::npos) {
+        if (piece < 4) *outputs[piece] = s.substr(0, p);
+        ++piece;
+        s = s.substr(p + 1);
+        p = s.find(delimiter);
+    }
+    rest = s;
+}
+
+Fields SplitFields(const std::string& text, char delimiter)
+{
+    Fields f;
+    SplitFields(text, delimiter, f.F1, f.F2, f.F3, f.F4, f.Rest);
+    return f;
+}
+
+int CountNumberedKeys(const TIniFile& ini, const std::string& section)
+{
+    int found = 0;
+    // One read of the section instead of one read of the file per key.
+    auto entries = ini.ReadSectionValues(section);
+    for (int i = 1; i <= MaxNumberedKeys; ++i) {
+        bool present = false;
+        for (const auto& kv : entries) present = present || SameTextNoCase(kv.first, std::to_string(i));
+        if (!present) break;
+        found = i;
+    }
+    return found;
+}
+
+bool CreateFolder(const std::string& folder, int attempts)
+{
+    if (attempts <= 0) return true;
+    std::string host = HostPathOf(folder);
+    for (int i = 0; i < attempts && !host.empty(); ++i) {
+        std::error_code ec;
+        if (fs::is_directory(host, ec)) return true;
+        if (fs::create_directory(host, ec) || fs::is_directory(host, ec)) return true;
+    }
+    if (SetupUi* ui = Services().Ui) {
+        if (SelectedLanguage != "0")
+            ui->MessageBox(InsertAtMark(SetupText("S_FormMessageCanNot..."), folder),
+                           SetupText("S_FormMessageError"), Box::Ok | Box::IconStop, true);
+        else
+            ui->ShowMessage("Can not create " + folder + " directory.");
+    }
+    return false;
+}
+
+namespace {
+
+void RemoveTree(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        fs::file_status st = it->symlink_status(e2);
+        if (fs::is_directory(st)) RemoveTree(it->path());
+        else fs::remove(it->path(), e2);   // files and links (the link itself)
+    }
+    std::error_code e3;
+    fs::remove(folder, e3);   // fails, and is ignored, when something inside stayed
+}
+
+} // namespace
+
+bool DeleteFolderTree(const std::string& folder)
+{
+    SandboxRoot* sandbox = Services().Sandbox;
+    if (!sandbox || folder.empty() || sandbox->IsProtectedFolder(folder)) return true;
+    HostPath p = sandbox->ToHost(folder);
+    if (!p.Ok) return true;
+    std::error_code ec;
+    // The folder itself must be a real folder: a link in its place is not followed.
+    if (!fs::is_directory(fs::symlink_status(p.Path, ec))) return true;
+    RemoveTree(p.Path);
+    return true;
+}
+
+std::string InsertAtMark(const std::string& text, const std::string& value)
+{
+    Fields f = SplitFields(text, '^');
+    return f.F1 + value + f.Rest;
+}
+
+bool IsSafeRelativePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '\\' || path[0] == '/') return false;
+    std::string part;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        char c = i < path.size() ? path[i] : '\\';
+        if (static_cast<unsigned char>(c) < 0x20 || c == ':') return false;
+        if (c == '\\' || c == '/') {
+            if (part.empty() || part == "." || part == "..") return false;
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return true;
+}
+
+bool IsPlainName(const std::string& name)
+{
+    return IsSafeRelativePath(name) && name.find_first_of("\\/") == std::string::npos;
+}
+
+bool IsSandboxPath(const std::string& windowsPath, std::string* error)
+{
+    if (!Services().Sandbox) {
+        if (error) *error = "no sandbox";
+        return false;
+    }
+    HostPath p = Services().Sandbox->ToHost(windowsPath);
+    if (!p.Ok && error) *error = p.Error;
+    return p.Ok;
+}
+
+bool WinFileExists(const std::string& windowsPath)
+{
+    std::string host = HostPathOf(windowsPath);
+    std::error_code ec;
+    return !host.empty() && fs::is_regular_file(host, ec);
+}
+
+bool WinFolderExists(const std::string& windowsPath)
+{
+    std::string host = HostPathOf(windowsPath);
+    std::error_code ec;
+    return !host.empty() && fs::is_directory(host, ec);
+}

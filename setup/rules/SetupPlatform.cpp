@@ -1,0 +1,67 @@
+#include "setup/rules/SetupPlatform.h"
+
+#include <system_error>
+
+#include "setup/rules/SetupHelpers.h"
+
+namespace fs = std::filesystem;
+
+SetupOptions ParseSetupOptions(const std::vector<std::string>& args, const fs::path& executableFolder,
+                               const char* environmentRoot, const char* home)
+{
+    SetupOptions o;
+    o.Package = executableFolder;
+    if (environmentRoot && *environmentRoot) o.Root = environmentRoot;
+    else if (home && *home) o.Root = fs::path(home) / ".local/share/calivo/setup-root";
+    size_t i = 0;
+    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--root=", 0) == 0 && a.size() > 7) o.Root = a.substr(7);
+        else if (a.rfind("--package=", 0) == 0 && a.size() > 10) o.Package = a.substr(10);
+        else o.Error = "unknown option " + a;
+    }
+    o.Arguments.assign(args.begin() + static_cast<long>(i), args.end());
+    if (o.Error.empty() && o.Root.empty()) o.Error = "no sandbox root: give --root=DIR or set CALIVO_SETUP_ROOT";
+    return o;
+}
+
+SetupPlatform::SetupPlatform(const SetupOptions& options, SetupUi* ui) : ui_(ui)
+{
+    std::error_code ec;
+    fs::create_directories(options.Root, ec);
+    if (ec || !fs::is_directory(options.Root)) {
+        error_ = "cannot create the sandbox root " + options.Root.string() + ": " + ec.message();
+        return;
+    }
+    if (!fs::is_directory(options.Package, ec)) {
+        error_ = "the package folder " + options.Package.string() + " does not exist";
+        return;
+    }
+    sandbox_ = std::make_unique<SandboxRoot>(options.Root);
+    sandbox_->MapDrive(PackageDrive, options.Package);
+    if (!sandbox_->CreateLayout(&error_)) return;
+    fs::create_directories(options.Root / "run", ec);
+    registry_ = std::make_unique<RegistryStore>(options.Root / "registry.reg");
+    if (!registry_->LoadError().empty()) error_ = registry_->LoadError();
+    processes_ = std::make_unique<HostProcessRunner>(options.Root / "process.log");
+    launcher_ = std::make_unique<SocketLauncherChannel>(options.Root / "run");
+}
+
+SetupPlatform::~SetupPlatform()
+{
+    SetupServices& s = Services();
+    if (s.Sandbox == sandbox_.get()) s = SetupServices();
+}
+
+void SetupPlatform::Install()
+{
+    SetupServices& s = Services();
+    s.Sandbox = sandbox_.get();
+    s.Registry = registry_.get();
+    s.Processes = processes_.get();
+    s.Launcher = launcher_.get();
+    s.Ui = ui_;
+    GetSystemFolders();
+    InstallerFolder = std::string(1, PackageDrive) + ":\\";
+    SetupInfoFolder = InstallerFolder + "SetupInfo\\";
+}

@@ -1,0 +1,48 @@
+#include "setup/rules/SetupState.h"
+
+std::string WindowsFolder;
+std::string SystemFolder;
+std::string InstallerFolder;
+std::string SetupInfoFolder;
+std::string ProductIniPath;
+std::string PackageIniPath;
+std::string ProductTitle;
+std::string ProductKey;
+std::string ShortcutProgram;
+std::string InstallFolder;
+std::string ProgramFolderName;
+std::string RecordIniPath;
+std::string LanguageFolder;
+std::string SelectedLanguage = "0";
+std::unique_ptr<TIniFile> LanguageFile;
+
+SetupServices& Services()
+{
+    static SetupServices services;
+    return services;
+}
+
+void ResetSetupState()
+{
+    for (std::string* s : {&WindowsFolder, &SystemFolder, &InstallerFolder, &SetupInfoFolder, &ProductIniPath, &PackageIniPath,
+                           &ProductTitle, &ProductKey, &ShortcutProgram, &InstallFolder, &ProgramFolderName,
+                           &RecordIniPath, &LanguageFolder})
+        s->clear();
+    SelectedLanguage = "0";
+    LanguageFile.reset();
+}
+
+std::string HostPathOf(const std::string& windowsPath)
+{
+    if (!Services().Sandbox) return std::string();
+    HostPath p = Services().Sandbox->ToHost(windowsPath);
+    return p.Ok ? p.Path.string() : std::string();
+}
+
+TIniFile IniAt(const std::string& windowsPath) { return TIniFile(HostPathOf(windowsPath)); }
+
+void PostToLauncher(uint32_t launcherWindow, uint32_t wParam)
+{
+    if (launcherWindow != 0 && Services().Launcher)
+        Services().Launcher->PostMessage(launcherWindow, LauncherMessage, wParam, 0);
+}

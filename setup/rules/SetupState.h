@@ -1,0 +1,56 @@
+#pragma once
+// The installer's module-level state and the services it runs on. Everything here lives as long
+// as the program; tests reset it between cases with ResetSetupState().
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/vcl/IniFiles.h"
+#include "platform/win/LauncherChannel.h"
+#include "platform/win/ProcessRunner.h"
+#include "platform/win/RegistryStore.h"
+#include "platform/win/SandboxRoot.h"
+#include "setup/rules/SetupUi.h"
+
+// Windows paths (backslashes, a drive letter), without a trailing backslash unless stated.
+extern std::string WindowsFolder;      // filled by GetSystemFolders
+extern std::string SystemFolder;       // filled by GetSystemFolders
+extern std::string InstallerFolder;    // folder of the installer executable, with a trailing backslash
+extern std::string SetupInfoFolder;    // InstallerFolder + "SetupInfo\" (trailing backslash)
+extern std::string ProductIniPath;
+extern std::string PackageIniPath;
+extern std::string ProductTitle;
+extern std::string ProductKey;
+extern std::string ShortcutProgram;
+extern std::string InstallFolder;
+extern std::string ProgramFolderName;
+extern std::string RecordIniPath;
+extern std::string LanguageFolder;
+extern std::string SelectedLanguage;   // "0": the built-in English texts
+// "MultiLanguage.ini" in the Windows folder while a language is in use; null otherwise.
+extern std::unique_ptr<TIniFile> LanguageFile;
+
+// The posted launcher message: wParam 10 = failed, 20 = cancelled or newer version installed.
+constexpr unsigned LauncherMessage = WM_USER + 30;
+constexpr uint32_t LauncherFailed = 10, LauncherCancelled = 20;
+
+struct SetupServices {
+    SandboxRoot* Sandbox = nullptr;
+    RegistryStore* Registry = nullptr;
+    ProcessRunner* Processes = nullptr;
+    LauncherChannel* Launcher = nullptr;
+    SetupUi* Ui = nullptr;
+};
+// The services in force; the program sets real ones at start, tests set doubles.
+SetupServices& Services();
+
+void ResetSetupState();
+
+// An INI file named by its Windows path. A path that cannot be mapped into the sandbox gives a
+// reader on no file: reads give their defaults and writes fail.
+TIniFile IniAt(const std::string& windowsPath);
+// Host path of a Windows path; empty when it cannot be mapped.
+std::string HostPathOf(const std::string& windowsPath);
+
+// Posts LauncherMessage to the launcher when there is one (window not 0).
+void PostToLauncher(uint32_t launcherWindow, uint32_t wParam);

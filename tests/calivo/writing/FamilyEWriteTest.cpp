@@ -1,0 +1,147 @@
+// Write Data on family E controllers of both variants, end to end: the exact order of the
+// requests, the values read back, the lock and the alarm delays.
+#include <gtest/gtest.h>
+
+#include "calivo/Unit1.h"
+#include "calivo/common/EditState.h"
+#include "calivo/link/LinkState.h"
+#include "tests/calivo/writing/WriteEndToEndFixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const Strings SinglesApplied = {"8+1 applied", "9+1 applied", "10+1 applied", "16+1 applied", "17+1 applied"};
+
+Strings Concat(Strings a, const Strings& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(WriteEndToEndTest, FamilyEWritesBothVariantsInTheirOrderAndReadsBackEqual)
+{
+    struct Case {
+        int Code;
+        Strings Blocks;
+    } cases[] = {
+        {3850, {"0+3 applied", "5+15 applied", "20+11 applied", "33+7 applied", "42+2 applied", "51+1 applied",
+                "56+9 applied", "70+8 applied"}},
+        {3750, {"0+3 applied", "5+15 applied", "20+11 applied", "33+7 applied", "42+8 applied", "51+14 applied",
+                "66+3 applied", "70+8 applied", "124+4 applied"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Code);
+        TearDown();
+        SetUp();
+        StartWith({"--slave", "1=" + std::to_string(c.Code)});
+        ASSERT_EQ(ModelCode, c.Code);
+        // SP1 (register 0) and the set-point high limit (17): new values the controller does not hold.
+        SetValue(16, 1, "123.4");
+        SetValue(16, 18, "987.6");
+        const Strings edited = Values(16, 20);
+        WriteData();
+        EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
+        EXPECT_EQ(Writes(), Concat(SinglesApplied, c.Blocks));
+        ReadData();
+        EXPECT_EQ(Values(16, 20), edited);
+        EXPECT_EQ(Value(16, 1), "123.4");
+    }
+}
+
+// The 35-hundreds models show a raw 0x00FF of registers 19 and 34 as -1; it goes back as it came.
+TEST_F(WriteEndToEndTest, FamilyEMinusOneOfThe35HundredsGoesBackAsItCame)
+{
+    StartWith({"--slave", "1=3550", "--set", "1:19=255"});
+    ASSERT_EQ(Value(16, 20), "-1");
+    WriteData();
+    EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
+    std::string block5;
+    for (const std::string& line : WriteLogLines())
+        if (line.find(" start=5 ") != std::string::npos)
+            block5 = line;
+    // Registers 5 to 19: the fifteenth word is register 19.
+    const std::size_t words = block5.find("words=");
+    ASSERT_NE(words, std::string::npos) << block5;
+    EXPECT_EQ(block5.substr(words + 6 + 14 * 5, 4), "00FF") << block5;
+    EXPECT_EQ(Writes().back(), "124+3 applied");
+}
+
+TEST_F(WriteEndToEndTest, FamilyELockRefusesBeforeAnyWrite)
+{
+    struct Case {
+        int Lock;
+        int Pass;
+        const char* Box;  // empty: written
+    } cases[] = {
+        {1234, 0, "Warning: Rumvel/Sivlan can not write!"},
+        {1234, 1234, ""},
+        {6482, 0, "Warning: Home Page write only!"},
+        {6482, 6482, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Lock) + "/" + std::to_string(c.Pass));
+        TearDown();
+        SetUp();
+        StartWith({"--slave", "1=3850", "--set", "1:78=" + std::to_string(c.Lock), "--set",
+                   "1:4=" + std::to_string(c.Pass)});
+        WriteData();
+        if (*c.Box) {
+            EXPECT_EQ(Dialogs->BoxSummaries(), Strings{c.Box});
+            EXPECT_TRUE(Dialogs->Boxes.at(0).HasOwner);
+            EXPECT_TRUE(Writes().empty());
+        } else {
+            EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
+            EXPECT_EQ(Writes().size(), 13u);
+        }
+        EXPECT_TRUE(Form1->WriteReg->Enabled);
+        EXPECT_TRUE(Form1->ReadRegister->Enabled);
+    }
+}
+
+TEST_F(WriteEndToEndTest, FamilyEAlarmDelayOutOfRangeIsRefusedWithNothingWritten)
+{
+    StartWith({"--slave", "1=3750"});
+    // A2DL (register 125, grid 20 row 18) at 99.60: hours.minutes beyond 99.59.
+    SetValue(20, 18, "99.60");
+    WriteData();
+    EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"Error: A2DL Value out of range"});
+    EXPECT_FALSE(Dialogs->Boxes.at(0).HasOwner);
+    EXPECT_TRUE(Writes().empty());
+    SetValue(20, 18, "99.59");
+    WriteData();
+    EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
+}
+
+TEST_F(WriteEndToEndTest, FamilyEFailedStepEndsTheRunWithItsMessage)
+{
+    struct Case {
+        int Code;
+        const char* Fault;
+        const char* Box;
+        Strings Writes;
+        int Revalidate;
+    } cases[] = {
+        {3750, "1:10:16=refuse", "Error: Write DP Error, Please retry again.",
+         {"8+1 applied", "9+1 applied", "10+1 fault-refused", "10+1 fault-refused"}, 1},
+        {3850, "1:10:16=refuse", "Error: TimeOut Error, Please retry again.",
+         {"8+1 applied", "9+1 applied", "10+1 fault-refused", "10+1 fault-refused"}, 1},
+        // The block from 5 fails after the first block went: everything before stays written.
+        {3750, "1:5:16=refuse", "Error: TimeOut Error, Please retry again.",
+         Concat(SinglesApplied, {"0+3 applied", "5+15 fault-refused", "5+15 fault-refused"}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Code) + " " + c.Fault);
+        TearDown();
+        SetUp();
+        StartWith({"--slave", "1=" + std::to_string(c.Code), "--fault", c.Fault});
+        WriteData();
+        EXPECT_EQ(Dialogs->BoxSummaries(), Strings{c.Box});
+        EXPECT_FALSE(Dialogs->Boxes.at(0).HasOwner);
+        EXPECT_EQ(Writes(), c.Writes);
+        EXPECT_EQ(RevalidateOnSelect, c.Revalidate);
+        EXPECT_TRUE(Form1->WriteReg->Enabled);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// INI files read and written with the Windows profile rules.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "CoreTemp.h"
+#include "platform/vcl/IniFiles.h"
+
+namespace {
+
+TEST(IniFileRulesTest, LookupFollowsWindowsProfileRules)
+{
+    CoreTemp tmp;
+    auto path = tmp.Write("read.ini", "; comment\r\n"
+                                      "[Product]\r\n"
+                                      "Title =  \"Calivo Suite\"  \r\n"
+                                      "title=second\r\n"
+                                      "Version=1.2=beta\r\n"
+                                      ";Company=hidden\r\n"
+                                      "Quoted='single'\r\n"
+                                      "Half=\"open\r\n"
+                                      "NoEquals\r\n"
+                                      "[product]\r\n"
+                                      "Company=late\r\n"
+                                      "[ModelNo]\r\n"
+                                      "Kilvar=K-100\r\n"
+                                      "Empty=\r\n"
+                                      "  Spaced Key  = v \r\n");
+    TIniFile ini(path.string());
+    struct Case {
+        const char *section, *key, *expected;
+    } cases[] = {
+        {"PRODUCT", "TITLE", "Calivo Suite"},   // case-insensitive, trimmed, quotes removed, first wins
+        {"Product", "Version", "1.2=beta"},     // value after the first '='
+        {"Product", "Company", "dflt"},         // a later section of the same name is not searched
+        {"Product", "Quoted", "single"},
+        {"Product", "Half", "\"open"},          // one quote alone stays
+        {"Product", "NoEquals", "dflt"},
+        {"modelno", "kilvar", "K-100"},
+        {"ModelNo", "Empty", ""},
+        {"ModelNo", "spaced key", "v"},
+        {"ModelNo", "Missing", "dflt"},
+        {"Nowhere", "Title", "dflt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(TIniFile((tmp / "missing.ini").string()).ReadString("A", "B", "x"), "x");
+    EXPECT_TRUE(ini.SectionExists("MODELNO"));
+    EXPECT_FALSE(ini.SectionExists("Model"));
+    EXPECT_TRUE(ini.ValueExists("modelno", "EMPTY"));
+    EXPECT_FALSE(ini.ValueExists("Product", "Company"));
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"Kilvar", "K-100"}, {"Empty", ""}, {"Spaced Key", "v"}};
+    EXPECT_EQ(ini.ReadSectionValues("ModelNo"), expected);
+    EXPECT_EQ(ini.ReadSection("modelno"), (std::vector<std::string>{"Kilvar", "Empty", "Spaced Key"}));
+}
+
+TEST(IniFileRulesTest, IntegersAsTheClassLibraryReadsThem)
+{
+    CoreTemp tmp;
+    auto path = tmp.Write("int.ini", "[N]\nDec=42\nNeg= -7 \nPlus=+5\nDollar=$1F\nHex=0x10\nJunk=12abc\n"
+                                     "Big=99999999999\nBlank=\nWord=ten\nFull=$FFFFFFFF\n");
+    TIniFile ini(path.string());
+    struct Case {
+        const char* key;
+        int expected;
+    } cases[] = {{"Dec", 42},  {"Neg", -7},    {"Plus", 5},   {"Dollar", 31}, {"Hex", 16},     {"Junk", -99},
+                 {"Big", -99}, {"Blank", -99}, {"Word", -99}, {"Full", -1},   {"Missing", -99}};
+    for (const auto& c : cases) EXPECT_EQ(ini.ReadInteger("n", c.key, -99), c.expected) << c.key;
+}
+
+TEST(IniFileRulesTest, WritesGoStraightToTheFileAndKeepOtherEntries)
+{
+    CoreTemp tmp;
+    auto path = tmp.Write("write.ini", "[Modbus_RS232]\nDevice=/dev/ttyS0\n\n[Other]\nA=1\n; note\n");
+    TIniFile ini(path.string());
+    ASSERT_TRUE(ini.WriteString("modbus_rs232", "device", "/dev/pts/7"));
+    ASSERT_TRUE(ini.WriteString("Other", "B", "2"));
+    ASSERT_TRUE(ini.WriteString("New", "Key", "v"));
+    ASSERT_TRUE(ini.WriteInteger("New", "Count", -3));
+    // The file keeps its own line ends.
+    EXPECT_EQ(CoreTemp::Read(path), "[Modbus_RS232]\nDevice=/dev/pts/7\n\n[Other]\nA=1\n; note\nB=2\n"
+                                    "\n[New]\nKey=v\nCount=-3\n");
+
+    ASSERT_TRUE(ini.DeleteKey("OTHER", "a"));
+    ASSERT_TRUE(ini.DeleteKey("Other", "NotThere"));
+    ASSERT_TRUE(ini.EraseSection("modbus_rs232"));
+    ASSERT_TRUE(ini.EraseSection("Nowhere"));
+    TIniFile again(path.string());
+    EXPECT_FALSE(again.ValueExists("Other", "A"));
+    EXPECT_EQ(again.ReadString("Other", "B", ""), "2");
+    EXPECT_FALSE(again.SectionExists("Modbus_RS232"));
+    EXPECT_EQ(again.ReadInteger("New", "Count", 0), -3);
+    // Nothing but the file itself is left in the folder: the temporary files were renamed.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 1);
+}
+
+TEST(IniFileRulesTest, RefusedWritesLeaveTheFileAsItWas)
+{
+    CoreTemp tmp;
+    auto path = tmp.Write("keep.ini", "[A]\nK=1\n");
+    TIniFile ini(path.string());
+    struct Case {
+        const char *section, *key, *value;
+    } refused[] = {{"A", "K", "two\nlines"}, {"A", "K=X", "v"}, {"A]", "K", "v"}, {"A\r", "K", "v"}, {"A", " ", "v"}};
+    for (const auto& c : refused) EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.key;
+    EXPECT_EQ(CoreTemp::Read(path), "[A]\nK=1\n");
+
+    TIniFile nowhere((tmp / "no-such-folder" / "x.ini").string());
+    EXPECT_FALSE(nowhere.WriteString("A", "B", "C"));
+    EXPECT_FALSE(nowhere.LastError().empty());
+    EXPECT_FALSE(TIniFile("").WriteString("A", "B", "C"));
+}
+
+} // namespace

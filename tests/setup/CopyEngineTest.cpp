@@ -1,0 +1,334 @@
+// The install sequence over a package that uses every list row, compared with golden copies; and
+// packages that try to reach outside the installation.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "PackageFixture.h"
+#include "setup/rules/SetupState.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Replace(std::string text, const std::string& what, const std::string& with)
+{
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+// The hex of a 1024-byte registry buffer that starts with `text`.
+std::string Hex1024(const std::string& text)
+{
+    std::string out;
+    char buf[4];
+    for (size_t i = 0; i < 1024; ++i) {
+        std::snprintf(buf, sizeof buf, "%02x", i < text.size() ? static_cast<unsigned char>(text[i]) : 0);
+        out += (i ? "," : "") + std::string(buf);
+    }
+    return out;
+}
+
+std::string Link(const std::string& name, const std::string& target, const std::string& hostTarget)
+{
+    std::string windows = Replace(target, "\\", "\\\\");
+    return "[Desktop Entry]\nType=Application\nName=" + name + "\nComment=" + windows + "\nExec=\"<root>/C/Apps/Tool/" +
+           hostTarget + "\"\nPath=<root>/C/Apps/Tool\nX-Windows-Target=" + windows +
+           "\nX-Windows-WorkingDirectory=C:\\\\Apps\\\\Tool\\\\\nX-Windows-ShowCommand=5\n";
+}
+
+const char* const kGoldenRecord =
+    "[Software]\r\nProduct_Name=Tool\r\n\r\n[ClientPath]\r\nPath=C:\\Apps\\Tool\r\n\r\n"
+    "[CurrentVersion]\r\nFolderName=Tool\r\n\r\n"
+    "[CopyPath]\r\n1=Dest_Path;\r\n2=Sys_Path;\r\n3=Dest_Path;\\Bin;\r\n4=Win_Path;\\Fonts\r\n5=Elsewhere;\\x\r\n\r\n"
+    "[FileCopyList]\r\n"
+    "1=Tool.exe;1;2\r\n2=Setup.txt;1;1\r\n3=core.dll;2;2\r\n4=Server.exe;3;2\r\n5=RegAsm.exe;1;2\r\n6=Net.dll;1;2\r\n"
+    "7=Pastline.chm;1;3\r\n8=Samples;8;5\r\n9=Fonts;8;6\r\n10=x1.txt;1;6\r\n11=x2.txt;1;6\r\n12=Old.dat;1;4\r\n"
+    "13=Keep.cfg;1;2\r\n14=deep.txt;4;7\r\n\r\n"
+    "[DllRegistryList]\r\n1=core.dll;2\r\n\r\n"
+    "[ProgramRegistryList]\r\n1=Server.exe;3\r\n2=Tool.exe;1\r\n\r\n"   // renumbered past the one not started
+    "[AsmRegisterList]\r\n1=Net.dll;1\r\n\r\n"
+    "[RegistryList]\r\n"
+    "1=2;Software\\Vendor\\Tool;Name;3;Hello\r\n2=3;Software\\Vendor\\Tool;Count;2;42\r\n"
+    "3=9;Software\\Vendor\\Tool;SetupPath;2;7\r\n4=1;Tool.File\\shell\\open\\command;GlyphworkPath;3;\r\n"
+    "5=2;Software\\Vendor\\Tool;CompanyName;3;\r\n6=2;Software\\Vendor\\Tool;Blob;1;AB\r\n"
+    "7=2;Software\\Vendor\\Tool;Exp;5;%ProgramFiles%\r\n8=2;Software\\Vendor\\Tool;Other;7;x\r\n"   // no gap
+    "9=2;Software\\Vendor\\Tool;LogoName;3;\r\n\r\n"                                   // for type 4
+    "[UnInstall_Info]\r\nProgDir=C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Tool Folder\r\n"
+    "DesktopDir=C:\\Users\\Public\\Desktop\r\n\r\n"
+    "[ProgramShortCut]\r\n1=Tool.exe;Tool;;;1\r\n2=Readme.txt;Read Me;Docs;;1\r\n3=Tool.exe;Calivo Tool;Docs;More;1\r\n\r\n"
+    "[DesktopShortCut]\r\n1=Tool.exe;Tool Desk;;;1\r\n2=Setup.txt;Setup Notes;Sub;;1\r\n";
+
+TEST(CopyEngineTest, APackageUsingEveryListRowInstallsAsTheGoldenCopy)
+{
+    SetupSandbox box;
+    PreparePackage(box);
+    CopyEngine engine(FixtureInputs());
+    ASSERT_TRUE(engine.Run());
+
+    EXPECT_EQ(box.Read(RecordIniPath), kGoldenRecord);
+
+    const std::string menu = "ProgramData/Microsoft/Windows/Start Menu/Programs/Tool Folder";
+    std::string golden =
+        "Apps/\nApps/Tool/\nApps/Tool/Bin/\nApps/Tool/Bin/Server.exe = file Server.exe\n"
+        "Apps/Tool/Fonts/\nApps/Tool/Fonts/f.ttf = font\n"
+        "Apps/Tool/Keep.cfg = kept by the user\n"         // an existing target is kept
+        "Apps/Tool/Net.dll = file Net.dll\nApps/Tool/Old.dat = old data\n"
+        "Apps/Tool/Pastline.chm = help in English\n"      // language "0": the English variant
+        "Apps/Tool/Readme.txt = read me\nApps/Tool/RegAsm.exe = file RegAsm.exe\n"
+        "Apps/Tool/Samples/\nApps/Tool/Samples/Nested/\nApps/Tool/Samples/Nested/b.txt = sample b\n"
+        "Apps/Tool/Samples/a.txt = sample a\n"            // the empty "Hollow" subfolder is not made
+        "Apps/Tool/Setup.ini = " + std::string(kGoldenRecord) + "\n"
+        "Apps/Tool/Setup.txt = setup notes\nApps/Tool/Tool.exe = file Tool.exe\n"
+        "Apps/Tool/UnInstall.exe = file UnInstall.exe\nApps/Tool/x1.txt = extra 1\nApps/Tool/x2.txt = extra 2\n"
+        "Old/\nOld/Tool/\nOld/Tool/Old.dat = old data\nProgram Files/\nProgramData/\nProgramData/Microsoft/\n"
+        "ProgramData/Microsoft/Windows/\nProgramData/Microsoft/Windows/Start Menu/\n"
+        "ProgramData/Microsoft/Windows/Start Menu/Programs/\n" +
+        menu + "/\n" + menu + "/Docs/\n" + menu + "/Docs/More/\n" +
+        menu + "/Docs/More/Calivo Tool.lnk = " + Link("Calivo Tool", "C:\\Apps\\Tool\\Tool.exe", "Tool.exe") + "\n" +
+        menu + "/Docs/Read Me.lnk = " + Link("Read Me", "C:\\Apps\\Tool\\Readme.txt", "Readme.txt") + "\n" +
+        menu + "/Tool.lnk = " + Link("Tool", "C:\\Apps\\Tool\\Tool.exe", "Tool.exe") + "\n" +
+        "Users/\nUsers/Public/\nUsers/Public/Desktop/\n"
+        "Users/Public/Desktop/Setup Notes.lnk = " + Link("Setup Notes", "C:\\Apps\\Tool\\Setup.txt", "Setup.txt") + "\n" +
+        "Users/Public/Desktop/Tool Desk.lnk = " + Link("Tool Desk", "C:\\Apps\\Tool\\Tool.exe", "Tool.exe") + "\n" +
+        "Users/User/\nUsers/User/Desktop/\nWindows/\nWindows/Fonts/\nWindows/Fonts/deep.txt = deep\n"
+        "Windows/System32/\nWindows/System32/core.dll = file core.dll\n";
+    EXPECT_EQ(Replace(TreeListing(box.Root() / "C"), box.Root().string(), "<root>"), golden);
+
+    const std::string vendor = "[HKEY_CURRENT_USER\\Software\\Vendor\\Tool]\n";
+    EXPECT_EQ(box.Registry.Text(),
+              "; registry of the installer sandbox\n"
+              "\n[HKEY_CLASSES_ROOT\\Tool.File]\n\n[HKEY_CLASSES_ROOT\\Tool.File\\shell]\n"
+              "\n[HKEY_CLASSES_ROOT\\Tool.File\\shell\\open]\n\n[HKEY_CLASSES_ROOT\\Tool.File\\shell\\open\\command]\n"
+              "@=\"\\\"C:\\\\Apps\\\\Tool\\\\Glyphwork.exe\\\" \\\"%1\\\"\"\n"
+              "\n[HKEY_CURRENT_USER\\Environment]\n\"Path\"=hex(7):43,3a,5c,41,00,43,3a,5c,54,6f,6f,6c,00,00\n"
+              "\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Vendor]\n\n" + vendor +
+              "\"Name\"=\"Hello\"\n\"CompanyName\"=\"Acme\"\n\"Blob\"=hex(3):" + Hex1024("AB") + "\n"
+              "\"Exp\"=hex(2):" + Hex1024("%ProgramFiles%") + "\n\"LogoName\"=\"Tool.jpg\"\n"
+              "\n[HKEY_LOCAL_MACHINE\\Software]\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft]\n"
+              "\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows]\n"
+              "\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion]\n"
+              "\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall]\n"
+              "\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool]\n"
+              "\"DisplayName\"=\"Tool V 2.5\"\n\"DisplayVersion\"=\"V 2.5\"\n"
+              "\"DisplayIcon\"=\"C:\\\\Apps\\\\Tool\\\\Tool.exe\"\n\"UninstallString\"=\"C:\\\\Apps\\\\Tool\\\\UnInstall.exe\"\n"
+              "\n[HKEY_LOCAL_MACHINE\\Software\\Vendor]\n\n[HKEY_LOCAL_MACHINE\\Software\\Vendor\\Tool]\n"
+              "\"Count\"=dword:0000002a\n\"D:\\\\Setup.exe\"=dword:00000007\n");
+
+    // Registration: run as argument lists; only what this installation wrote is registered.
+    EXPECT_EQ(box.Processes.CommandLines(),
+              (std::vector<std::string>{"Regsvr32 /s C:\\Windows\\System32\\core.dll", "C:\\Apps\\Tool\\Bin\\Server.exe /RegServer",
+                                        "C:\\Apps\\Tool\\Tool.exe /RegServer", "C:\\Apps\\Tool\\RegAsm.exe C:\\Apps\\Tool\\Net.dll"}));
+    EXPECT_EQ(box.Processes.Commands[0].HostProgram, box.Root() / "C/Windows/System32/Regsvr32.exe");
+    EXPECT_EQ(box.Processes.Commands[3].Arguments, (std::vector<std::string>{"C:\\Apps\\Tool\\Net.dll"}));
+    ASSERT_EQ(box.Ui.Boxes.size(), 2u);
+    EXPECT_EQ(box.Ui.Boxes[0].Text, "Unable to register : C:\\Apps\\Tool\\Keep.cfg");   // kept, not written
+    EXPECT_EQ(box.Ui.Boxes[1].Text, "Unable to register : C:\\Apps\\Tool\\Absent.exe");
+    EXPECT_TRUE(box.Launcher.Posted.empty());
+    EXPECT_TRUE(TreeListing(box.Outside()).empty());
+}
+
+TEST(CopyEngineTest, LanguageVariantsProgressAndTheLaterPackages)
+{
+    SetupSandbox box;
+    PreparePackage(box, "[SourcePath]\n1=Help;\n2=Historical;\n[CopyPath]\n1=Dest_Path;\n"
+                        "[FileCopyList]\n1=Pastline.chm;1;1\n2=RUDEZ.pdf;1;1\n3=Gone.txt;1;2\n");
+    box.Write("D:\\Help\\RUDEZ_English.pdf", "pdf");
+    SelectedLanguage = "German";
+    struct Recorder : InstallProgress {
+        std::vector<std::string> Status;
+        int Max = -1;
+        void SetMax(int m) override { Max = m; }
+        void SetStatus(const std::string& s) override { Status.push_back(s); }
+    } progress;
+    InstallInputs in = FixtureInputs();
+    in.PackageName = "Pastline";
+    in.InstalledPath = "";   // "Historical" entries are skipped without a word
+    CopyEngine engine(in, &progress);
+    ASSERT_TRUE(engine.Run());
+    EXPECT_EQ(box.Read("C:\\Apps\\Tool\\Pastline.chm"), "help in German");
+    EXPECT_EQ(box.Read("C:\\Apps\\Tool\\RUDEZ.pdf"), "pdf");   // no German variant: the English one
+    EXPECT_EQ(IniAt(RecordIniPath).ReadSectionValues("FileCopyList"),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"1", "Pastline.chm;1;1"}, {"2", "RUDEZ.pdf;1;1"}, {"3", "OLEServer.cfg;3;1"}}));
+    EXPECT_EQ(progress.Status, (std::vector<std::string>{"C:\\Apps\\Tool\\Pastline.chm", "C:\\Apps\\Tool\\RUDEZ.pdf", "", ""}));
+    EXPECT_TRUE(box.Ui.Boxes.empty());
+}
+
+TEST(CopyEngineTest, AFailedCopyIsReportedStopsTheListAndSkipsRegistration)
+{
+    SetupSandbox box;
+    PreparePackage(box, "[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\n"
+                        "[FileCopyList]\n1=Tool.exe;1;1\n2=Missing.exe;1;1\n3=core.dll;1;1\n"
+                        "[DllRegistryList]\n1=Tool.exe;1\n[ProgramShortCut]\n1=Tool.exe;Tool;;;1\n");
+    InstallInputs in = FixtureInputs();
+    in.LauncherWindow = 4242;
+    CopyEngine engine(in);
+    EXPECT_FALSE(engine.Run());
+    EXPECT_TRUE(box.Exists("C:\\Apps\\Tool\\Tool.exe"));
+    EXPECT_FALSE(box.Exists("C:\\Apps\\Tool\\core.dll"));
+    EXPECT_EQ(IniAt(RecordIniPath).ReadSectionValues("FileCopyList"),
+              (std::vector<std::pair<std::string, std::string>>{{"1", "Tool.exe;1;1"}}));
+    EXPECT_FALSE(IniAt(RecordIniPath).SectionExists("DllRegistryList"));
+    EXPECT_TRUE(box.Processes.CommandLines().empty());
+    EXPECT_FALSE(box.Registry.KeyExists(RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool"));
+    EXPECT_EQ(box.Launcher.Posted, (std::vector<PostedMessage>{{4242, 0x41E, 10, 0}}));
+    ASSERT_EQ(box.Ui.Boxes.size(), 1u);
+    EXPECT_EQ(box.Ui.Boxes[0].Text, "Copy file ToolPack fail, please reinstall after restart the computer !!");
+
+    // A copy that fails in the middle of a folder tree is not counted as copied either.
+    SetupSandbox second;
+    PreparePackage(second, "[SourcePath]\n1=Tree;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Samples;8;1\n");
+    fs::create_directories(second.Host("C:\\Apps\\Tool\\Samples\\a.txt\\inside"));   // a folder where a file goes
+    CopyEngine tree(FixtureInputs());
+    EXPECT_FALSE(tree.Run());
+    EXPECT_FALSE(IniAt(RecordIniPath).SectionExists("FileCopyList"));
+    ASSERT_EQ(second.Ui.Boxes.size(), 1u);
+}
+
+TEST(CopyEngineTest, HostileListsAreRefusedBeforeAnythingIsWritten)
+{
+    const std::string base = "[SourcePath]\n1=Files;\n2=..\\..\\outside;\n[CopyPath]\n1=Dest_Path;\n";
+    std::string tooMany = "[SourcePath]\n1=Files;\n[CopyPath]\n";
+    for (int i = 1; i <= 20; ++i) tooMany += std::to_string(i) + "=Dest_Path;\n";
+    struct Case {
+        std::string ini;
+        const char* reason;
+    } cases[] = {
+        {base + "[FileCopyList]\n1=..\\..\\Windows\\evil.dll;1;1\n", "not a relative path"},
+        {base + "[FileCopyList]\n1=C:\\Windows\\evil.dll;1;1\n", "not a relative path"},
+        {base + "[FileCopyList]\n1=Tool.exe;25;1\n", "destination code"},
+        {base + "[FileCopyList]\n1=Tool.exe;x;1\n", "destination code"},
+        {base + "[FileCopyList]\n1=Tool.exe;1;-1\n", "source code"},
+        {base + "[FileCopyList]\n1=Tool.exe;0;1\n", "not a slot"},
+        {base + "[FileCopyList]\n1=Tool.exe;3;1\n", "names no [CopyPath] entry"},
+        {base + "[FileCopyList]\n1=passwd;1;2\n", "not a folder of the package"},
+        {"[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\\..\\..\\..\\Windows\n[FileCopyList]\n1=Tool.exe;1;1\n",
+         "[CopyPath] 1"},
+        {"[SourcePath]\n1=Files;\n[CopyPath]\n1=Nowhere;\\x\n[FileCopyList]\n1=Tool.exe;1;1\n", "[CopyPath] 1"},
+        {"[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\\" + std::string(90, 'x') + "\n[FileCopyList]\n1=Tool.exe;1;1\n",
+         "longer than 99"},
+        {tooMany + "[FileCopyList]\n1=Tool.exe;1;1\n", "more than 19"},
+        {base + "[DllRegistryList]\n1=..\\..\\evil.dll;1\n", "[DllRegistryList] 1"},
+        {base + "[AsmRegisterList]\n1=Net.dll;9\n", "[AsmRegisterList] 1"},
+        {base + "[ProgramShortCut]\n1=Tool.exe;Tool;..\\..;;1\n", "not a folder name"},
+        {base + "[DesktopShortCut]\n1=Tool.exe;..\\Startup\\Tool;;;1\n", "not a shortcut name"},
+        {"[SourcePath]\n1=Historical;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Old.dat;1;1\n",
+         "recorded installation"},
+    };
+    for (const auto& c : cases) {
+        SetupSandbox box;
+        PreparePackage(box, c.ini);
+        std::string before = TreeListing(box.Root());
+        InstallInputs in = FixtureInputs();
+        in.InstalledPath = "C:\\..\\..;outside";
+        in.LauncherWindow = 7;
+        CopyEngine engine(in);
+        EXPECT_FALSE(engine.Run()) << c.ini;
+        EXPECT_EQ(TreeListing(box.Root()), before) << c.ini;   // not even the record changed
+        ASSERT_EQ(box.Ui.Boxes.size(), 1u) << c.ini;
+        EXPECT_NE(box.Ui.Boxes[0].Text.find("The package cannot be installed: "), std::string::npos);
+        EXPECT_NE(box.Ui.Boxes[0].Text.find(c.reason), std::string::npos) << box.Ui.Boxes[0].Text;
+        EXPECT_EQ(box.Launcher.Posted, (std::vector<PostedMessage>{{7, 0x41E, 10, 0}}));
+        EXPECT_TRUE(box.Processes.CommandLines().empty());
+    }
+}
+
+TEST(CopyEngineTest, LinksNeverLeadTheCopyOutOfTheInstallation)
+{
+    // A link inside the package's tree.
+    {
+        SetupSandbox box;
+        PreparePackage(box, "[SourcePath]\n1=Tree;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Samples;8;1\n");
+        WriteHostFile(box.Outside() / "secret.txt", "secret");
+        fs::create_symlink(box.Outside() / "secret.txt", box.Host("D:\\Tree\\Samples\\z-link.txt"));
+        CopyEngine engine(FixtureInputs());
+        EXPECT_FALSE(engine.Run());
+        EXPECT_FALSE(box.Exists("C:\\Apps\\Tool\\Samples\\z-link.txt"));
+        ASSERT_EQ(box.Ui.Boxes.size(), 1u);
+    }
+    // A link in the destination, put there before the installation.
+    {
+        SetupSandbox box;
+        PreparePackage(box, "[SourcePath]\n1=Files;\n2=Tree;\n[CopyPath]\n1=Dest_Path;\n2=Dest_Path;\\Bin\n"
+                            "[FileCopyList]\n1=Tool.exe;2;1\n");
+        fs::create_directory_symlink(box.Outside(), box.Host("C:\\Apps\\Tool\\Bin"));
+        CopyEngine engine(FixtureInputs());
+        EXPECT_FALSE(engine.Run());
+        EXPECT_TRUE(TreeListing(box.Outside()).empty());
+    }
+    {
+        SetupSandbox box;
+        PreparePackage(box, "[SourcePath]\n1=Tree;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Samples;8;1\n");
+        fs::create_directories(box.Host("C:\\Apps\\Tool\\Samples"));
+        fs::create_directory_symlink(box.Outside(), box.Host("C:\\Apps\\Tool\\Samples\\Nested"));
+        WriteHostFile(box.Outside() / "b.txt", "outside");
+        CopyEngine engine(FixtureInputs());
+        EXPECT_FALSE(engine.Run());
+        EXPECT_EQ(ReadHostFile(box.Outside() / "b.txt"), "outside");
+    }
+}
+
+TEST(CopyEngineTest, RegistryBuffersNeverOverflow)
+{
+    const std::string fits(1023, 'a'), tooLong(1024, 'a');
+    struct Case {
+        std::string list;
+        int recorded;   // entries of [RegistryList] in the record
+        bool refused;
+    } cases[] = {
+        {"1=2;K;Bin;1;" + fits + "\n2=2;K;Next;3;x\n", 2, false},
+        {"1=2;K;Bin;1;" + tooLong + "\n2=2;K;Next;3;x\n", 0, true},
+        {"1=2;K;Exp;5;" + tooLong + "\n", 0, true},
+        {"1=2;K;Multi;4;" + std::string(1020, 'b') + "\n2=2;K;Multi;4;cccc\n3=2;K;After;3;x\n", 0, true},
+        {"1=2;K;N;x;1\n2=2;K;Next;3;x\n", 0, false},   // a type that is no number ends the list
+        {"1=2;K;N;2;12abc\n2=2;K;Next;3;x\n", 0, false},
+    };
+    for (const auto& c : cases) {
+        SetupSandbox box;
+        PreparePackage(box, "[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\n[RegistryList]\n" + c.list);
+        CopyEngine engine(FixtureInputs());
+        ASSERT_TRUE(engine.Run());
+        EXPECT_EQ(static_cast<int>(IniAt(RecordIniPath).ReadSection("RegistryList").size()), c.recorded) << c.list.substr(0, 40);
+        EXPECT_EQ(box.Ui.Boxes.size(), c.refused ? 1u : 0u) << c.list.substr(0, 40);
+        auto value = box.Registry.QueryValue(RegRoot::CurrentUser, "K", "Bin");
+        if (c.recorded == 2) {
+            EXPECT_EQ(value->Data.size(), 1024u);
+        }
+        if (c.refused) {
+            EXPECT_FALSE(box.Registry.QueryValue(RegRoot::CurrentUser, "K", "After"));
+        }
+    }
+}
+
+TEST(CopyEngineTest, ShortcutFoldersOfAnEarlierVersionAndEmptySections)
+{
+    SetupSandbox box;
+    PreparePackage(box, "[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\n[ProgramShortCut]\n"
+                        "[DesktopShortCut]\n1=Tool.exe;Calivo;Desk;Sub;1\n");
+    const std::string programs = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
+    box.Write(programs + "\\Old Calivo\\Old.lnk", "old");
+    box.Write(programs + "\\Other\\Keep.lnk", "keep");
+    InstallInputs in = FixtureInputs();
+    in.PackageName = "Calivo";
+    in.OldProgramFolder = "Old Calivo";
+    CopyEngine engine(in);
+    ASSERT_TRUE(engine.Run());
+    EXPECT_FALSE(box.Exists(programs + "\\Old Calivo"));
+    EXPECT_TRUE(box.Exists(programs + "\\Other\\Keep.lnk"));
+    // An empty program section records nothing, not even its folder.
+    EXPECT_FALSE(IniAt(RecordIniPath).ValueExists("UnInstall_Info", "ProgDir"));
+    // The Calivo package puts desktop shortcuts on the user's own desktop, named by its Product.ini.
+    EXPECT_TRUE(box.Exists("C:\\Users\\User\\Desktop\\Tool Folder\\Sub\\Calivo Tool.lnk"));
+    EXPECT_EQ(IniAt(RecordIniPath).ReadString("UnInstall_Info", "DesktopDir", ""), "C:\\Users\\User\\Desktop\\Tool Folder\\Sub");
+    EXPECT_EQ(IniAt(RecordIniPath).ReadString("DesktopShortCut", "1", ""), "Tool.exe;Calivo Tool;Desk;Sub;1");
+
+    // Without an earlier version's folder name nothing of the Start menu is removed.
+    in.OldProgramFolder = "";
+    CopyEngine again(in);
+    ASSERT_TRUE(again.Run());
+    EXPECT_TRUE(box.Exists(programs + "\\Other\\Keep.lnk"));
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// The language dialog as a real form under the offscreen platform.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "../SetupSandbox.h"
+#include "setup/SelectLanguage.h"
+#include "setup/rules/Languages.h"
+#include "setup/rules/SetupState.h"
+#include "setup/rules/SharedState.h"
+
+namespace {
+
+TEST(SelectLanguageTest, OffersThePackagesLanguagesAndStoresTheChoice)
+{
+    SetupSandbox box;
+    box.Write("D:\\SetupInfo\\Product.ini", "[Product]\nPackageName=ToolPack\n[ToolPack]\nSetupTitle=Tool\n");
+    box.Write("D:\\SetupInfo\\Tool_Setup.ini", "[LanguageList]\n1=English;0\n2=German;1\n3=French;1\n");
+    std::filesystem::create_directories(box.Host("D:\\SetupInfo\\SetupLanguage"));
+    SetSystemLocaleId(0x0407);
+
+    TfrmSelectLanguage dialog(nullptr);
+    EXPECT_EQ(dialog.Caption, "Installer Language");
+    EXPECT_EQ(dialog.ComboBox1->Items.Items(), (std::vector<std::string>{"English"}));
+    dialog.UseInstallerFolder = true;
+    dialog.FormShow(&dialog);
+    EXPECT_EQ(LanguageFolder, "D:\\SetupInfo\\SetupLanguage");
+    EXPECT_EQ(dialog.ComboBox1->Items.Items(), (std::vector<std::string>{"German", "French"}));
+    EXPECT_EQ(dialog.ComboBox1->ItemIndex, 0);
+
+    dialog.ComboBox1->UserSelect(1);
+    dialog.BitBtn1->Click();
+    EXPECT_EQ(dialog.ModalResult, mrOk);
+    EXPECT_EQ(SharedState::SetLanguage(), "French");
+    EXPECT_EQ(box.Registry.QueryValue(RegRoot::LocalMachine, "SOFTWARE\\Glyphwork", "MultiLanguage")->Number(), 5u);
+    SetSystemLocaleId(std::nullopt);
+}
+
+TEST(SelectLanguageTest, WithoutALanguageFolderOnlyEnglishAndTheStateFileStaysUntouched)
+{
+    SetupSandbox box;
+    box.Write("C:\\Windows\\KVFile.ini", "[General]\nSetLanguage=German\n");
+    TfrmSelectLanguage dialog(nullptr);
+    dialog.UseInstallerFolder = true;
+    dialog.FormShow(&dialog);
+    EXPECT_EQ(dialog.ComboBox1->Items.Items(), (std::vector<std::string>{"English"}));
+    EXPECT_EQ(dialog.ComboBox1->ItemIndex, 0);
+    dialog.BitBtn1->Click();
+    EXPECT_EQ(SharedState::SetLanguage(), "German");
+    EXPECT_EQ(box.Registry.QueryValue(RegRoot::CurrentUser, "SOFTWARE\\Glyphwork", "MultiLanguage")->Number(), 0u);
+
+    dialog.BitBtn2->Click();
+    EXPECT_EQ(dialog.ModalResult, mrCancel);
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// Setup as a process under the offscreen platform, on a sandbox root and a package folder on
+// disk: the interactive wizard played by a scripted user (the walker), the unattended install of
+// a launcher (Setup itself, no user), an older version removed through its own uninstaller (the
+// stand-in uninstaller, installed by the first run), a newer version refused, hostile state files
+// refused and the start without administrator rights.
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "../SetupSandbox.h"
+#include "platform/vcl/IniFiles.h"
+#include "platform/win/LauncherChannel.h"
+#include "tests/support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SetupProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base_ = testsupport::MakeTempFolder("calivo-setup-run");
+        root_ = base_ / "root";
+        package_ = base_ / "package";
+        MakePackage(20, "v20");
+        ::setenv("CALIVO_SETUP_ADMIN", "1", 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    void TearDown() override
+    {
+        for (const char* v : {"CALIVO_SETUP_ADMIN", "CALIVO_WALK_ANSWERS", "CALIVO_WALK_CANCEL", "CALIVO_WALK_LANGUAGE"}) ::unsetenv(v);
+        std::error_code ec;
+        fs::remove_all(base_, ec);
+    }
+
+    // The package "Tool": a program, a read-me and its uninstaller (the stand-in).
+    void MakePackage(int checkVersion, const std::string& programText)
+    {
+        fs::create_directories(package_ / "SetupInfo");
+        WriteHostFile(package_ / "SetupInfo" / "Product.ini",
+                      "[Product]\nCompany=Calivo Ltd\nShortCompany=CLV\nPackageName=ToolPack\n"
+                      "[ToolPack]\nSetupTitle=Tool\nVersion=2.0\n[Version]\nCheckVersion=" + std::to_string(checkVersion) + "\n");
+        WriteHostFile(package_ / "SetupInfo" / "Tool_Setup.ini",
+                      "[Software]\nCategory=Tool\n[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
+                      "[FileCopyList]\n1=Tool.exe;1;1\n2=UnInstall.exe;1;1\n3=Readme.txt;1;1\n");
+        WriteHostFile(package_ / "Tool.exe", programText);
+        WriteHostFile(package_ / "Readme.txt", "read me");
+        fs::copy_file(FAKE_UNINSTALLER, package_ / "UnInstall.exe", fs::copy_options::overwrite_existing);
+        fs::permissions(package_ / "UnInstall.exe", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                       fs::perms::others_read | fs::perms::others_exec);
+    }
+    std::string Run(const char* program, const std::vector<std::string>& args, int* code)
+    {
+        std::vector<std::string> argv{program, "--root=" + root_.string(), "--package=" + package_.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testsupport::RunAndCapture(argv, code, std::chrono::seconds(60));
+    }
+    fs::path C(const std::string& rel) const { return root_ / "C" / rel; }
+    std::string Kv(const std::string& section, const std::string& key) const
+    {
+        return TIniFile((root_ / "C/Windows/KVFile.ini").string()).ReadString(section, key, "");
+    }
+    void SeedKv(const std::string& text) const
+    {
+        fs::create_directories(root_ / "C/Windows");
+        WriteHostFile(root_ / "C/Windows/KVFile.ini", text);
+    }
+    std::string ProcessLog() const { return ReadHostFile(root_ / "process.log"); }
+
+    fs::path base_, root_, package_;
+};
+
+TEST_F(SetupProcess, InteractiveInstallWalkedByAUser)
+{
+    int code = -1;
+    std::string out = Run(SETUP_WALKER, {}, &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(out, "MODAL frmSelectLanguage\nPAGE frmPrepareForm\nPAGE frmWelcomeForm\nPAGE frmLicenseForm\n"
+                   "PAGE frmSelectFolderForm\nPAGE frmShortCutForm\nPAGE frmCopyForm\nPAGE frmFinishForm\nEXIT 0\n");
+    EXPECT_EQ(ReadHostFile(C("Program Files/Tool/Tool.exe")), "v20");
+    EXPECT_TRUE(fs::exists(C("Program Files/Tool/UnInstall.exe")));
+    EXPECT_EQ(Kv("ClientPath", "Tool"), "C:\\Program Files;Tool");
+    EXPECT_EQ(Kv("Tool", "CheckVersion"), "20");
+    EXPECT_EQ(Kv("SetupInfo", "SetupProcessID"), "");
+    TIniFile record(C("Program Files/Tool/Setup.ini").string());
+    EXPECT_EQ(record.ReadString("ClientPath", "Path", ""), "C:\\Program Files\\Tool");
+    EXPECT_EQ(record.ReadSectionValues("FileCopyList"),
+              (std::vector<std::pair<std::string, std::string>>{{"1", "Tool.exe;1;1"}, {"2", "Readme.txt;1;1"}}));
+    // The state file keeps its rights: nothing is run to open it to every user.
+    EXPECT_EQ(fs::status(C("Windows/KVFile.ini")).permissions() & fs::perms::others_write, fs::perms::none);
+    EXPECT_EQ(ProcessLog().find("cacls"), std::string::npos);
+}
+
+TEST_F(SetupProcess, UnattendedInstallThenAnOlderVersionRemoved)
+{
+    // The launcher names base folder C:\Apps through its wizard INI and KVFile.ini.
+    SeedKv("[ClientPath]\nHost=C:\\Apps;Host\n");
+    fs::create_directories(C("Apps"));
+    WriteHostFile(package_ / "SetupWizard.ini", "[Parent Path]\n3=Host\n");
+    fs::create_directories(root_ / "run");
+    LauncherListener launcher(root_ / "run", 1234);
+    ASSERT_TRUE(launcher.Ok());
+    int code = -1;
+    std::string out = Run(SETUP_PROGRAM, {"1234", "3", "1"}, &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(ReadHostFile(C("Apps/Tool/Tool.exe")), "v20");
+    EXPECT_EQ(Kv("ClientPath", "Tool"), "C:\\Apps;Tool");
+    EXPECT_FALSE(launcher.Receive(100)) << "success posts nothing";
+
+    // A newer package: the installed stand-in uninstaller removes version 20 first.
+    MakePackage(21, "v21");
+    WriteHostFile(C("Apps/Tool/Old.dat"), "left by version 20");
+    ::setenv("CALIVO_FAKE_UNINSTALL", "slow", 1);
+    out = Run(SETUP_PROGRAM, {"1234", "3", "1"}, &code);
+    ::unsetenv("CALIVO_FAKE_UNINSTALL");
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(ReadHostFile(C("uninstall.log")), "UnInstall.exe\n");
+    EXPECT_NE(ProcessLog().find("C:\\Apps\\Tool\\UnInstall.exe\tstarted"), std::string::npos) << ProcessLog();
+    EXPECT_FALSE(fs::exists(C("Apps/Tool/Old.dat")));
+    EXPECT_EQ(ReadHostFile(C("Apps/Tool/Tool.exe")), "v21");
+    EXPECT_EQ(Kv("Tool", "CheckVersion"), "21");
+    EXPECT_EQ(Kv("ClientPath", "Tool"), "C:\\Apps;Tool");
+    EXPECT_FALSE(launcher.Receive(100));
+}
+
+TEST_F(SetupProcess, NewerVersionRefusedAndTheLauncherTold)
+{
+    SeedKv("[ClientPath]\nHost=C:\\Apps;Host\nTool=C:\\Apps;Tool\n[Tool]\nCheckVersion=30\n");
+    WriteHostFile(package_ / "SetupWizard.ini", "[Parent Path]\n3=Host\n");
+    fs::create_directories(root_ / "run");
+    LauncherListener launcher(root_ / "run", 1234);
+    int code = -1;
+    std::string out = Run(SETUP_WALKER, {"1234", "3", "1"}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "BOX Information|You already to install the laster version, the installation program will end installation !!\n");
+    auto posted = launcher.Receive(2000);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(*posted, (PostedMessage{1234, 0x41E, 20, 0}));
+    EXPECT_FALSE(fs::exists(C("Apps/Tool")));
+    EXPECT_EQ(Kv("SetupInfo", "SetupProcessID"), "");
+}
+
+TEST_F(SetupProcess, HostileStateFileRefused)
+{
+    // The recorded location climbs out of the drive; a program waits there to be run.
+    SeedKv("[ClientPath]\nTool=C:\\Apps\\..\\..\\..;outside\n");
+    fs::create_directories(base_ / "outside");
+    fs::copy_file(FAKE_UNINSTALLER, base_ / "outside" / "UnInstall.exe");
+    fs::create_directories(root_ / "run");
+    LauncherListener launcher(root_ / "run", 1234);
+    ::setenv("CALIVO_WALK_ANSWERS", "yes", 1);
+    int code = -1;
+    std::string out = Run(SETUP_WALKER, {"1234", "Pass"}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(out.find("BOX Confirmation|Setup will remove the older version"), std::string::npos) << out;
+    EXPECT_NE(out.find("BOX Error|The uninstaller of the older version is not run: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("PAGE frmWelcomeForm"), std::string::npos);
+    auto posted = launcher.Receive(2000);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->WParam, 10u);
+    EXPECT_FALSE(fs::exists(root_ / "process.log") && !ProcessLog().empty()) << ProcessLog();
+}
+
+TEST_F(SetupProcess, StartsThatEndBeforeTheWizard)
+{
+    int code = -1;
+    ::setenv("CALIVO_SETUP_ADMIN", "0", 1);
+    std::string out = Run(SETUP_WALKER, {}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "BOX Information|You have no right to install this software, please request for assistance to the system "
+                   "administrator !!\nEXIT 0\n");
+    ::setenv("CALIVO_SETUP_ADMIN", "1", 1);
+    ::setenv("CALIVO_WALK_LANGUAGE", "cancel", 1);
+    out = Run(SETUP_WALKER, {}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "MODAL frmSelectLanguage\nEXIT 0\n");
+    ::unsetenv("CALIVO_WALK_LANGUAGE");
+    out = Run(SETUP_WALKER, {"12x"}, &code);
+    EXPECT_EQ(out, "BOX Setup|'12x' is not a valid integer value.\nEXIT 0\n");
+    EXPECT_FALSE(fs::exists(C("Windows/KVFile.ini")));
+}
+
+TEST_F(SetupProcess, CancelOnTheDestinationPage)
+{
+    ::setenv("CALIVO_WALK_CANCEL", "frmSelectFolderForm", 1);
+    ::setenv("CALIVO_WALK_ANSWERS", "yes", 1);
+    fs::create_directories(root_ / "run");
+    LauncherListener launcher(root_ / "run", 77);
+    int code = -1;
+    std::string out = Run(SETUP_WALKER, {"77", "Pass"}, &code);
+    EXPECT_EQ(out, "PAGE frmPrepareForm\nPAGE frmWelcomeForm\nPAGE frmLicenseForm\nPAGE frmSelectFolderForm\n"
+                   "BOX Information|Are you sure you want to exit Installation Wizard for Tool ?(Y/N)\nEXIT 0\n");
+    auto posted = launcher.Receive(2000);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->WParam, 20u);
+    EXPECT_EQ(Kv("ClientPath", "Tool"), "");
+    EXPECT_EQ(Kv("SetupInfo", "SetupProcessID"), "");
+}
+
+} // namespace

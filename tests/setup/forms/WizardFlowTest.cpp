@@ -1,0 +1,397 @@
+// The wizard as real widgets under the offscreen platform: the pages walked by scripted answers,
+// Back and Cancel, a folder that cannot be created, the texts of a language file, and the
+// unattended install of a launcher, with the real installation engine on a one-file package.
+#include <cstdlib>
+#include <filesystem>
+
+#include <QPixmap>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "../SetupSandbox.h"
+#include "setup/ConfirmForm.h"
+#include "setup/CopyForm.h"
+#include "setup/FinishForm.h"
+#include "setup/LicenseForm.h"
+#include "setup/LogoForm.h"
+#include "setup/PrepareForm.h"
+#include "setup/QtSetupUi.h"
+#include "setup/SelectFolderForm.h"
+#include "setup/SelectLanguage.h"
+#include "setup/ShortCutForm.h"
+#include "setup/WelcomeForm.h"
+#include "setup/frmSetupMainform.h"
+#include "setup/rules/SetupState.h"
+#include "setup/rules/SharedState.h"
+#include "tests/support/ScriptedDialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WizardSeam : public ScriptedDialogs {
+public:
+    std::string BrowseTo;   // host folder the user picks; empty cancels
+    bool BrowseFolder(const std::string&, std::string& folder) override
+    {
+        if (BrowseTo.empty()) return false;
+        folder = BrowseTo;
+        return true;
+    }
+};
+
+// A package "Tool" in the sandbox's drive D:, all forms created as the entry creates them.
+class Wizard {
+public:
+    explicit Wizard(std::vector<std::string> args, const std::string& kvFile = "")
+    {
+        Services().Ui = &ui;
+        Application->Title = "Setup";
+        box.Write("D:\\SetupInfo\\Product.ini",
+                  "[Product]\nCompany=Calivo Ltd\nPackageName=ToolPack\n[ToolPack]\nSetupTitle=Tool\nVersion=2.0\n"
+                  "[Version]\nCheckVersion=20\n");
+        box.Write("D:\\SetupInfo\\Tool_Setup.ini", "[Software]\nCategory=Tool\n[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
+                                                "[FileCopyList]\n1=Tool.exe;1;1\n");
+        box.Write("D:\\Tool.exe", "program");
+        if (!kvFile.empty()) box.Write("C:\\Windows\\KVFile.ini", kvFile);
+        fs::create_directories(box.Host("C:\\Apps"));
+        SetupArguments = std::move(args);
+        SetSetupExitHandler([this](int code) { Exits.push_back(code); });
+        seam.OnModal("frmSelectLanguage", [](TForm& f) { static_cast<TfrmSelectLanguage&>(f).BitBtn1->Click(); });
+    }
+    void Create()
+    {
+        new TSetupMainForm(nullptr);
+        frmPrepareForm = new TfrmPrepareForm(nullptr);
+        frmWelcomeForm = new TfrmWelcomeForm(nullptr);
+        frmLicenseForm = new TfrmLicenseForm(nullptr);
+        frmSelectFolderForm = new TfrmSelectFolderForm(nullptr);
+        frmShortCutForm = new TfrmShortCutForm(nullptr);
+        frmConfirmForm = new TfrmConfirmForm(nullptr);
+        frmCopyForm = new TfrmCopyForm(nullptr);
+        frmFinishForm = new TfrmFinishForm(nullptr);
+        frmLogoForm = new TfrmLogoForm(nullptr);
+    }
+    ~Wizard()
+    {
+        // Pages first: they live in the main window's page panel.
+        Free(frmLogoForm);
+        Free(frmFinishForm);
+        Free(frmCopyForm);
+        Free(frmConfirmForm);
+        Free(frmShortCutForm);
+        Free(frmSelectFolderForm);
+        Free(frmLicenseForm);
+        Free(frmWelcomeForm);
+        Free(frmPrepareForm);
+        delete SetupMainForm;
+        SetSetupExitHandler({});
+        SetupArguments.clear();
+    }
+    template <class F>
+    static void Free(F*& form)
+    {
+        delete form;
+        form = nullptr;
+    }
+    TSetupMainForm& Main() { return *SetupMainForm; }
+    // Shows the window and runs the preparing page's ten ticks.
+    void Prepare()
+    {
+        Main().Show();
+        for (int i = 0; i < 10 && frmPrepareForm->Timer1->Enabled; ++i) frmPrepareForm->Timer1Timer(frmPrepareForm);
+    }
+    void Next() { Main().BitBtn1->Click(); }
+    void Back() { Main().BitBtn3->Click(); }
+    // Which page is shown in the page panel.
+    std::string ShownPage()
+    {
+        std::string shown;
+        for (TForm* f : std::initializer_list<TForm*>{frmPrepareForm, frmWelcomeForm, frmLicenseForm, frmSelectFolderForm,
+                                                     frmShortCutForm, frmCopyForm, frmFinishForm})
+            if (f->Visible && f->Parent() == Main().Panel3) shown += (shown.empty() ? "" : "+") + std::string(f->Name);
+        return shown;
+    }
+    std::string Buttons()
+    {
+        std::string b;
+        for (TButton* x : {Main().BitBtn3, Main().BitBtn1, Main().BitBtn2})
+            if (x->Visible) b += "[" + std::string(x->Caption) + (x->Enabled ? "" : " (off)") + "]";
+        return b;
+    }
+    void Screenshot(const std::string& name)
+    {
+        const char* folder = std::getenv("CALIVO_SCREENSHOTS");
+        if (folder && *folder) Main().Widget()->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    }
+
+    SetupSandbox box;
+    QtSetupUi ui;
+    WizardSeam seam;
+    std::vector<int> Exits;
+};
+
+TEST(WizardFlowTest, InteractiveInstallWalkedPageByPage)
+{
+    Wizard w({});
+    w.Create();
+    EXPECT_EQ(w.seam.Modals.size(), 1u);   // the language dialog, answered OK
+    EXPECT_EQ(w.Main().Caption, "Tool Setup");
+    w.Main().Show();
+    EXPECT_EQ(w.ShownPage(), "frmPrepareForm");
+    EXPECT_EQ(w.Main().Label1->Caption, "Preparing to install");
+    EXPECT_EQ(w.Buttons(), "");
+    w.Screenshot("preparing");
+    for (int i = 0; i < 10; ++i) frmPrepareForm->Timer1Timer(frmPrepareForm);
+    EXPECT_EQ(frmPrepareForm->lbPercent->Caption, "100%");
+    EXPECT_FALSE(frmPrepareForm->Timer1->Enabled);
+    EXPECT_EQ(SharedState::ClientPath("Tool"), "");
+    EXPECT_EQ(KvFile().ReadInteger("SetupInfo", "SetupProcessID", 0), CurrentProcessId());
+
+    // Welcome.
+    EXPECT_EQ(w.ShownPage(), "frmWelcomeForm");
+    EXPECT_EQ(w.Buttons(), "[Next >][Cancel]");
+    EXPECT_EQ(w.Main().Label1->Caption, "Welcome");
+    EXPECT_EQ(w.Main().Label2->Caption, "Welcome to the Installation Wizard .");
+    EXPECT_EQ(frmWelcomeForm->Label1->Caption, "The Installation Wizard will allow you to modify, repair, or remove.");
+    w.Screenshot("welcome");
+
+    // Agreement: Next only while accepted; Back from the destination declines again.
+    w.Next();
+    EXPECT_EQ(w.ShownPage(), "frmLicenseForm");
+    EXPECT_EQ(w.Buttons(), "[< Back][Next > (off)][Cancel]");
+    EXPECT_EQ(frmLicenseForm->Memo1->Lines[0], "User License Agreement");
+    frmLicenseForm->RadioButton1->Click();
+    EXPECT_TRUE(w.Main().BitBtn1->Enabled);
+    EXPECT_FALSE(frmLicenseForm->RadioButton2->Checked);
+    w.Screenshot("agreement");
+    w.Next();
+    EXPECT_EQ(w.ShownPage(), "frmSelectFolderForm");
+    EXPECT_EQ(frmSelectFolderForm->Label3->Caption, "C:\\Program Files");
+    EXPECT_EQ(frmSelectFolderForm->Label1->Caption, "The Installation Wizard will install Tool in the following folder.");
+    w.Back();
+    EXPECT_EQ(w.ShownPage(), "frmLicenseForm");
+    EXPECT_EQ(w.Buttons(), "[< Back][Next > (off)][Cancel]");
+    EXPECT_TRUE(frmLicenseForm->RadioButton2->Checked);
+    frmLicenseForm->RadioButton1->Click();
+    w.Next();
+
+    // Destination: Browse picks C:\My Apps (a blank in the path).
+    fs::create_directories(w.box.Host("C:\\My Apps"));
+    w.seam.BrowseTo = w.box.Host("C:\\My Apps").string();
+    frmSelectFolderForm->BitBtn1->Click();
+    EXPECT_EQ(frmSelectFolderForm->Label3->Caption, "C:\\My Apps");
+    EXPECT_EQ(w.Main().FolderBrowser1->Title, "SelectFolder");
+    w.Screenshot("destination");
+
+    // Program folder.
+    w.Next();
+    EXPECT_EQ(w.ShownPage(), "frmShortCutForm");
+    EXPECT_EQ(InstallFolder, "C:\\My Apps\\");
+    EXPECT_EQ(frmShortCutForm->Edit1->Text, "Tool");
+    EXPECT_EQ(w.Main().Label1->Caption, "Select Shortcut Folder");
+    frmShortCutForm->Edit1->Text = "Tool Icons";
+
+    // Install: folders and records first, then the copy page runs the engine once.
+    w.Next();
+    EXPECT_EQ(w.ShownPage(), "frmCopyForm");
+    EXPECT_EQ(w.Buttons(), "");
+    EXPECT_EQ(w.Main().Label1->Caption, "Setup Status");
+    EXPECT_EQ(frmCopyForm->Label2->Caption, "Tool is configuring your new software installation.");
+    EXPECT_EQ(SharedState::ClientPath("Tool"), "C:\\My Apps;Tool");
+    EXPECT_EQ(KvFile().ReadInteger("Tool", "CheckVersion", 0), 20);
+    EXPECT_EQ(IniAt("C:\\My Apps\\Tool\\Setup.ini").ReadString("ClientPath", "Path", ""), "C:\\My Apps\\Tool");
+    EXPECT_EQ(ProgramFolderName, "Tool Icons");
+    EXPECT_FALSE(w.box.Exists("C:\\My Apps\\Tool\\Tool.exe"));
+    frmCopyForm->Timer1Timer(frmCopyForm);
+    EXPECT_TRUE(frmCopyForm->Installed());
+    EXPECT_EQ(w.box.Read("C:\\My Apps\\Tool\\Tool.exe"), "program");
+    EXPECT_EQ(IniAt("C:\\My Apps\\Tool\\Setup.ini").ReadString("FileCopyList", "1", ""), "Tool.exe;1;1");
+    EXPECT_EQ(frmCopyForm->Label3->Caption, "Create Shortcut Entries");
+    EXPECT_TRUE(w.Main().Enabled);
+
+    // Finish.
+    EXPECT_EQ(w.ShownPage(), "frmFinishForm");
+    EXPECT_EQ(w.Buttons(), "[Finish]");
+    EXPECT_EQ(w.Main().Step, 6);
+    EXPECT_FALSE(frmFinishForm->Memo1->Visible);
+    w.Screenshot("finish");
+    w.Next();
+    EXPECT_FALSE(w.Main().Visible);
+    EXPECT_TRUE(w.seam.Boxes.empty()) << w.seam.BoxSummaries()[0];
+    EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID"));
+    EXPECT_TRUE(w.Exits.empty());
+}
+
+TEST(WizardFlowTest, LanguageDialogCancelledEndsBeforeTheWindow)
+{
+    Wizard w({});
+    w.seam.OnModal("frmSelectLanguage", [](TForm& f) { static_cast<TfrmSelectLanguage&>(f).BitBtn2->Click(); });
+    EXPECT_THROW(w.Create(), SetupEnds);
+    EXPECT_EQ(SetupMainForm, nullptr);
+}
+
+TEST(WizardFlowTest, CancelAsksAndTellsTheLauncher)
+{
+    Wizard w({"1234", "Pass"});
+    w.Create();
+    EXPECT_TRUE(w.seam.Modals.empty());   // child mode: no language dialog
+    w.Prepare();
+    w.seam.QueueAnswer(IDNO);
+    w.Main().BitBtn2->Click();
+    EXPECT_TRUE(w.Main().Visible);
+    EXPECT_TRUE(w.box.Launcher.Posted.empty());
+    w.seam.QueueAnswer(IDYES);
+    w.Main().BitBtn2->Click();
+    EXPECT_FALSE(w.Main().Visible);
+    ASSERT_EQ(w.seam.Boxes.size(), 2u);
+    EXPECT_EQ(w.seam.Boxes[1].Caption, "Information");
+    EXPECT_EQ(w.seam.Boxes[1].Text, "Are you sure you want to exit Installation Wizard for Tool ?(Y/N)");
+    EXPECT_EQ(w.seam.Boxes[1].Flags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherCancelled, 0}}));
+    EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID"));
+}
+
+TEST(WizardFlowTest, AFolderThatCannotBeCreatedLetsTheUserGoBack)
+{
+    Wizard w({"1234", "Pass"});
+    w.Create();
+    w.Prepare();
+    w.Next();
+    frmLicenseForm->RadioButton1->Click();
+    w.Next();
+    frmSelectFolderForm->Label3->Caption = "C:\\Missing\\Deeper";
+    w.Next();
+    w.Next();
+    ASSERT_EQ(w.seam.Boxes.size(), 1u);
+    EXPECT_EQ(w.seam.Boxes[0].Text, "Can not create C:\\Missing\\Deeper\\Tool directory.");
+    EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
+    EXPECT_EQ(w.Main().Step, 4);
+    EXPECT_EQ(w.ShownPage(), "frmShortCutForm");
+    EXPECT_EQ(w.Buttons(), "[< Back][Next >][Cancel]");
+    EXPECT_FALSE(KvFile().ValueExists("ClientPath", "Tool"));
+    // Back to the destination, another folder, and on.
+    w.Back();
+    EXPECT_EQ(w.ShownPage(), "frmSelectFolderForm");
+    frmSelectFolderForm->Label3->Caption = "C:\\Apps";
+    w.Next();
+    w.Next();
+    EXPECT_EQ(w.ShownPage(), "frmCopyForm");
+    EXPECT_EQ(SharedState::ClientPath("Tool"), "C:\\Apps;Tool");
+}
+
+// Every text of the pages from a language file; a key the file lacks gives an empty text.
+TEST(WizardFlowTest, PagesInTheLanguageOfTheLanguageFile)
+{
+    const char* keys[] = {"S_FormMessageNext", "S_FormMessageCancel", "S_FormMessageBack", "S_FormMessagePreparing...",
+                          "S_FormMessageTheInstallation...", "S_FormMessageSetupIs...", "S_FormMessageWelcome",
+                          "S_FormMessageWelcoemTo...", "S_FormMessageTheInstallation2...", "S_FormMessageLicense2",
+                          "S_FormMessageLicenseAgreement", "S_FormMessagePleaseRead...", "S_FormMessageLicense1",
+                          "S_FormMessageLicense3", "S_FormMessageLicense4", "S_FormMessageLicense5", "S_FormMessageIAccept...",
+                          "S_FormMessageIDoNotAccept...", "S_FormMessageChoose...", "S_FormMessageSelectFolder...",
+                          "S_FormMessageToInstall...", "S_FormMessageDestination...", "S_FormMessageBrowse",
+                          "S_FormMessageSelectShortcutFolder", "S_FormMessageSetFolder...", "S_FormMessageProgramFolder",
+                          "S_FormMessageSetupWill2...", "S_FormMessageAfterThat...", "S_FormMessageAfterThat1...",
+                          "S_FormMessageAfterThat2...", "S_FormMessageInstalling", "S_FormMessageIsConfigure...",
+                          "S_FormMessageSetupStatus", "S_FormMessageInstallation2...", "S_FormMessageTheSetup...",
+                          "S_FormMessageNowYou...", "S_FormMessageFinish"};
+    std::string ini;
+    for (const char* k : keys) ini += std::string("[") + k + "]\nString=<" + k + ">\n";
+    // No "^" in the destination text: the title comes first.
+    ini += "[S_FormMessageTheInstallation3...]\nString=<install>\n";
+    Wizard w({"1234", "Pass"}, "[General]\nSetLanguage=German\n");
+    w.box.Write("C:\\Windows\\MultiLanguage.ini", ini);
+    w.Create();
+    auto t = [](const char* key) { return "<" + std::string(key) + ">"; };
+    EXPECT_EQ(w.Main().Caption, "Tool ");   // "S_FormMessageSetup" is missing
+    EXPECT_EQ(w.Main().BitBtn1->Caption, t("S_FormMessageNext") + " >");
+    EXPECT_EQ(w.Main().BitBtn3->Caption, "< " + t("S_FormMessageBack"));
+    w.Main().Show();
+    EXPECT_EQ(frmPrepareForm->GroupBox1->Caption, t("S_FormMessagePreparing...") + " ...");
+    EXPECT_EQ(frmPrepareForm->Label1->Caption, t("S_FormMessageSetupIs..."));
+    for (int i = 0; i < 10; ++i) frmPrepareForm->Timer1Timer(frmPrepareForm);
+    EXPECT_EQ(frmWelcomeForm->Label1->Caption, t("S_FormMessageTheInstallation2...") + ".");
+    EXPECT_EQ(frmWelcomeForm->Label2->Caption, t("S_FormMessageLicense2"));
+    w.Next();
+    EXPECT_EQ(frmLicenseForm->Memo1->Lines.Items(),
+              (std::vector<std::string>{t("S_FormMessageLicense4"), " ", t("S_FormMessageLicense5"), " ", t("S_FormMessageLicense1"),
+                                        " ", t("S_FormMessageLicense3"), " ", t("S_FormMessageLicense2")}));
+    EXPECT_EQ(frmLicenseForm->RadioButton1->Caption, t("S_FormMessageIAccept..."));
+    frmLicenseForm->RadioButton1->Click();
+    w.Next();
+    EXPECT_EQ(frmSelectFolderForm->Label1->Caption, "Tool<install>" + t("S_FormMessageToInstall..."));
+    EXPECT_EQ(frmSelectFolderForm->BitBtn1->Caption, t("S_FormMessageBrowse"));
+    EXPECT_EQ(w.Main().Label1->Caption, t("S_FormMessageChoose..."));
+    w.Next();
+    EXPECT_EQ(frmShortCutForm->Label1->Caption,
+              t("S_FormMessageSetupWill2...") + "\n\n\n" + t("S_FormMessageAfterThat..."));
+    EXPECT_EQ(frmShortCutForm->GroupBox1->Caption, t("S_FormMessageProgramFolder"));
+    w.Screenshot("program-folder-language");
+    frmSelectFolderForm->Label3->Caption = "C:\\Apps";
+    w.Next();
+    EXPECT_EQ(frmCopyForm->Label1->Caption, t("S_FormMessageInstalling"));
+    EXPECT_EQ(frmCopyForm->Label2->Caption, "Tool " + t("S_FormMessageIsConfigure..."));
+    frmCopyForm->Timer1Timer(frmCopyForm);
+    EXPECT_EQ(frmFinishForm->Label1->Caption, t("S_FormMessageInstallation2..."));
+    EXPECT_EQ(frmFinishForm->Label3->Caption, t("S_FormMessageNowYou..."));
+    EXPECT_EQ(w.Main().BitBtn1->Caption, t("S_FormMessageFinish"));
+}
+
+TEST(WizardFlowTest, UnattendedInstallUnderALauncher)
+{
+    Wizard w({"1234", "3", "1"}, "[ClientPath]\nHost=C:\\Apps;Host\n");
+    w.box.Write("D:\\SetupWizard.ini", "[Parent Path]\n3=Host\n");
+    w.Create();
+    EXPECT_EQ(w.Main().ParentPath, "C:\\Apps\\");
+    EXPECT_EQ(w.Main().SkipFinish, 1);
+    w.Main().Show();
+    EXPECT_TRUE(w.Main().Timer1->Enabled);
+    EXPECT_EQ(w.ShownPage(), "");
+    w.Main().Timer1Timer(&w.Main());
+    EXPECT_EQ(w.ShownPage(), "frmCopyForm");
+    EXPECT_EQ(ProgramFolderName, "Tool");
+    frmCopyForm->Timer1Timer(frmCopyForm);
+    EXPECT_EQ(w.box.Read("C:\\Apps\\Tool\\Tool.exe"), "program");
+    EXPECT_FALSE(w.Main().Visible);   // no Finish page: the wizard ended
+    EXPECT_TRUE(w.seam.Boxes.empty());
+    EXPECT_TRUE(w.box.Launcher.Posted.empty());
+    EXPECT_EQ(SharedState::ClientPath("Tool"), "C:\\Apps;Tool");
+}
+
+TEST(WizardFlowTest, UnattendedInstallEndsWhenTheProductFolderCannotBeCreated)
+{
+    Wizard w({"1234", "3", "1"}, "[ClientPath]\nHost=C:\\Apps;Host\n");
+    w.box.Write("D:\\SetupWizard.ini", "[Parent Path]\n3=Host\n");
+    w.box.Write("C:\\Apps\\Tool", "a file where the product folder would go");
+    w.Create();
+    w.Main().Show();
+    w.Main().Timer1Timer(&w.Main());
+    EXPECT_FALSE(w.Main().Visible);
+    EXPECT_EQ(w.seam.BoxSummaries(), std::vector<std::string>{"Setup: Can not create C:\\Apps\\Tool directory."});
+    EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
+    EXPECT_FALSE(KvFile().ValueExists("ClientPath", "Tool"));
+    EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID"));
+}
+
+TEST(WizardFlowTest, ReleaseNoteInAnImmediateSubfolder)
+{
+    Wizard w({"1234", "Pass"});
+    w.Create();
+    w.box.Write("D:\\ReleaseNote.txt", "top level");
+    EXPECT_FALSE(frmFinishForm->FindReleaseNote("D:", "ReleaseNote.txt"));
+    w.box.Write("D:\\Notes\\ReleaseNote.txt", "Version 2.0\nFixed things");
+    EXPECT_EQ(frmFinishForm->FindReleaseNote("D:", "ReleaseNote.txt"), std::optional<std::string>("D:\\Notes\\ReleaseNote.txt"));
+    frmFinishForm->FormShow(frmFinishForm);
+    EXPECT_TRUE(frmFinishForm->Memo1->Visible);
+    EXPECT_TRUE(frmFinishForm->Label4->Visible);
+    EXPECT_EQ(frmFinishForm->Memo1->Lines.Items(), (std::vector<std::string>{"Version 2.0", "Fixed things"}));
+}
+
+TEST(WizardFlowTest, GradientsFromStartToEnd)
+{
+    const int start[3] = {118, 166, 254}, end[3] = {20, 70, 201};
+    EXPECT_EQ(GradientColour(0, 100, start, end), TColor(118 | 166 << 8 | 254 << 16));
+    EXPECT_EQ(GradientColour(50, 100, start, end), TColor(69 | 118 << 8 | 227 << 16));
+}
+
+} // namespace
