@@ -11,8 +11,20 @@ if [ "${1:-}" = "--device" ]; then device="${2:?device path}"; fi
 "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DCALIVO_TESTS=OFF -DCALIVO_BENCH=OFF
 bin="$build/bin"
 
+# The program is a desktop application: without a display Qt can only abort, so say so plainly.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No desktop session found (neither DISPLAY nor WAYLAND_DISPLAY is set): run it from a desktop," >&2
+  echo "or on a machine without one under a virtual display: xvfb-run -s '-screen 0 1280x1024x24' $0" >&2
+  exit 1
+fi
+
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+link_dir=""
+cleanup()
+{
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  if [ -n "$link_dir" ]; then rm -rf "$link_dir"; fi
+}
 trap cleanup EXIT
 
 if [ -z "$device" ]; then
@@ -29,7 +41,4 @@ fi
 
 # The register server keeps its serial device in its own settings file beside the program.
 printf '[Modbus_RS232]\r\nDevice=%s\r\n' "$device" > "$bin/CommServer.ini"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No desktop session found (DISPLAY is not set): starting under Xvfb would need xvfb-run." >&2
-fi
 "$bin/calivo"

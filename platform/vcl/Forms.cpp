@@ -72,6 +72,16 @@ QWidget* MainWindowWidget()
     return Application && Application->MainForm() ? Application->MainForm()->Widget() : nullptr;
 }
 
+// The window a dialog belongs to: the named owner's window, else the modal window in front, else
+// the main window. A dialog of a modal editor that belonged to the main window would lift the main
+// window over the editor while it is open.
+QWidget* DialogParent(HWND owner)
+{
+    if (owner && owner->Widget()) return owner->Widget()->window();
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return MainWindowWidget();
+}
+
 class QtModalSeam : public ModalSeam {
 public:
     int MessageBox(const MessageBoxCall& call) override
@@ -85,13 +95,13 @@ public:
         default: break;
         }
         QMessageBox box(icon, QString::fromStdString(call.Caption), QString::fromStdString(call.Text),
-                        ButtonsFor(call.Flags), call.HasOwner ? MainWindowWidget() : nullptr);
+                        ButtonsFor(call.Flags), call.HasOwner ? DialogParent(call.Owner) : nullptr);
         return ResultFor(box.exec());
     }
 
     bool FileDialog(const FileDialogCall& call, std::string& chosen) override
     {
-        QFileDialog dlg(MainWindowWidget(), QString::fromStdString(call.Title),
+        QFileDialog dlg(DialogParent(nullptr), QString::fromStdString(call.Title),
                         QString::fromStdString(call.InitialDir),
                         QString::fromStdString(VclFilterToQt(call.Filter)));
         dlg.setAcceptMode(call.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -132,7 +142,7 @@ public:
 
     bool BrowseFolder(const std::string& title, std::string& folder) override
     {
-        QString dir = QFileDialog::getExistingDirectory(MainWindowWidget(), QString::fromStdString(title),
+        QString dir = QFileDialog::getExistingDirectory(DialogParent(nullptr), QString::fromStdString(title),
                                                         QString::fromStdString(folder));
         if (dir.isEmpty()) return false;
         folder = dir.toStdString();
@@ -154,7 +164,7 @@ void SetModalSeam(ModalSeam* seam) { g_seam = seam; }
 
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, int flags)
 {
-    MessageBoxCall call{text, caption, flags, owner != nullptr};
+    MessageBoxCall call{text, caption, flags, owner != nullptr, owner};
     return CurrentModalSeam().MessageBox(call);
 }
 

@@ -33,6 +33,7 @@ struct MessageBoxCall {
     std::string Caption;
     int Flags = 0;
     bool HasOwner = false;
+    HWND Owner = nullptr;   // the owner window when the caller named one
 };
 
 struct FileDialogCall {

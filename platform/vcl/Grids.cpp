@@ -21,8 +21,10 @@ public:
             QItemSelectionModel::setCurrentIndex(index, command);
             return;
         }
-        if (index.column() == grid_->col_ && index.row() == grid_->row_ && currentIndex() == index) return;
-        if (grid_->SelectCell(index.column(), index.row())) return;   // moved (or refused) by the grid
+        // A click on the cell that is already current runs OnSelectCell as well, as the class
+        // library's grid does: after a read or a new connection that cell has no editor over it, and
+        // the click is the user's only way to open one there.
+        grid_->SelectCell(index.column(), index.row());   // moves (or refuses) the selection itself
     }
 
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
@@ -40,9 +42,17 @@ private:
 };
 
 namespace {
+// The class library's grid without in-place editing ignores typed characters. Qt's table would
+// search the column for the typed text and move the selection there, so a value typed while the
+// grid has the focus would carry the editor off to another parameter.
+class GridTable : public QTableWidget {
+public:
+    void keyboardSearch(const QString&) override {}
+};
+
 QTableWidget* MakeTable()
 {
-    auto* t = new QTableWidget();
+    auto* t = new GridTable();
     t->horizontalHeader()->hide();
     t->verticalHeader()->hide();
     t->horizontalHeader()->setMinimumSectionSize(1);

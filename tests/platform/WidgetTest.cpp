@@ -1,6 +1,13 @@
 // The widget behaviours the program depends on, on real Qt widgets.
 #include <clocale>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -43,6 +50,84 @@ TEST_F(WidgetTest, GridCellsAreColumnFirstAndSelectCellRunsBeforeTheSelectionMov
     EXPECT_EQ(g->Row, 4);
     EXPECT_FALSE(g->SelectCell(1, 9));   // fixed column: nothing runs
     EXPECT_EQ(seen, (std::vector<std::string>{"2,4 from 1", "2,7 from 4"}));
+}
+
+// The editors set their grids up with no fixed row, which leaves the current cell on row 1 with
+// no editor over it: the user's click there must still open one, and typing must not carry the
+// selection off to a cell that starts with the typed text.
+TEST_F(WidgetTest, AClickOnTheCurrentCellRunsSelectCellAndTypingMovesNothing)
+{
+    auto* g = new TStringGrid(&form, &form);
+    g->SetBounds(0, 0, 250, 130);
+    g->ColCount = 2;
+    g->RowCount = 5;
+    g->FixedCols = 1;
+    g->FixedRows = 1;
+    g->FixedRows = 0;
+    ASSERT_EQ(g->Row, 1);
+    std::vector<int> rows;
+    g->OnSelectCell = [&](TObject*, int, int r, bool&) { rows.push_back(r); };
+    form.Show();
+    auto* table = static_cast<QTableWidget*>(g->Widget());
+    const auto click = [table](int row) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 1)).center());
+    };
+    click(1);
+    click(3);
+    click(3);
+    click(0);
+    EXPECT_EQ(rows, (std::vector<int>{1, 3, 3, 0}));
+    EXPECT_EQ(g->Row, 0);
+
+    // Typing into the grid moves nothing, even when another cell starts with the typed text.
+    g->Cells[1][2] = "28";
+    g->Cells[1][4] = "25";
+    table->setFocus();
+    QTest::keyClicks(table, "25");
+    EXPECT_EQ(g->Row, 0);
+    EXPECT_EQ(rows.size(), 4u);
+    form.Close();
+}
+
+// A dialog of a modal editor belongs to the editor: belonging to the main window, it would lift the
+// main window over the editor on a desktop with a window manager.
+TEST_F(WidgetTest, DialogsBelongToTheirOwnerOrToTheModalWindowInFront)
+{
+    SetModalSeam(nullptr);   // the real dialogs
+    Window editor;
+    editor.Show();
+    QWidget* boxParent = nullptr;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxParent = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    EXPECT_EQ(MessageBox(editor.Handle(), "Wrote successfully !", "OK", MB_OK), IDOK);
+    EXPECT_EQ(boxParent, editor.Widget());
+    editor.Close();
+
+    Window modal;
+    QWidget* fileDialogParent = nullptr;
+    bool chose = true;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                fileDialogParent = d->parentWidget();
+                d->reject();
+            }
+        });
+        FileDialogCall call;
+        call.Save = true;
+        call.Title = "Save As";
+        std::string chosen;
+        chose = CurrentModalSeam().FileDialog(call, chosen);
+        modal.ModalResult = mrOk;
+    });
+    EXPECT_EQ(modal.ShowModal(), mrOk);
+    EXPECT_FALSE(chose);
+    EXPECT_EQ(fileDialogParent, modal.Widget());
+    SetModalSeam(&dialogs);
 }
 
 TEST_F(WidgetTest, GridCellRectanglesFollowWidthsHeightsAndGridLines)
