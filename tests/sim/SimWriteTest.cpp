@@ -12,29 +12,12 @@
 #include "sim/RtuFrame.h"
 #include "sim/SimServer.h"
 #include "sim/WriteChecks.h"
+#include "tests/sim/RequestFrames.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/SimProcess.h"
 
 namespace {
-
-std::vector<uint8_t> Frame(std::vector<uint8_t> bytes)
-{
-    sim::AppendCrc(bytes);
-    return bytes;
-}
-
-// A function-16 request of `words` from `start`.
-std::vector<uint8_t> WriteFrame(uint8_t slave, int start, const std::vector<uint16_t>& words)
-{
-    std::vector<uint8_t> f = {slave, 16, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start & 0xFF), 0,
-                              static_cast<uint8_t>(words.size()), static_cast<uint8_t>(2 * words.size())};
-    for (uint16_t w : words) {
-        f.push_back(static_cast<uint8_t>(w >> 8));
-        f.push_back(static_cast<uint8_t>(w & 0xFF));
-    }
-    return Frame(f);
-}
 
 bool Accepted(const std::vector<uint8_t>& reply) { return reply.size() == 8 && !(reply[1] & 0x80); }
 

@@ -14,6 +14,7 @@
 #include "sim/RegisterMaps.h"
 #include "sim/RtuFrame.h"
 #include "sim/SimServer.h"
+#include "tests/sim/RequestFrames.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/SimProcess.h"
@@ -62,12 +63,6 @@ TEST(SimRegisterMaps, IdentificationFindsEveryModelCode)
     sim::InitRegisters(2450, store);
     store.silent.insert(140);
     EXPECT_EQ(Identify(store), 2450);
-}
-
-std::vector<uint8_t> Frame(std::vector<uint8_t> bytes)
-{
-    sim::AppendCrc(bytes);
-    return bytes;
 }
 
 TEST(SimServerHandle, AnswersReadsWritesAndRefusesWhatItCannotServe)
