@@ -14,7 +14,7 @@
 #include "sim/WriteChecks.h"
 #include "tests/sim/RequestFrames.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/PtyLink.h"
+#include "tests/support/LinkFolderTest.h"
 #include "tests/support/SimProcess.h"
 
 namespace {
@@ -148,13 +148,11 @@ TEST(SimFaultTable, ShapesTheAnswersOfTheRequestsItCovers)
 
 // The register server's write status under every fault, over a real line to the simulator
 // process, with the write log the process keeps.
-TEST(SimWriteOnLink, TheWriteStatusFollowsTheFaults)
+class SimWriteOnLink : public LinkFolderTest {};
+
+TEST_F(SimWriteOnLink, TheWriteStatusFollowsTheFaults)
 {
-    const std::string folder = testsupport::MakeTempFolder("calivo-app-");
-    SetApplicationFolder(folder);
-    PtyLink link;
-    ASSERT_TRUE(WriteDeviceSetting(link.EndA()));
-    SimProcess sim(link.EndB(), {"--slave", "1=1150", "--fault", "1:10:16=exception/4", "--fault",
+    SimProcess sim(link_.EndB(), {"--slave", "1=1150", "--fault", "1:10:16=exception/4", "--fault",
                                  "1:11:16=silence", "--fault", "1:12:16=short", "--fault", "1:13:16=slow/10",
                                  "--fault", "1:14:16=slow/250", "--fault", "1:15:16=refuse*1"});
     TComInterface<ICommServerR> server;
@@ -195,8 +193,6 @@ TEST(SimWriteOnLink, TheWriteStatusFollowsTheFaults)
     EXPECT_EQ(log[6], "slave=1 start=15 words=1234 result=applied");
     EXPECT_EQ(log[7], "slave=1 start=14 words=1234 result=applied fault=slow");
     server.Reset();
-    SetApplicationFolder("");
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
