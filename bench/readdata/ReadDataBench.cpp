@@ -14,7 +14,6 @@
 #include "calivo/Forms.h"
 #include "calivo/Startup.h"
 #include "calivo/Unit1.h"
-#include "calivo/services/RegisterLink.h"
 #include "platform/win/WinApi.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -31,11 +30,11 @@ struct Block {
     int start, count;
 };
 
-// The read requests the simulator saw, from its log lines.
-std::vector<Block> ReadsIn(const std::vector<std::string>& lines, size_t from)
+// The read requests among those the simulator saw.
+std::vector<Block> ReadsIn(const std::vector<bench::SimRequest>& requests)
 {
     std::vector<Block> out;
-    for (const bench::SimRequest& r : bench::RequestsIn(lines, from))
+    for (const bench::SimRequest& r : requests)
         if (!r.write) out.push_back({r.start, r.count});
     return out;
 }
@@ -75,19 +74,16 @@ int main(int argc, char** argv)
     std::printf("%-4s %6s %10s %10s %7s %10s %7s\n", "fam", "code", "measured", "floor", "ratio", "mbpoll", "reads");
     for (const Model& m : models) {
         PtyLink link;
-        SimProcess sim(link.EndB(), {"--slave", "1=" + std::to_string(m.code), "--pace", "--baud", "9600"});
+        SimProcess sim(link.EndB(), bench::PacedController(m.code));
         bench::BenchProgram program(link.EndA());   // identifies and sets the model up
 
         std::vector<double> measured, floors;
         std::vector<Block> blocks;
         for (int r = 0; r < runs; ++r) {
-            const size_t logFrom = sim.LogLines().size();
-            const uint64_t delayFrom = TotalDelayRequested;
-            auto t0 = std::chrono::steady_clock::now();
-            Form1->ReadClick(Form1);
-            measured.push_back(MsSince(t0));
-            blocks = ReadsIn(sim.LogLines(), logFrom);
-            double floor = static_cast<double>(TotalDelayRequested - delayFrom);
+            const bench::TimedRun run = bench::TimeCommand(sim, [] { Form1->ReadClick(Form1); });
+            measured.push_back(run.ms);
+            blocks = ReadsIn(run.requests);
+            double floor = run.waitsMs;
             for (const Block& b : blocks) floor += WireMs(b);
             floors.push_back(floor);
         }
@@ -95,7 +91,7 @@ int main(int argc, char** argv)
         sim.Stop();
         // mbpoll reads the same blocks on a fresh link to the same paced simulator.
         PtyLink link2;
-        SimProcess sim2(link2.EndB(), {"--slave", "1=" + std::to_string(m.code), "--pace", "--baud", "9600"});
+        SimProcess sim2(link2.EndB(), bench::PacedController(m.code));
         const double mb = TimeMbpoll(link2.EndA(), blocks);
         const double med = Median(measured), fl = Median(floors);
         std::printf("%-4s %6d %8.0fms %8.0fms %7.3f %8.0fms %7zu\n", m.family, m.code, med, fl, med / fl, mb,

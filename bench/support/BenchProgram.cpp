@@ -12,7 +12,9 @@
 #include "calivo/common/ModelFamily.h"
 #include "calivo/link/LinkState.h"
 #include "platform/win/WinApi.h"
+#include "calivo/services/RegisterLink.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SimProcess.h"
 
 namespace bench {
 
@@ -69,6 +71,21 @@ std::vector<SimRequest> RequestsIn(const std::vector<std::string>& lines, std::s
         }
     }
     return out;
+}
+
+std::vector<std::string> PacedController(int modelCode)
+{
+    return {"--slave", "1=" + std::to_string(modelCode), "--pace", "--baud", "9600"};
+}
+
+TimedRun TimeCommand(const SimProcess& sim, const std::function<void()>& command)
+{
+    const std::size_t logFrom = sim.LogLines().size();
+    const uint64_t waitsFrom = TotalDelayRequested;
+    const auto t0 = std::chrono::steady_clock::now();
+    command();
+    const double ms = MsSince(t0);
+    return {ms, RequestsIn(sim.LogLines(), logFrom), static_cast<double>(TotalDelayRequested - waitsFrom)};
 }
 
 double Median(std::vector<double> v)

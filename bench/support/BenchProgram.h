@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+class SimProcess;
 
 namespace bench {
 
@@ -43,6 +46,19 @@ struct SimRequest {
 
 // The requests in the simulator's log lines from `from` on, in order.
 std::vector<SimRequest> RequestsIn(const std::vector<std::string>& lines, std::size_t from);
+
+// calivo-sim's options for one controller of `modelCode` at address 1, pacing its answers at
+// 9600 baud.
+std::vector<std::string> PacedController(int modelCode);
+
+// One timed run of a command: how long it took, the requests the simulator logged meanwhile and
+// the waits the program asked for (TotalDelayRequested) in ms.
+struct TimedRun {
+    double ms;
+    std::vector<SimRequest> requests;
+    double waitsMs;
+};
+TimedRun TimeCommand(const SimProcess& sim, const std::function<void()>& command);
 
 double Median(std::vector<double> v);
 double MsSince(std::chrono::steady_clock::time_point t0);

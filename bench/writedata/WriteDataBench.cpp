@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <modbus/modbus.h>
@@ -20,7 +21,6 @@
 #include "calivo/Forms.h"
 #include "calivo/Startup.h"
 #include "calivo/Unit1.h"
-#include "calivo/services/RegisterLink.h"
 #include "platform/win/WinApi.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -81,24 +81,21 @@ int main(int argc, char** argv)
                 "libmodbus", "its floor", "ratio");
     for (const Model& m : models) {
         PtyLink link;
-        SimProcess sim(link.EndB(), {"--slave", "1=" + std::to_string(m.code), "--pace", "--baud", "9600"});
+        SimProcess sim(link.EndB(), bench::PacedController(m.code));
         bench::BenchProgram program(link.EndA());   // identifies, sets the model up and reads it
 
         std::vector<double> measured, floors;
         std::vector<Request> requests;
         for (int r = 0; r < runs; ++r) {
-            const size_t logFrom = sim.LogLines().size();
-            const uint64_t delayFrom = TotalDelayRequested;
             dialogs.Boxes.clear();
-            const auto t0 = std::chrono::steady_clock::now();
-            Form1->WriteRegister(Form1->WriteReg);
-            measured.push_back(MsSince(t0));
+            bench::TimedRun run = bench::TimeCommand(sim, [] { Form1->WriteRegister(Form1->WriteReg); });
+            measured.push_back(run.ms);
             if (dialogs.BoxSummaries() != std::vector<std::string>{"OK: Wrote successfully !"}) {
                 std::fprintf(stderr, "writedata-bench: model %d was not written\n", m.code);
                 return 1;
             }
-            requests = bench::RequestsIn(sim.LogLines(), logFrom);
-            double floor = static_cast<double>(TotalDelayRequested - delayFrom);
+            requests = std::move(run.requests);
+            double floor = run.waitsMs;
             for (const Request& q : requests) floor += WireMs(q);
             floors.push_back(floor);
         }
@@ -108,7 +105,7 @@ int main(int argc, char** argv)
         // The plain loop sends the same writes on a fresh link to the same paced simulator (the
         // write key of family D first, as in the command, so the controller takes them).
         PtyLink link2;
-        SimProcess sim2(link2.EndB(), {"--slave", "1=" + std::to_string(m.code), "--pace", "--baud", "9600"});
+        SimProcess sim2(link2.EndB(), bench::PacedController(m.code));
         double mbFloor = 0;
         const double mb = TimeLibmodbus(link2.EndA(), requests, &mbFloor);
         const double med = Median(measured), fl = Median(floors);
