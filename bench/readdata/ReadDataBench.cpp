@@ -4,44 +4,38 @@
 // waits the command itself asks for), their ratio, and the time mbpoll needs for the same blocks.
 //
 // Usage: readdata-bench [runs]      (default 3 runs per family; the median is printed)
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <regex>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchProgram.h"
 #include "calivo/Forms.h"
 #include "calivo/Startup.h"
 #include "calivo/Unit1.h"
-#include "calivo/common/ModelFamily.h"
-#include "calivo/link/LinkState.h"
 #include "platform/win/WinApi.h"
-#include "calivo/ProgramState.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SimProcess.h"
 
 namespace {
 
-constexpr double kBaud = 9600.0;
-constexpr double kCharMs = 10.0 * 1000.0 / kBaud;   // start + 8 data + stop bits
-constexpr double kSilenceMs = 3.5 * kCharMs;
+using bench::kCharMs;
+using bench::kSilenceMs;
+using bench::Median;
+using bench::MsSince;
 
 struct Block {
     int start, count;
 };
 
-// The read requests the simulator saw, from its log lines.
-std::vector<Block> ReadsIn(const std::vector<std::string>& lines, size_t from)
+// The read requests among those the simulator saw.
+std::vector<Block> ReadsIn(const std::vector<bench::SimRequest>& requests)
 {
-    static const std::regex re(R"(read slave=\d+ fc=3 start=(\d+) count=(\d+))");
     std::vector<Block> out;
-    for (size_t i = from; i < lines.size(); ++i) {
-        std::smatch m;
-        if (std::regex_search(lines[i], m, re)) out.push_back({std::stoi(m[1]), std::stoi(m[2])});
-    }
+    for (const bench::SimRequest& r : requests)
+        if (!r.write) out.push_back({r.start, r.count});
     return out;
 }
 
@@ -49,12 +43,6 @@ std::vector<Block> ReadsIn(const std::vector<std::string>& lines, size_t from)
 // silence before the next request is left out: a wait of the command between two requests
 // covers it, so the floor stays a true lower bound.
 double WireMs(const Block& b) { return (8 + 5 + 2 * b.count) * kCharMs + kSilenceMs; }
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double TimeMbpoll(const std::string& device, const std::vector<Block>& blocks)
 {
@@ -64,7 +52,7 @@ double TimeMbpoll(const std::string& device, const std::vector<Block>& blocks)
                           std::to_string(b.count) + " -1 -q " + device + " > /dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) return -1;
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return MsSince(t0);
 }
 
 } // namespace
@@ -86,44 +74,24 @@ int main(int argc, char** argv)
     std::printf("%-4s %6s %10s %10s %7s %10s %7s\n", "fam", "code", "measured", "floor", "ratio", "mbpoll", "reads");
     for (const Model& m : models) {
         PtyLink link;
-        SimProcess sim(link.EndB(), {"--slave", "1=" + std::to_string(m.code), "--pace", "--baud", "9600"});
-        auto folder = std::filesystem::temp_directory_path() / ("calivo-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        for (std::string_view model : DefaultFileModels())
-            std::filesystem::copy_file(std::filesystem::path(CALIVO_BIN_DIR) / DefaultParameterFileName(model),
-                                       folder / DefaultParameterFileName(model),
-                                       std::filesystem::copy_options::overwrite_existing);
-        {
-            std::FILE* f = std::fopen((folder / "CommServer.ini").c_str(), "w");
-            std::fprintf(f, "[Modbus_RS232]\nDevice=%s\n", link.EndA().c_str());
-            std::fclose(f);
-        }
-        SetApplicationFolder(folder.string());
-        ResetProgramState();
-        CreateProgramForms();
-        CurrentSlaveAddress = 1;
-        Form1->ConnectBtnClick(Form1);   // identifies and sets the model up
+        SimProcess sim(link.EndB(), bench::PacedController(m.code));
+        bench::BenchProgram program(link.EndA());   // identifies and sets the model up
 
         std::vector<double> measured, floors;
         std::vector<Block> blocks;
         for (int r = 0; r < runs; ++r) {
-            const size_t logFrom = sim.LogLines().size();
-            const uint64_t delayFrom = TotalDelayRequested;
-            auto t0 = std::chrono::steady_clock::now();
-            Form1->ReadClick(Form1);
-            measured.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            blocks = ReadsIn(sim.LogLines(), logFrom);
-            double floor = static_cast<double>(TotalDelayRequested - delayFrom);
+            const bench::TimedRun run = bench::TimeCommand(sim, [] { Form1->ReadClick(Form1); });
+            measured.push_back(run.ms);
+            blocks = ReadsIn(run.requests);
+            double floor = run.waitsMs;
             for (const Block& b : blocks) floor += WireMs(b);
             floors.push_back(floor);
         }
-        Application->DestroyForms();
-        SetApplicationFolder("");
-        std::filesystem::remove_all(folder);
+        program.Close();
         sim.Stop();
         // mbpoll reads the same blocks on a fresh link to the same paced simulator.
         PtyLink link2;
-        SimProcess sim2(link2.EndB(), {"--slave", "1=" + std::to_string(m.code), "--pace", "--baud", "9600"});
+        SimProcess sim2(link2.EndB(), bench::PacedController(m.code));
         const double mb = TimeMbpoll(link2.EndA(), blocks);
         const double med = Median(measured), fl = Median(floors);
         std::printf("%-4s %6d %8.0fms %8.0fms %7.3f %8.0fms %7zu\n", m.family, m.code, med, fl, med / fl, mb,

@@ -10,59 +10,29 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <regex>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <modbus/modbus.h>
 
+#include "bench/support/BenchProgram.h"
 #include "calivo/Forms.h"
 #include "calivo/Startup.h"
 #include "calivo/Unit1.h"
-#include "calivo/common/ModelFamily.h"
-#include "calivo/link/LinkState.h"
 #include "platform/win/WinApi.h"
-#include "calivo/ProgramState.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SimProcess.h"
 
 namespace {
 
-constexpr double kBaud = 9600.0;
-constexpr double kCharMs = 10.0 * 1000.0 / kBaud;   // start + 8 data + stop bits
-constexpr double kSilenceMs = 3.5 * kCharMs;
-
-struct Request {
-    bool write;
-    int start, count;
-    std::vector<uint16_t> words;
-};
-
-// The requests the simulator saw, from its log lines.
-std::vector<Request> RequestsIn(const std::vector<std::string>& lines, size_t from)
-{
-    static const std::regex read(R"(read slave=\d+ fc=3 start=(\d+) count=(\d+))");
-    static const std::regex write(R"(write slave=\d+ fc=16 start=(\d+) count=(\d+) values=([0-9,]+))");
-    std::vector<Request> out;
-    for (size_t i = from; i < lines.size(); ++i) {
-        std::smatch m;
-        if (std::regex_search(lines[i], m, write)) {
-            Request r{true, std::stoi(m[1]), std::stoi(m[2]), {}};
-            std::string values = m[3];
-            for (size_t at = 0; at < values.size();) {
-                const size_t comma = values.find(',', at);
-                r.words.push_back(static_cast<uint16_t>(std::stoi(values.substr(at, comma - at))));
-                at = comma == std::string::npos ? values.size() : comma + 1;
-            }
-            out.push_back(r);
-        } else if (std::regex_search(lines[i], m, read)) {
-            out.push_back({false, std::stoi(m[1]), std::stoi(m[2]), {}});
-        }
-    }
-    return out;
-}
+using bench::kCharMs;
+using bench::kSilenceMs;
+using bench::Median;
+using bench::MsSince;
+using Request = bench::SimRequest;
 
 // Wire time of one exchange and the silence that ends it: a read is an 8-byte request and a
 // 5 + 2N byte answer; a write a 9 + 2N byte request and an 8-byte answer.
@@ -70,12 +40,6 @@ double WireMs(const Request& r)
 {
     const int bytes = r.write ? 9 + 2 * r.count + 8 : 8 + 5 + 2 * r.count;
     return bytes * kCharMs + kSilenceMs;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // The same writes from a plain libmodbus master, one after the other.
@@ -92,7 +56,7 @@ double TimeLibmodbus(const std::string& device, const std::vector<Request>& requ
         *floor += WireMs(r);
         modbus_write_registers(ctx, r.start, r.count, r.words.data());
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = MsSince(t0);
     modbus_close(ctx);
     modbus_free(ctx);
     return ms;
@@ -117,51 +81,31 @@ int main(int argc, char** argv)
                 "libmodbus", "its floor", "ratio");
     for (const Model& m : models) {
         PtyLink link;
-        SimProcess sim(link.EndB(), {"--slave", "1=" + std::to_string(m.code), "--pace", "--baud", "9600"});
-        auto folder = std::filesystem::temp_directory_path() / ("calivo-wbench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        for (std::string_view model : DefaultFileModels())
-            std::filesystem::copy_file(std::filesystem::path(CALIVO_BIN_DIR) / DefaultParameterFileName(model),
-                                       folder / DefaultParameterFileName(model),
-                                       std::filesystem::copy_options::overwrite_existing);
-        {
-            std::FILE* f = std::fopen((folder / "CommServer.ini").c_str(), "w");
-            std::fprintf(f, "[Modbus_RS232]\nDevice=%s\n", link.EndA().c_str());
-            std::fclose(f);
-        }
-        SetApplicationFolder(folder.string());
-        ResetProgramState();
-        CreateProgramForms();
-        CurrentSlaveAddress = 1;
-        Form1->ConnectBtnClick(Form1);   // identifies, sets the model up and reads it
+        SimProcess sim(link.EndB(), bench::PacedController(m.code));
+        bench::BenchProgram program(link.EndA());   // identifies, sets the model up and reads it
 
         std::vector<double> measured, floors;
         std::vector<Request> requests;
         for (int r = 0; r < runs; ++r) {
-            const size_t logFrom = sim.LogLines().size();
-            const uint64_t delayFrom = TotalDelayRequested;
             dialogs.Boxes.clear();
-            const auto t0 = std::chrono::steady_clock::now();
-            Form1->WriteRegister(Form1->WriteReg);
-            measured.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            bench::TimedRun run = bench::TimeCommand(sim, [] { Form1->WriteRegister(Form1->WriteReg); });
+            measured.push_back(run.ms);
             if (dialogs.BoxSummaries() != std::vector<std::string>{"OK: Wrote successfully !"}) {
                 std::fprintf(stderr, "writedata-bench: model %d was not written\n", m.code);
                 return 1;
             }
-            requests = RequestsIn(sim.LogLines(), logFrom);
-            double floor = static_cast<double>(TotalDelayRequested - delayFrom);
+            requests = std::move(run.requests);
+            double floor = run.waitsMs;
             for (const Request& q : requests) floor += WireMs(q);
             floors.push_back(floor);
         }
-        Application->DestroyForms();
-        SetApplicationFolder("");
-        std::filesystem::remove_all(folder);
+        program.Close();
         sim.Stop();
 
         // The plain loop sends the same writes on a fresh link to the same paced simulator (the
         // write key of family D first, as in the command, so the controller takes them).
         PtyLink link2;
-        SimProcess sim2(link2.EndB(), {"--slave", "1=" + std::to_string(m.code), "--pace", "--baud", "9600"});
+        SimProcess sim2(link2.EndB(), bench::PacedController(m.code));
         double mbFloor = 0;
         const double mb = TimeLibmodbus(link2.EndA(), requests, &mbFloor);
         const double med = Median(measured), fl = Median(floors);

@@ -6,38 +6,23 @@
 // model register).
 //
 // Usage: writemultiple-bench [model code] [runs of Write Data]   (default 1150 and 3)
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchProgram.h"
 #include "calivo/Forms.h"
 #include "calivo/Startup.h"
 #include "calivo/Unit1.h"
-#include "calivo/common/ModelFamily.h"
-#include "calivo/link/LinkState.h"
 #include "platform/win/WinApi.h"
-#include "calivo/ProgramState.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SimProcess.h"
 
-namespace {
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double MsSince(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-}  // namespace
+using bench::Median;
+using bench::MsSince;
 
 int main(int argc, char** argv)
 {
@@ -55,22 +40,7 @@ int main(int argc, char** argv)
         std::vector<std::string> options = {"--pace", "--baud", "9600"};
         for (int a = 1; a <= count; ++a) options.insert(options.end(), {"--slave", std::to_string(a) + "=" + std::to_string(code)});
         SimProcess sim(link.EndB(), options);
-        const auto folder = std::filesystem::temp_directory_path() / ("calivo-wmbench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        for (std::string_view model : DefaultFileModels())
-            std::filesystem::copy_file(std::filesystem::path(CALIVO_BIN_DIR) / DefaultParameterFileName(model),
-                                       folder / DefaultParameterFileName(model),
-                                       std::filesystem::copy_options::overwrite_existing);
-        {
-            std::FILE* f = std::fopen((folder / "CommServer.ini").c_str(), "w");
-            std::fprintf(f, "[Modbus_RS232]\nDevice=%s\n", link.EndA().c_str());
-            std::fclose(f);
-        }
-        SetApplicationFolder(folder.string());
-        ResetProgramState();
-        CreateProgramForms();
-        CurrentSlaveAddress = 1;
-        Form1->ConnectBtnClick(Form1);  // identifies, sets the model up and reads it
+        bench::BenchProgram program(link.EndA());  // identifies, sets the model up and reads it
 
         std::vector<double> single;
         for (int r = 0; r < runs; ++r) {
@@ -98,9 +68,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "writemultiple-bench: Write Multiple over %d controllers did not write each\n", count);
             return 1;
         }
-        Application->DestroyForms();
-        SetApplicationFolder("");
-        std::filesystem::remove_all(folder);
+        program.Close();
         sim.Stop();
 
         const double perController = all / count, writeData = Median(single);

@@ -263,31 +263,19 @@ bool TIniFile::WriteInteger(const std::string& section, const std::string& key, 
 
 bool TIniFile::DeleteKey(const std::string& section, const std::string& key)
 {
-    Text text;
-    lastError_.clear();
-    if (!Load(text)) return false;
-    bool inSection = false, removed = false;
-    std::vector<std::string> kept;
-    for (const std::string& raw : text.lines) {
-        std::string line = Trim(raw);
-        std::string name;
-        if (IsSectionHeader(line, &name)) {
-            inSection = SameText(name, section);
-        } else if (inSection && !line.empty() && line[0] != ';') {
-            size_t eq = line.find('=');
-            if (eq != std::string::npos && SameText(Trim(line.substr(0, eq)), key)) {
-                removed = true;
-                continue;
-            }
-        }
-        kept.push_back(raw);
-    }
-    if (!removed) return true;
-    text.lines = std::move(kept);
-    return Save(text);
+    return RemoveLines(section, [&](const std::string& line, bool header) {
+        if (header || line.empty() || line[0] == ';') return false;
+        const size_t eq = line.find('=');
+        return eq != std::string::npos && SameText(Trim(line.substr(0, eq)), key);
+    });
 }
 
 bool TIniFile::EraseSection(const std::string& section)
+{
+    return RemoveLines(section, [](const std::string&, bool) { return true; });
+}
+
+bool TIniFile::RemoveLines(const std::string& section, const std::function<bool(const std::string&, bool)>& drop)
 {
     Text text;
     lastError_.clear();
@@ -295,9 +283,11 @@ bool TIniFile::EraseSection(const std::string& section)
     bool inSection = false, removed = false;
     std::vector<std::string> kept;
     for (const std::string& raw : text.lines) {
+        const std::string line = Trim(raw);
         std::string name;
-        if (IsSectionHeader(Trim(raw), &name)) inSection = SameText(name, section);
-        if (inSection) {
+        const bool header = IsSectionHeader(line, &name);
+        if (header) inSection = SameText(name, section);
+        if (inSection && drop(line, header)) {
             removed = true;
             continue;
         }

@@ -4,6 +4,7 @@
 // quotes removed, ';' comment lines; a missing file or key gives the default. Every write
 // replaces the whole file at once (temporary file, synced, renamed), so a failed write leaves
 // the old file as it was.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,9 @@ private:
     struct Text;
     bool Load(Text& text);
     bool Save(const Text& text);
+    // Drops the lines of `section` that `drop` picks (it sees each trimmed line and whether it is
+    // the section's header) and saves the file when any went.
+    bool RemoveLines(const std::string& section, const std::function<bool(const std::string&, bool)>& drop);
 
     std::string path_;
     std::string lastError_;

@@ -13,6 +13,7 @@
 #include "commserver/ServerSettings.h"
 #include "platform/win/WinApi.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LinkFolderTest.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/SimProcess.h"
 
@@ -66,19 +67,12 @@ private:
     TComInterface<ICommServerR> server_;
 };
 
-class CommServerLinkTest : public ::testing::Test {
+class CommServerLinkTest : public LinkFolderTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = testsupport::MakeTempFolder("calivo-app-");
-        SetApplicationFolder(folder_);
-        ASSERT_TRUE(WriteDeviceSetting(link_.EndA()));
-    }
     void TearDown() override
     {
         SetSerialDeviceFolder("");
-        SetApplicationFolder("");
-        std::filesystem::remove_all(folder_);
+        LinkFolderTest::TearDown();
     }
 
     void StartSim(const std::vector<std::string>& options)
@@ -106,8 +100,6 @@ protected:
         return status;
     }
 
-    std::string folder_;
-    PtyLink link_;
     std::unique_ptr<SimProcess> sim_;
     ServerRef server_;
 };

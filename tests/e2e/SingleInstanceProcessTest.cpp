@@ -2,22 +2,18 @@
 // and exits; nothing another user can leave in the shared temporary folder stops or silences a
 // start; without a private folder for the lock the program says so and runs.
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 
-#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 #include "calivo/Startup.h"
 #include "platform/win/SingleInstance.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/PrivateSession.h"
 
 namespace {
 
@@ -33,27 +29,15 @@ std::string Contents(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class SingleInstanceProcessTest : public ::testing::Test {
+class SingleInstanceProcessTest : public PrivateSessionTest {
 protected:
-    void SetUp() override
-    {
-        // Every start here sees its own runtime and temporary folders, so runs of this test in
-        // other checkouts on the machine never meet these instances.
-        base_ = testsupport::MakeTempFolder("calivo-starts-");
-        runtime_ = base_ + "/runtime";
-        temp_ = base_ + "/tmp";
-        std::filesystem::create_directory(runtime_);
-        std::filesystem::create_directory(temp_);
-        ::chmod(runtime_.c_str(), 0700);
-        env_.Set("XDG_RUNTIME_DIR", runtime_);
-        env_.Set("TMPDIR", temp_);
-        env_.Set("WAYLAND_DISPLAY", nullptr);
-        env_.Set("DISPLAY", ":7");
-    }
+    // Every start here sees its own runtime and temporary folders, so runs of this test in
+    // other checkouts on the machine never meet these instances.
+    SingleInstanceProcessTest() : PrivateSessionTest("calivo-starts-", ":7") {}
     void TearDown() override
     {
         if (first_ > 0) testsupport::Terminate(first_);
-        std::filesystem::remove_all(base_);
+        PrivateSessionTest::TearDown();
     }
     // Starts the program with its standard error in a file of the test folder.
     void StartFirst()
@@ -65,8 +49,6 @@ protected:
     static std::string Program() { return std::string(CALIVO_BIN_DIR) + "/calivo"; }
     std::string ErrorLog() const { return base_ + "/first.err"; }
 
-    EnvironmentGuard env_;
-    std::string base_, runtime_, temp_;
     pid_t first_ = -1;
 };
 
@@ -74,15 +56,9 @@ TEST_F(SingleInstanceProcessTest, ASecondStartRaisesTheFirstWhateverSquatsTheOld
 {
     // Earlier versions listened at this fixed name in the shared temporary folder; another user
     // who got there first silenced every start (a socket) or turned the lock off (a file).
-    const std::string hash =
-        QCryptographicHash::hash(ApplicationTitle, QCryptographicHash::Sha1).toHex().left(16).toStdString();
-    const std::string oldName = temp_ + "/calivo-instance-" + std::to_string(::getuid()) + "-" + hash;
-    const int squatter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", oldName.c_str());
-    ASSERT_EQ(::bind(squatter, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(squatter, 8), 0);
+    const std::string oldName = OldSharedName(ApplicationTitle);
+    SquatterSocket squatter(oldName);
+    ASSERT_TRUE(squatter.Listening());
     std::ofstream(oldName + ".lock") << "x";
 
     const std::string socket = SingleInstance(ApplicationTitle).ServerName();
@@ -95,8 +71,7 @@ TEST_F(SingleInstanceProcessTest, ASecondStartRaisesTheFirstWhateverSquatsTheOld
     testsupport::RunAndCapture({Program()}, &exitCode, std::chrono::seconds(20));
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(::kill(first_, 0), 0);   // the first one still runs
-    EXPECT_LT(::accept(squatter, nullptr, nullptr), 0);   // and nobody asked the squatter
-    ::close(squatter);
+    EXPECT_FALSE(squatter.Contacted());   // and nobody asked the squatter
 }
 
 TEST_F(SingleInstanceProcessTest, WithoutAPrivateFolderForTheLockTheProgramSaysSoAndRuns)

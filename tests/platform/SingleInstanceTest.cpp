@@ -1,19 +1,17 @@
 // The single-instance lock: where its socket lives, who can reach it, and what a squatter can do.
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 #include "platform/win/SingleInstance.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/PrivateSession.h"
 
 namespace {
 
@@ -25,57 +23,10 @@ mode_t ModeOf(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
-// A Unix socket listening at `path` that nobody serves: it only notes who connected.
-class SquatterSocket {
-public:
-    explicit SquatterSocket(const std::string& path)
-    {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_un addr {};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::chmod(path.c_str(), 0777);
-        ::listen(fd_, 8);
-    }
-    ~SquatterSocket() { ::close(fd_); }
-    bool Contacted() const
-    {
-        const int c = ::accept(fd_, nullptr, nullptr);
-        if (c >= 0) ::close(c);
-        return c >= 0;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-class SingleInstanceTest : public ::testing::Test {
+class SingleInstanceTest : public PrivateSessionTest {
 protected:
-    void SetUp() override
-    {
-        base_ = testsupport::MakeTempFolder("calivo-instance-");
-        runtime_ = base_ + "/runtime";
-        temp_ = base_ + "/tmp";
-        std::filesystem::create_directory(runtime_);
-        std::filesystem::create_directory(temp_);
-        ::chmod(runtime_.c_str(), 0700);
-        env_.Set("XDG_RUNTIME_DIR", runtime_);
-        env_.Set("TMPDIR", temp_);
-        env_.Set("WAYLAND_DISPLAY", nullptr);
-        env_.Set("DISPLAY", ":5");
-    }
-    void TearDown() override { std::filesystem::remove_all(base_); }
+    SingleInstanceTest() : PrivateSessionTest("calivo-instance-", ":5") {}
     std::string Fallback() const { return temp_ + "/calivo-runtime-" + std::to_string(::geteuid()); }
-    // Where earlier versions put the socket: a fixed name in the shared temporary folder.
-    std::string OldName() const
-    {
-        const auto hash = QCryptographicHash::hash(kTitle, QCryptographicHash::Sha1).toHex().left(16).toStdString();
-        return temp_ + "/calivo-instance-" + std::to_string(::getuid()) + "-" + hash;
-    }
-
-    EnvironmentGuard env_;
-    std::string base_, runtime_, temp_;
 };
 
 TEST_F(SingleInstanceTest, TheRuntimeFolderIsTheUsersPrivateOneOrAPrivateFallback)
@@ -139,8 +90,9 @@ TEST_F(SingleInstanceTest, ASecondStartInTheSessionRaisesTheFirstAndSquattersAre
 {
     // Someone else's socket and file under the old shared name, and a stray file under the new
     // one in the private folder (left by a crash): none of them stops or silences the start.
-    SquatterSocket squatter(OldName());
-    std::ofstream(OldName() + "-file") << "x";
+    SquatterSocket squatter(OldSharedName(kTitle));
+    ASSERT_TRUE(squatter.Listening());
+    std::ofstream(OldSharedName(kTitle) + "-file") << "x";
     SingleInstance first(kTitle);
     ASSERT_EQ(first.ServerName().rfind(runtime_ + "/", 0), 0u) << first.ServerName();
     std::ofstream(first.ServerName()) << "stale";

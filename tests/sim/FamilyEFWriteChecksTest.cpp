@@ -7,20 +7,9 @@
 
 #include "sim/RtuFrame.h"
 #include "sim/SimServer.h"
+#include "tests/sim/RequestFrames.h"
 
 namespace {
-
-std::vector<uint8_t> WriteFrame(uint8_t slave, int start, const std::vector<uint16_t>& words)
-{
-    std::vector<uint8_t> f = {slave, 16, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start & 0xFF), 0,
-                              static_cast<uint8_t>(words.size()), static_cast<uint8_t>(2 * words.size())};
-    for (uint16_t w : words) {
-        f.push_back(static_cast<uint8_t>(w >> 8));
-        f.push_back(static_cast<uint8_t>(w & 0xFF));
-    }
-    sim::AppendCrc(f);
-    return f;
-}
 
 struct Step {
     const char* What;

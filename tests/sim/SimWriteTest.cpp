@@ -12,29 +12,12 @@
 #include "sim/RtuFrame.h"
 #include "sim/SimServer.h"
 #include "sim/WriteChecks.h"
+#include "tests/sim/RequestFrames.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/PtyLink.h"
+#include "tests/support/LinkFolderTest.h"
 #include "tests/support/SimProcess.h"
 
 namespace {
-
-std::vector<uint8_t> Frame(std::vector<uint8_t> bytes)
-{
-    sim::AppendCrc(bytes);
-    return bytes;
-}
-
-// A function-16 request of `words` from `start`.
-std::vector<uint8_t> WriteFrame(uint8_t slave, int start, const std::vector<uint16_t>& words)
-{
-    std::vector<uint8_t> f = {slave, 16, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start & 0xFF), 0,
-                              static_cast<uint8_t>(words.size()), static_cast<uint8_t>(2 * words.size())};
-    for (uint16_t w : words) {
-        f.push_back(static_cast<uint8_t>(w >> 8));
-        f.push_back(static_cast<uint8_t>(w & 0xFF));
-    }
-    return Frame(f);
-}
 
 bool Accepted(const std::vector<uint8_t>& reply) { return reply.size() == 8 && !(reply[1] & 0x80); }
 
@@ -165,13 +148,11 @@ TEST(SimFaultTable, ShapesTheAnswersOfTheRequestsItCovers)
 
 // The register server's write status under every fault, over a real line to the simulator
 // process, with the write log the process keeps.
-TEST(SimWriteOnLink, TheWriteStatusFollowsTheFaults)
+class SimWriteOnLink : public LinkFolderTest {};
+
+TEST_F(SimWriteOnLink, TheWriteStatusFollowsTheFaults)
 {
-    const std::string folder = testsupport::MakeTempFolder("calivo-app-");
-    SetApplicationFolder(folder);
-    PtyLink link;
-    ASSERT_TRUE(WriteDeviceSetting(link.EndA()));
-    SimProcess sim(link.EndB(), {"--slave", "1=1150", "--fault", "1:10:16=exception/4", "--fault",
+    SimProcess sim(link_.EndB(), {"--slave", "1=1150", "--fault", "1:10:16=exception/4", "--fault",
                                  "1:11:16=silence", "--fault", "1:12:16=short", "--fault", "1:13:16=slow/10",
                                  "--fault", "1:14:16=slow/250", "--fault", "1:15:16=refuse*1"});
     TComInterface<ICommServerR> server;
@@ -212,8 +193,6 @@ TEST(SimWriteOnLink, TheWriteStatusFollowsTheFaults)
     EXPECT_EQ(log[6], "slave=1 start=15 words=1234 result=applied");
     EXPECT_EQ(log[7], "slave=1 start=14 words=1234 result=applied fault=slow");
     server.Reset();
-    SetApplicationFolder("");
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

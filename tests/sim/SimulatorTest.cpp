@@ -14,7 +14,9 @@
 #include "sim/RegisterMaps.h"
 #include "sim/RtuFrame.h"
 #include "sim/SimServer.h"
+#include "tests/sim/RequestFrames.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LinkFolderTest.h"
 #include "tests/support/PtyLink.h"
 #include "tests/support/SimProcess.h"
 
@@ -64,12 +66,6 @@ TEST(SimRegisterMaps, IdentificationFindsEveryModelCode)
     EXPECT_EQ(Identify(store), 2450);
 }
 
-std::vector<uint8_t> Frame(std::vector<uint8_t> bytes)
-{
-    sim::AppendCrc(bytes);
-    return bytes;
-}
-
 TEST(SimServerHandle, AnswersReadsWritesAndRefusesWhatItCannotServe)
 {
     sim::SimServer server(sim::SimOptions{});
@@ -115,19 +111,12 @@ TEST(SimServerHandle, FaultOptionsShapeTheAnswers)
 }
 
 // The simulator process on one end, the real register server on the other.
-class SimOnLink : public ::testing::Test {
+class SimOnLink : public LinkFolderTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = testsupport::MakeTempFolder("calivo-app-");
-        SetApplicationFolder(folder_);
-        ASSERT_TRUE(WriteDeviceSetting(link_.EndA()));
-    }
     void TearDown() override
     {
         server_.Reset();
-        SetApplicationFolder("");
-        std::filesystem::remove_all(folder_);
+        LinkFolderTest::TearDown();
     }
     void Connect(std::vector<uint8_t> config = {0, 3, 0, 2, 3, 0})
     {
@@ -145,8 +134,6 @@ protected:
         return answer.HighBound();
     }
 
-    std::string folder_;
-    PtyLink link_;
     TComInterface<ICommServerR> server_;
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+// Request and answer frames for the simulator's request handling, with their CRC.
+#include <cstdint>
+#include <vector>
+
+#include "sim/RtuFrame.h"
+
+// `bytes` with the CRC appended.
+inline std::vector<uint8_t> Frame(std::vector<uint8_t> bytes)
+{
+    sim::AppendCrc(bytes);
+    return bytes;
+}
+
+// A function-16 request of `words` from `start`.
+inline std::vector<uint8_t> WriteFrame(uint8_t slave, int start, const std::vector<uint16_t>& words)
+{
+    std::vector<uint8_t> f = {slave, 16, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start & 0xFF), 0,
+                              static_cast<uint8_t>(words.size()), static_cast<uint8_t>(2 * words.size())};
+    for (uint16_t w : words) {
+        f.push_back(static_cast<uint8_t>(w >> 8));
+        f.push_back(static_cast<uint8_t>(w & 0xFF));
+    }
+    return Frame(f);
+}
