@@ -1,6 +1,7 @@
 // Open File, Compare File and the FileSet view: a parameter file into the parameter table and
 // the grids of its family, with or without a connected controller.
 #include "calivo/Unit1.h"
+#include "calivo/services/CommandSequence.h"
 #include "calivo/common/FormatState.h"
 #include "calivo/common/ModelFamily.h"
 #include "calivo/common/ParameterLoader.h"
@@ -81,6 +82,7 @@ bool OnEditModePage()
 
 void TForm1::FileOldOpenClick(TObject*)
 {
+    if (!FileCommandMayRun()) return;
     EnsureEditModePage();
     CommitPendingFileEdit(FamilyAToDGrid);
     FileImage = ParameterImage{};
@@ -135,6 +137,7 @@ void TForm1::FileOldOpenClick(TObject*)
 
 void TForm1::FileOldOpenClick9(TObject*)
 {
+    if (!FileCommandMayRun()) return;
     EnsureEditModePage();
     CommitPendingFileEdit(FamilyAToDGrid);
     FileImage = ParameterImage{};

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "calivo/Unit1.h"
+#include "calivo/services/CommandSequence.h"
 #include "calivo/common/FormatState.h"
 #include "calivo/common/ParameterFile.h"
 #include "calivo/editing/Validation.h"
@@ -89,6 +90,7 @@ void WriteAndReport(const std::string& target, const ParameterImage& image)
 
 void TForm1::FileSaveAsClick(TObject*)
 {
+    if (!FileCommandMayRun()) return;
     if (!FamilyGridShown()) return;
     const ParameterImage table = ParameterTable;
     CommitPendingFileEdit(GridHasOverlayEditor);
@@ -117,6 +119,7 @@ void TForm1::FileSaveAsClick(TObject*)
 
 void TForm1::FileSaveAsTervin(TObject*)
 {
+    if (!FileCommandMayRun()) return;
     bool overwrite = false;
     const std::string target = ChooseTarget(overwrite);
     if (target.empty()) return;

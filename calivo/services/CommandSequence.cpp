@@ -8,7 +8,10 @@
 CommandSequence::CommandSequence(bool& running)
     : running_(&running), acquired_(!running), exceptions_(std::uncaught_exceptions())
 {
-    if (acquired_) running = true;
+    if (acquired_) {
+        running = true;
+        ++runningCount_;
+    }
 }
 
 CommandSequence::~CommandSequence() { End(); }
@@ -73,4 +76,13 @@ void CommandSequence::End()
     enable_.clear();
     if (restoreAddress_) CurrentSlaveAddress = address_;
     *running_ = false;
+    --runningCount_;
+}
+
+bool FileCommandMayRun()
+{
+    if (!CommandSequence::AnyRunning()) return true;
+    MessageBox(nullptr, "Please wait until the controller has finished the current command, then try again.",
+               "Warning", MB_OK | MB_ICONWARNING);
+    return false;
 }

@@ -34,6 +34,10 @@ public:
     CommandSequence& operator=(const CommandSequence&) = delete;
 
     bool Acquired() const { return acquired_; }
+    // True while any command sequence runs. Commands outside a sequence that change what a
+    // running one works on (the file commands replace the parameter table and the grids) ask it
+    // first, since a sequence's waits let the user click them.
+    static bool AnyRunning() { return runningCount_ > 0; }
 
     // Disables the items (tool buttons and other controls, or menu items) now and enables again, at the end, those that were enabled.
     void Disable(std::initializer_list<TMenuItem*> items);
@@ -67,4 +71,8 @@ private:
     bool restoreAddress_ = false;
     std::int32_t address_ = 0;
     bool resetProgress_ = false;
+    static inline int runningCount_ = 0;
 };
+
+// The file commands' answer while a sequence runs: "Please wait ..." and false; true otherwise.
+bool FileCommandMayRun();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -22,6 +23,7 @@
 #include "calivo/files/rules/TervinDefinitions.h"
 #include "calivo/link/Branding.h"
 #include "calivo/link/LinkState.h"
+#include "calivo/services/CommandSequence.h"
 #include "platform/file/AtomicFile.h"
 #include "tests/calivo/files/FileTestSupport.h"
 #include "tests/support/ProgramFixture.h"
@@ -167,6 +169,35 @@ TEST_F(FileCommandsTest, FilesThatAreNoParameterFilesAreRefusedAndChangeNothing)
         EXPECT_EQ(std::string(Form1->Caption), "Calivo  " + good);
         EXPECT_EQ(VisibleGrids(), (std::vector<int>{22, 23, 24, 25, 26, 27}));
     }
+}
+
+// A read or write waits with Delay, which lets the user click the file commands; they must not
+// replace the table and the grids under it, so while a sequence runs they only ask to wait.
+TEST_F(FileCommandsTest, FileCommandsWaitForARunningSequence)
+{
+    const std::string file = DefaultFileAs("Kilvar", "kilvar.set");
+    const ParameterImage before = ParameterTable;
+    {
+        bool running = false;
+        CommandSequence sequence(running);
+        ASSERT_TRUE(sequence.Acquired());
+        for (TToolButton* command : {Form1->FileOldOpen, Form1->FileSaveAs}) {
+            Dialogs->Boxes.clear();
+            command->Click();
+            ASSERT_EQ(Dialogs->Boxes.size(), 1u) << command->Name;
+            EXPECT_EQ(Dialogs->Boxes[0].Caption, "Warning");
+            EXPECT_TRUE(Dialogs->FileDialogs.empty()) << command->Name;
+        }
+        Form1->CompareFile1->Click();
+        Form1->FileSaveAsTervin(Form1);
+        EXPECT_TRUE(Dialogs->FileDialogs.empty());
+        EXPECT_EQ(std::memcmp(ParameterTable.data(), before.data(), sizeof before), 0);
+    }
+    // Once the sequence has ended, Open File opens the file.
+    Dialogs->Boxes.clear();
+    Open(file);
+    EXPECT_EQ(Dialogs->FileDialogs.size(), 1u);
+    EXPECT_EQ(ModelCode, 1150);
 }
 
 TEST_F(FileCommandsTest, ACancelledOpenStillMakesTheEditModePageOnce)
