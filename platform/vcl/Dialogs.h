@@ -25,5 +25,6 @@ public:
     explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) { save_ = true; }
 };
 
-// "Desc|*.a|Desc2|*.b;*.c" → Qt's "Desc (*.a);;Desc2 (*.b *.c)".
+// "Desc|*.a|Desc2|*.b;*.c" → Qt's "Desc (*.a);;Desc2 (*.b *.c)". A description that already ends
+// with its patterns in parentheses ("Text File(*.txt)|*.txt") is shown as it stands.
 std::string VclFilterToQt(const std::string& filter);

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,10 +16,20 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A text put into a combo box's field whole (by code or by picking an item) is shown from its
+// start: a narrow overlay list must show an option's number ("0  NONE"), not the end of its word.
+// Typing is left alone, so the field follows the cursor there.
+void ShowTextStart(QComboBox* c)
+{
+    if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
+}
 } // namespace
 
 // ---- TStrings ----
@@ -168,8 +179,7 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
                     syncing_ = true;
                     auto* c = static_cast<QComboBox*>(widget_);
                     c->setCurrentIndex(v >= 0 && v < Items.Count() ? v : -1);
-                    // A narrow box shows the start of the chosen text (its number), not its end.
-                    if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
+                    ShowTextStart(c);
                     syncing_ = false;
                 }),
       Text([this] { return widget_ ? static_cast<QComboBox*>(widget_)->currentText().toStdString() : std::string(); },
@@ -179,6 +189,7 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
                syncing_ = true;
                if (c->isEditable()) c->setEditText(Q(v));
                else c->setCurrentIndex(c->findText(Q(v)));
+               ShowTextStart(c);
                syncing_ = false;
            }),
       DropDownCount([this] { return widget_ ? static_cast<QComboBox*>(widget_)->maxVisibleItems() : 8; },
@@ -191,6 +202,7 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
     QObject::connect(c, &QComboBox::activated, [this](int) { if (!syncing_) Fire(OnChange, this); });
     if (c->lineEdit())
         QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [this] { if (!syncing_) Fire(OnChange, this); });
+    QObject::connect(c, &QComboBox::activated, c, [c] { ShowTextStart(c); });
 }
 
 void TComboBox::SyncItems()
@@ -203,6 +215,7 @@ void TComboBox::SyncItems()
     for (const auto& s : Items.Items()) c->addItem(Q(s));
     c->setCurrentIndex(-1);
     if (c->isEditable()) c->setEditText(text);
+    ShowTextStart(c);
     syncing_ = false;
 }
 
@@ -217,6 +230,7 @@ void TComboBox::UserSelect(int index)
     auto* c = static_cast<QComboBox*>(widget_);
     syncing_ = true;
     c->setCurrentIndex(index);
+    ShowTextStart(c);
     syncing_ = false;
     Fire(OnChange, this);
 }
@@ -252,8 +266,41 @@ TPanel::TPanel(TComponent* owner, TWinControl* parent)
 }
 
 // ---- TGroupBox ----
+namespace {
+// The windows are laid out for a group box whose etched frame runs through the middle of its
+// caption, with the caption a little in from the left edge, and whose children are placed from
+// its top-left corner: a child at the usual top of 16 then sits below the caption. Qt's styles
+// put the frame below the caption instead, across those children, so the box draws itself. It
+// stays a QGroupBox, which gives assistive technology its caption.
+class GroupFrame : public QGroupBox {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const int captionHeight = metrics.height();
+        const QRect frame = rect().adjusted(0, captionHeight / 2 - 1, 0, 0);
+        QRect caption;
+        if (!title().isEmpty())
+            caption = QRect(kCaptionLeft, 0, metrics.horizontalAdvance(title()), captionHeight);
+        painter.save();
+        if (!caption.isNull())
+            painter.setClipRegion(QRegion(rect()) - caption.adjusted(-kCaptionGap, 0, kCaptionGap, 0));
+        qDrawShadeRect(&painter, frame, palette(), true, 1, 0);
+        painter.restore();
+        if (!caption.isNull())
+            style()->drawItemText(&painter, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                                  palette(), isEnabled(), title(), QPalette::WindowText);
+    }
+
+private:
+    static constexpr int kCaptionLeft = 8;
+    static constexpr int kCaptionGap = 2;
+};
+} // namespace
+
 TGroupBox::TGroupBox(TComponent* owner, TWinControl* parent)
-    : TWinControl(owner, parent, new QGroupBox()),
+    : TWinControl(owner, parent, new GroupFrame()),
       Caption([this] { return widget_ ? static_cast<QGroupBox*>(widget_)->title().toStdString() : std::string(); },
               [this](const std::string& v) { if (widget_) static_cast<QGroupBox*>(widget_)->setTitle(Q(v)); })
 {

@@ -91,8 +91,8 @@ public:
     Property<std::string> Caption;
 };
 
-// A framed group with its caption in the frame; the controls it holds are placed relative to
-// its top-left corner.
+// A framed group with its caption on the frame's top line; the controls it holds are placed
+// relative to its top-left corner, so a control at a top of 16 or more sits below the caption.
 class TGroupBox : public TWinControl {
 public:
     TGroupBox(TComponent* owner, TWinControl* parent);

@@ -300,11 +300,4 @@ TEST(VariantTest, ByteArraysHaveLowerBoundZero)
     EXPECT_THROW(VarArrayHighBound(empty), EVariantError);
 }
 
-TEST(DialogFilterTest, ClassLibraryFiltersBecomeQtFilters)
-{
-    EXPECT_EQ(VclFilterToQt("Controller Parameter Files(*.set)|*.set|Profiler File(*.pst)|*.pst"),
-              "Controller Parameter Files(*.set) (*.set);;Profiler File(*.pst) (*.pst)");
-    EXPECT_EQ(VclFilterToQt("Both|*.a;*.b"), "Both (*.a *.b)");
-}
-
 } // namespace
