@@ -13,10 +13,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
@@ -211,11 +211,14 @@ void TComboBox::SyncItems()
     auto* c = static_cast<QComboBox*>(widget_);
     syncing_ = true;
     QString text = c->currentText();
+    // The field keeps its text and the place in it: a list refilled while the user types in it
+    // (a change handler that reads the controller again) must not move the typing elsewhere.
+    const int cursor = c->lineEdit() ? c->lineEdit()->cursorPosition() : 0;
     c->clear();
     for (const auto& s : Items.Items()) c->addItem(Q(s));
     c->setCurrentIndex(-1);
     if (c->isEditable()) c->setEditText(text);
-    ShowTextStart(c);
+    if (c->lineEdit()) c->lineEdit()->setCursorPosition(cursor);
     syncing_ = false;
 }
 

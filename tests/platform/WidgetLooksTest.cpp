@@ -153,4 +153,23 @@ TEST(ComboBoxLooksTest, ANarrowListShowsTheStartOfItsItem)
     }
 }
 
+// Showing a text's start must not move the user's typing: a change handler that refills the
+// list (as a segment list refills from the controller) leaves the typed text and its cursor.
+TEST(ComboBoxLooksTest, TypingGoesOnWhereItWasWhenTheListIsRefilled)
+{
+    Window form;
+    auto* list = new TComboBox(&form, &form);
+    list->SetBounds(10, 10, 57, 24);
+    list->OnChange = [list](TObject*) {
+        list->Items.Clear();
+        for (int n = 0; n < 16; ++n) list->Items.Add(std::to_string(n));
+    };
+    form.Show();
+    auto* field = static_cast<QComboBox*>(list->Widget())->lineEdit();
+    field->setFocus();
+    QTest::keyClicks(field, "13");
+    EXPECT_EQ(list->Text(), "13");
+    form.Close();
+}
+
 } // namespace
