@@ -35,9 +35,9 @@ void WriteFamilyC(WriteRun& run)
     run.SetProgress(FamilyCProgressMaximum, 0);
     ApplyPendingEditCommit(CommitPendingEditC(CurrentPendingEdit()));
 
+    // All nine from the last block read, the model register included: ModelCode may be an opened
+    // file's, and Write Multiple's run writes other addresses from the same image.
     RefreshFamilyCSettings();
-    // The model register is the identification register, just read from this controller.
-    FamilyCSettings.ModelRegister = ModelCode;
     if (!ValidateGrids7To9()) {
         run.RefusalEnd("");
         return;

@@ -37,7 +37,8 @@ void CommitPendingEditOfBranch(WriteBranch branch)
     case WriteBranch::D1:
     case WriteBranch::D2: CommitPendingEditForWrite({13, 14}); break;
     case WriteBranch::C: ApplyPendingEditCommit(CommitPendingEditC(CurrentPendingEdit())); break;
-    case WriteBranch::E1: ApplyPendingEditCommit(CommitPendingEditE(CurrentPendingEdit(), false)); break;
+    // Family E's run over a range takes no text pending in grid 20, whichever variant it copies.
+    case WriteBranch::E1:
     case WriteBranch::E2: ApplyPendingEditCommit(CommitPendingEditE(CurrentPendingEdit(), true)); break;
     case WriteBranch::F: ApplyPendingEditCommit(CommitPendingEditF(CurrentPendingEdit())); break;
     case WriteBranch::None: break;

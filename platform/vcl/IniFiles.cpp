@@ -137,6 +137,23 @@ int FindKey(const std::vector<std::string>& lines, const SectionRange& r, const 
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
+// Why an entry could not be stored as a line that reads back as written, or nullptr. The reader
+// trims blanks and tabs around names, and takes a line starting with ';' for a comment and one
+// starting with '[' that holds a ']' for a section header.
+const char* UnstorableEntry(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (HasLineBreak(section) || section.find(']') != std::string::npos || HasLineBreak(key) ||
+        key.find('=') != std::string::npos || Trim(key).empty() || HasLineBreak(value))
+        return "an INI entry must fit on one line";
+    if (Trim(section) != section || Trim(key) != key)
+        return "an INI name cannot begin or end with a blank or a tab";
+    if (key[0] == ';')
+        return "an INI key cannot begin with ';' (the line would be a comment)";
+    if (IsSectionHeader(Trim(key + "=" + value), nullptr))
+        return "an INI entry cannot read as a section header";
+    return nullptr;
+}
+
 void SetEntry(std::vector<std::string>& lines, const std::string& section, const std::string& key,
               const std::string& value)
 {
@@ -244,9 +261,8 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key, c
 bool TIniFile::WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries)
 {
     for (const auto& [key, value] : entries) {
-        if (HasLineBreak(section) || section.find(']') != std::string::npos || HasLineBreak(key) ||
-            key.find('=') != std::string::npos || Trim(key).empty() || HasLineBreak(value)) {
-            lastError_ = "an INI entry must fit on one line: [" + section + "] " + key;
+        if (const char* why = UnstorableEntry(section, key, value)) {
+            lastError_ = std::string(why) + ": [" + section + "] " + key;
             return false;
         }
     }

@@ -25,7 +25,8 @@ public:
 
     // Returns false when the file cannot be written; LastError() then says why. An entry that
     // could not be stored as one line (a line break in it, '=' in a key, ']' in a section name)
-    // is refused the same way.
+    // or not be found again (a blank or tab around a name, a key beginning with ';', a line that
+    // would read as a section header) is refused the same way, with the file left as it was.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInteger(const std::string& section, const std::string& key, int value);
     // Several entries of one section with one rewrite of the file; the same result as writing

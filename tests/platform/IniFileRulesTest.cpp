@@ -96,15 +96,46 @@ TEST(IniFileRulesTest, WritesGoStraightToTheFileAndKeepOtherEntries)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 1);
 }
 
+// An entry is written only when it can be found again as it was written; any other is refused,
+// said so, and leaves the file as it was.
+TEST(IniFileRulesTest, EntriesAreStoredOnlyWhenTheyReadBack)
+{
+    struct Case {
+        const char *section, *key, *value;
+        bool stored;
+    } cases[] = {
+        {"A", "K", "two\nlines", false}, {"A", "K=X", "v", false},  {"A]", "K", "v", false},
+        {"A\r", "K", "v", false},        {"A", " ", "v", false},    {"A", " K", "v", false},
+        {"A", "K ", "v", false},         {"A", "\tK", "v", false},  {"A", "K\t", "v", false},
+        {" A", "K", "v", false},         {"A ", "K", "v", false},   {"\tA", "K", "v", false},
+        {"A\t", "K", "v", false},        {"A", ";K", "v", false},   {"A", "[K]", "v", false},
+        {"A", "[K", "v]", false},
+        {"A", "K;L", "v", true},         {"A", "K\tL", "v", true},  {"A\tB", "K", "v", true},
+        {";A", "K", "v", true},          {"[A", "K", "v", true},    {"A", "[K", "v", true},
+        {"A", "K]", "v", true},          {"A", "K", "[v]", true},   {"A", "K", ";v", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.section + "] " + c.key + "=" + c.value);
+        CoreTemp tmp;
+        const auto path = tmp.Write("names.ini", "[A]\nOld=1\n");
+        TIniFile ini(path.string());
+        EXPECT_EQ(ini.WriteString(c.section, c.key, c.value), c.stored);
+        EXPECT_EQ(ini.LastError().empty(), c.stored);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "dflt"), c.stored ? c.value : "dflt");
+        EXPECT_EQ(ini.ReadString("A", "Old", ""), "1");
+        if (!c.stored) {
+            EXPECT_EQ(CoreTemp::Read(path), "[A]\nOld=1\n");
+        }
+    }
+}
+
 TEST(IniFileRulesTest, RefusedWritesLeaveTheFileAsItWas)
 {
     CoreTemp tmp;
     auto path = tmp.Write("keep.ini", "[A]\nK=1\n");
     TIniFile ini(path.string());
-    struct Case {
-        const char *section, *key, *value;
-    } refused[] = {{"A", "K", "two\nlines"}, {"A", "K=X", "v"}, {"A]", "K", "v"}, {"A\r", "K", "v"}, {"A", " ", "v"}};
-    for (const auto& c : refused) EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.key;
+    // One refused entry refuses the whole batch.
+    EXPECT_FALSE(ini.WriteStrings("A", {{"Good", "2"}, {" Bad", "3"}}));
     EXPECT_EQ(CoreTemp::Read(path), "[A]\nK=1\n");
 
     TIniFile nowhere((tmp / "no-such-folder" / "x.ini").string());

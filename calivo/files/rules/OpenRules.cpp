@@ -48,14 +48,15 @@ constexpr Provisional OpenProvisional[] = {
 constexpr std::array<int, 6> WideOffsets{10, 160, 310, 460, 610, 760};
 constexpr std::array<int, 6> NarrowOffsets{10, 210, 410, 0, 0, 0};
 
+// An opened file shows a break value of family F as the number -0.1 (its decoder alone shows "BPLS",
+// and its encoder reads either form back).
 const FileDisplay DisplayF{'F', 159, 6, {22, 23, 24, 25, 26, 27}, {27, 27, 27, 27, 27, 21}, WideOffsets, true,
-                           {22, 23}, {"O1FT", "O2FT"}};
+                           {}, {}};
 const FileDisplay DisplayD{'D', 69, 3, {13, 14, 15}, {27, 27, 12}, NarrowOffsets, false, {}, {}};
 const FileDisplay DisplayC{'C', 149, 6, {7, 8, 9, 10, 11, 12}, {27, 27, 27, 27, 27, 14}, WideOffsets, true,
                            {8, 9}, {"O1FT", "O2FT"}};
-// Family E's decoders show no "BPLS", and its encoders read none back.
 const FileDisplay DisplayE{'E', 149, 6, {16, 17, 18, 19, 20, 21}, {27, 27, 27, 27, 27, 9}, WideOffsets, true,
-                           {}, {}};
+                           {17, 18}, {"O1FT", "O2FT"}};
 const FileDisplay DisplayB{'B', 79, 3, {4, 5, 6}, {27, 27, 25}, NarrowOffsets, false, {4, 5}, {"O1FT", "O2FT"}};
 const FileDisplay DisplayA{'A', 79, 3, {1, 2, 3}, {27, 27, 25}, NarrowOffsets, false, {1, 2}, {"O1FT", "O2FT"}};
 

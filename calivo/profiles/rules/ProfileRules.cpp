@@ -266,7 +266,8 @@ std::vector<std::string> ProfileTextLines(const ProfileImage& image, int n)
         "[SEGMENT DATA]",
         " ",
     };
-    const int count = image[199];
+    // The count is a byte of the image: never more records than the image holds.
+    const int count = std::min<int>(image[199], MaxSegmentRecords);
     for (int i = 0; i < count; ++i) {
         const unsigned char* r = SegmentRecord(image, i);
         const std::string sgno = "SGNO=" + IntToStr(r[1]);

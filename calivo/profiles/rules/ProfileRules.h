@@ -74,6 +74,8 @@ int ParseScaledValue(std::string_view text, int decimals);
 inline constexpr std::size_t ProfileImageSize = 1500;
 inline constexpr std::size_t SegmentRecordSize = 20;
 inline constexpr std::size_t FirstSegmentRecord = 200;
+// The segment records that fit behind the first (65; a profile has at most 64).
+inline constexpr int MaxSegmentRecords = static_cast<int>((ProfileImageSize - FirstSegmentRecord) / SegmentRecordSize);
 using ProfileImage = std::array<unsigned char, ProfileImageSize>;
 
 // Record i of an image (20 bytes: registers 91 to 100).

@@ -226,11 +226,12 @@ TEST_F(FileCommandsTest, SaveThenOpenKeepsEveryValueOfEveryFamily)
         int grid, row;      // a cell edited before saving
         const char* typed;
         double stored;
+        const char* reopened;  // the cell once the file is opened again
     } cases[] = {
-        {"Lomber", 1, 1, "123.4", 123.4},    {"Nepric", 4, 1, "55.5", 55.5},
-        {"Quenta", 7, 1, "12", 12},          {"Dassen", 13, 1, "77", 77},
-        {"Pardox", 13, 1, "66", 66},         {"Rumvel", 16, 1, "321.5", 321.5},
-        {"Tervin", 22, 1, "432.1", 432.1},   {"Zendra", 22, 23, "BPLS", -0.1},
+        {"Lomber", 1, 1, "123.4", 123.4, "123.4"},  {"Nepric", 4, 1, "55.5", 55.5, "55.5"},
+        {"Quenta", 7, 1, "12", 12, "12"},           {"Dassen", 13, 1, "77", 77, "77"},
+        {"Pardox", 13, 1, "66", 66, "66"},          {"Rumvel", 16, 1, "321.5", 321.5, "321.5"},
+        {"Tervin", 22, 1, "432.1", 432.1, "432.1"}, {"Zendra", 22, 23, "BPLS", -0.1, "-0.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
@@ -261,12 +262,56 @@ TEST_F(FileCommandsTest, SaveThenOpenKeepsEveryValueOfEveryFamily)
                 EXPECT_EQ(a, b) << "cell " << i << ": " << shown[i] << " / " << reopened[i];
             }
         }
-        EXPECT_EQ(std::string(Form1->Grid(c.grid)->Cells[2][c.row]), c.typed);
+        EXPECT_EQ(std::string(Form1->Grid(c.grid)->Cells[2][c.row]), c.reopened);
 
         const std::string second = PathOf(std::string(c.model) + "-2.set");
         fs::remove(second);
         Save(second);
         EXPECT_EQ(FileBytes(second), bytes);
+    }
+}
+
+// A break value (-0.1) of an output-fault record shows as "BPLS" only in the grids whose
+// mnemonic it is: O1FT in grids 1, 4, 8 and 17, O2FT in grids 2, 5, 9 and 18; family D and F
+// files show the number. Either way a save stores -0.1 again.
+TEST_F(FileCommandsTest, BreakValuesOfAnOpenedFileShowByFamilyAndSaveAsTheyCame)
+{
+    struct Case {
+        const char* model;
+        int record;
+        const char* name;
+        int grid, row;
+        const char* shown;
+    } cases[] = {
+        {"Lomber", 20, "O1FT", 1, 20, "BPLS"},  {"Lomber", 29, "O2FT", 2, 2, "BPLS"},
+        {"Nepric", 29, "O1FT", 5, 2, "-0.1"},   {"Quenta", 52, "O1FT", 8, 25, "BPLS"},
+        {"Quenta", 56, "O2FT", 9, 2, "BPLS"},   {"Quenta", 52, "O2FT", 8, 25, "-0.1"},
+        {"Dassen", 15, "O1FT", 13, 15, "-0.1"}, {"Rumvel", 30, "O1FT", 17, 3, "BPLS"},
+        {"Rumvel", 56, "O2FT", 18, 2, "BPLS"},  {"Rumvel", 57, "O1FT", 18, 3, "-0.1"},
+        {"Rumvel", 31, "O2FT", 17, 4, "-0.1"},  {"Rumvel", 20, "O1FT", 16, 20, "-0.1"},
+        {"Zendra", 23, "O1FT", 22, 23, "-0.1"}, {"Zendra", 31, "O2FT", 23, 4, "-0.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " record " + std::to_string(c.record));
+        const std::string path = DefaultFileAs(c.model, "break.set");
+        std::vector<unsigned char> bytes = FileBytes(path);
+        unsigned char* record = bytes.data() + 72 * c.record;
+        std::memset(record + 4, 0, 9);
+        std::memcpy(record + 4, c.name, std::strlen(c.name));
+        const double breakValue = -0.1;
+        std::memcpy(record + 16, &breakValue, sizeof breakValue);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+        OpenOk(path);
+        EXPECT_EQ(std::string(Form1->Grid(c.grid)->Cells[1][c.row]), c.name);
+        EXPECT_EQ(std::string(Form1->Grid(c.grid)->Cells[2][c.row]), c.shown);
+        const std::string saved = PathOf("break-saved.set");
+        fs::remove(saved);
+        Save(saved);
+        ASSERT_EQ(Dialogs->BoxSummaries(), Saved(saved));
+        Dialogs->Boxes.clear();
+        EXPECT_EQ(RawRecordAt(FileBytes(saved), static_cast<std::size_t>(c.record)).Value, -0.1);
     }
 }
 

@@ -191,8 +191,10 @@ TEST(OpenRules, WhatTheGridsShow)
     table[1].SetAddrText("0");
     table[1].SetNameText("RESERVED");
     table[1].Value = 2.5;
-    for (int r : {20, 52, 23}) {  // O1FT of families A/B, C and F
-        table[static_cast<std::size_t>(r)].SetNameText("O1FT");
+    // Break values: O1FT in grid 1 of A/B, grid 8 of C, grid 17 of E and grid 22 of F; O2FT in
+    // grid 18 of E (grid 9 of C) and grid 23 of F; an O1FT of grid 18 is not E's mnemonic there.
+    for (int r : {20, 52, 23, 56, 31, 60}) {
+        table[static_cast<std::size_t>(r)].SetNameText(r == 56 || r == 31 ? "O2FT" : "O1FT");
         table[static_cast<std::size_t>(r)].Value = -0.1;
     }
     struct Case {
@@ -204,8 +206,10 @@ TEST(OpenRules, WhatTheGridsShow)
         {150, 7, 1, 2, "2.5"},    {150, 8, 25, 2, "BPLS"},  {150, 12, 14, 2, "0"},    {150, 12, 15, 2, nullptr},
         {1150, 1, 1, 1, "RESERVED"}, {1150, 1, 20, 2, "BPLS"}, {1150, 3, 25, 2, "0"}, {1150, 3, 26, 2, nullptr},
         {250, 13, 20, 2, "-0.1"}, {250, 15, 12, 2, "0"},    {250, 15, 13, 2, nullptr},
-        {6215, 22, 23, 2, "BPLS"}, {6215, 27, 21, 2, "0"},  {6215, 27, 22, 2, nullptr},
-        {3715, 16, 20, 2, "-0.1"}, {3715, 21, 9, 2, "0"},   {3715, 21, 10, 2, nullptr},
+        {150, 9, 2, 2, "BPLS"},   {150, 9, 6, 2, "-0.1"},
+        {6215, 22, 23, 2, "-0.1"}, {6215, 23, 4, 2, "-0.1"}, {6215, 27, 21, 2, "0"}, {6215, 27, 22, 2, nullptr},
+        {3715, 16, 20, 2, "-0.1"}, {3715, 17, 25, 2, "BPLS"}, {3715, 17, 4, 2, "-0.1"}, {3715, 18, 2, 2, "BPLS"},
+        {3715, 18, 6, 2, "-0.1"},  {3715, 21, 9, 2, "0"},   {3715, 21, 10, 2, nullptr},
     };
     for (const Case& c : cases) {
         const auto texts = TextsOf(*OpenDisplayFor(c.code), table);

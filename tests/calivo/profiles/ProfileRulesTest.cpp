@@ -191,6 +191,15 @@ TEST_F(ProfileRulesTest, TextExport)
     EXPECT_EQ(all[18], "SGNO=0");
     EXPECT_EQ(all[20], "TGSP=100");
     EXPECT_EQ(all[23], "HBTY=0(OFF)");
+
+    // A segment count above what the image holds lists the 65 records there are and no more.
+    ProfileImage full{};
+    full[199] = 200;
+    for (int i = 0; i < MaxSegmentRecords; ++i) SegmentRecord(full, i)[1] = static_cast<unsigned char>(i);
+    const std::vector<std::string> bounded = ProfileTextLines(full, 9);
+    ASSERT_EQ(bounded.size(), 18u + 65u * 7u);
+    EXPECT_EQ(bounded[bounded.size() - 7], "SGNO=64");
+    EXPECT_EQ(bounded.back(), "");
 }
 
 }  // namespace

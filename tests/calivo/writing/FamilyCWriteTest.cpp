@@ -2,7 +2,14 @@
 // single registers, refused single registers, failed blocks and the device error after the write.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "calivo/Unit1.h"
+#include "calivo/common/FormatState.h"
+#include "calivo/common/ModelFamily.h"
 #include "calivo/link/LinkState.h"
 #include "tests/calivo/writing/WriteEndToEndFixture.h"
 
@@ -97,6 +104,34 @@ TEST_F(FamilyCWrite, RefusedPageSendsNothing)
     EXPECT_TRUE(Form1->Timer1->Enabled);
     EXPECT_EQ(std::string(Form1->ProgressLabel->Caption), "");
     EXPECT_TRUE(Form1->WriteReg->Enabled);
+}
+
+// The model register behind the decimals comes from the controller's registers as last read,
+// whatever ModelCode holds: here that of a file of the series opened over the controller.
+TEST_F(FamilyCWrite, TheModelRegisterIsTheControllersNotTheModelCode)
+{
+    StartC({"--slave", "1=150"});
+    // The Morvik file with PROG (record 141) 1.99: a model 199 of the controller's series.
+    const std::filesystem::path file = Folder() / "model199.set";
+    std::vector<char> bytes;
+    {
+        std::ifstream in(Folder() / DefaultParameterFileName("Morvik"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(bytes.size(), 11520u);
+    const double prog = 1.99;
+    std::memcpy(bytes.data() + 141 * 72 + 16, &prog, sizeof prog);
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    Dialogs->QueueFile(file.string());
+    Form1->OpenFile1->Click();
+    ASSERT_EQ(ModelCode, 199);
+
+    FamilyCSettings.ModelRegister = -1;
+    WriteData();
+    EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
+    EXPECT_EQ(ModelCode, 199);
+    EXPECT_EQ(FamilyCSettings.ModelRegister, 150);
+    EXPECT_EQ(Writes().back(), "14+11 applied") << "the file's model code decides the steps";
 }
 
 TEST_F(FamilyCWrite, ShowsTheDeviceErrorAfterTheWrite)

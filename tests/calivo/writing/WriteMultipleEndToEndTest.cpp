@@ -4,6 +4,7 @@
 // register are told and never written with another controller's values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -113,6 +114,62 @@ TEST_F(WriteMultipleEndToEndTest, TheEditedSetReachesEveryControllerOfTheRange)
     ASSERT_EQ(CurrentSlaveAddress, 4);
     EXPECT_EQ(std::string(Form1->Grid(1)->Cells[2][1]), "250");
     EXPECT_EQ(std::string(Form1->Grid(1)->Cells[2][11]), "1200");
+}
+
+// The one profile model Write Multiple takes (3700): an edit still open in the edit box reaches
+// every controller from grids 16 to 19 and is dropped from grid 20 (the cell keeps its text);
+// every address gets the five single registers and the blocks of its run, nothing above 77.
+TEST_F(WriteMultipleEndToEndTest, FamilyEOver3700TakesAPendingEditButNotOneOfGrid20)
+{
+    struct Case {
+        int grid, row;
+        const char* typed;
+        bool committed;
+    } cases[] = {
+        {16, 1, "123.4", true},    // SP1, register 0
+        {20, 1, "4321", false},    // register 108
+    };
+    const std::vector<std::string> run = {"8+1", "9+1", "10+1", "16+1", "17+1", "0+3", "5+15", "20+11",
+                                          "33+7", "42+8", "51+14", "66+3", "70+8"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid);
+        TearDown();
+        SetUp();
+        StartWithSimulator({"--slave", "2=3700", "--slave", "3=3700"}, 3);
+        Form1->Show();
+        ASSERT_EQ(ModelCode, 3700);
+        const std::string before = Form1->Grid(c.grid)->Cells[2][c.row];
+        ASSERT_NE(before, c.typed);
+        EditGrid = c.grid;
+        EditCol = 2;
+        EditRow = c.row;
+        Form1->Edit1->Text = c.typed;
+        Form1->Edit1->Visible = true;
+
+        EXPECT_EQ(WriteMultiple(2, 3), std::vector<std::string>(2, "OK: Wrote successfully !"));
+        EXPECT_FALSE(Form1->Edit1->Visible);
+        EXPECT_EQ(EditGrid, 0);
+        EXPECT_EQ(std::string(Form1->Grid(c.grid)->Cells[2][c.row]), c.committed ? c.typed : before);
+        std::map<int, std::vector<std::string>> requests;
+        std::map<int, std::string> block0;
+        for (const std::string& line : Sim->WriteLogLines()) {
+            int slave = 0, start = 0;
+            char words[1024] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "slave=%d start=%d words=%1023[0-9A-F,]", &slave, &start, words), 3)
+                << line;
+            const std::string w = words;
+            requests[slave].push_back(std::to_string(start) + "+" +
+                                      std::to_string(1 + std::count(w.begin(), w.end(), ',')));
+            if (start == 0) block0[slave] = w;
+        }
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[2], run);
+        EXPECT_EQ(requests[3], run);
+        EXPECT_EQ(block0[2], block0[3]);
+        if (c.committed) {
+            EXPECT_EQ(block0[2].substr(0, 4), Hex(1234));
+        }
+    }
 }
 
 // An address whose model register goes unanswered is reported and skipped; the address after
