@@ -45,23 +45,32 @@ TFolderBrowser::TFolderBrowser(TComponent* owner) : TComponent(owner), owner_(Ow
 bool TFolderBrowser::Execute()
 {
     SandboxRoot* sandbox = Services().Sandbox;
-    std::string start;
-    if (sandbox && !Folder.empty()) {
+    SetupUi* ui = Services().Ui;
+    if (!sandbox) return false;
+    FolderBrowseCall call;
+    call.Title = Title;
+    call.StatusLine = BrowseFlags.count(TBrowseFlag::bfStatusText) > 0;
+    for (const auto& [letter, host] : sandbox->Drives()) call.Roots.emplace_back(std::string(1, letter) + ":", host.string());
+    if (!Folder.empty()) {
         HostPath p = sandbox->ToHost(Folder);
         std::error_code ec;
-        if (p.Ok && std::filesystem::is_directory(p.Path, ec)) start = p.Path.string();
+        if (p.Ok && std::filesystem::is_directory(p.Path, ec)) call.Start = p.Path.string();
     }
-    std::string chosen = start;
-    if (!CurrentModalSeam().BrowseFolder(Title, chosen)) return false;
-    std::string windowsPath = sandbox ? sandbox->ToWindows(chosen) : std::string();
+    call.OnSelectionChange = [&](const std::string& host, int& enableOk, std::string& statusText) {
+        FolderDialogRequests requests = FolderCallBack(sandbox->ToWindows(host), OnChangeFolder);
+        if (requests.EnableOk) enableOk = *requests.EnableOk;
+        if (requests.StatusText) statusText = *requests.StatusText;
+    };
+    std::string chosen;
+    if (!CurrentModalSeam().BrowseFolder(call, chosen)) return false;
+    std::string windowsPath = sandbox->ToWindows(chosen);
     if (windowsPath.empty()) {
-        if (SetupUi* ui = Services().Ui)
+        // The dialog offers nothing else; a seam that answers with another folder is refused.
+        if (ui)
             ui->MessageBox("The folder " + chosen + " lies outside the installation's drives.", "Error",
                            Box::Ok | Box::IconStop, true);
         return false;
     }
-    FolderDialogRequests requests = FolderCallBack(windowsPath, OnChangeFolder);
-    if (requests.EnableOk && *requests.EnableOk == 0) return false;
     Folder = windowsPath;
     return true;
 }

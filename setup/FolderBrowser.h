@@ -1,8 +1,9 @@
 #pragma once
 // A non-visual component that lets the user choose a folder: it shows the folder dialog with a
-// title, preselects a folder and gives back the chosen folder's path. The installer works with
-// Windows paths, so the folder is mapped into the sandbox for the dialog and back for the caller;
-// a folder outside the sandbox cannot be chosen.
+// title, preselects a folder, lets its owner judge every folder the user moves to and gives back
+// the chosen folder's path. The installer works with Windows paths: the dialog shows the drives of
+// the sandbox (C:, D:, ...) and the folders on them, and nothing else, so a folder outside the
+// sandbox cannot be chosen.
 #include <functional>
 #include <optional>
 #include <set>
@@ -38,8 +39,9 @@ public:
 
     void SetFolder(const std::string& folder) { Folder = folder; }
     void SetOnChangeFolder(TFolderChangeEvent handler) { OnChangeFolder = std::move(handler); }
-    // True with Folder set to the chosen folder; false when cancelled (Folder unchanged). A
-    // folder that the change handler disables OK for is not taken.
+    // True with Folder set to the chosen folder; false when cancelled (Folder unchanged). The
+    // change handler is asked at every move of the selection; where it disables OK, that folder
+    // cannot be taken.
     bool Execute();
     HWND OwnerWindow() const { return owner_; }
 

@@ -12,8 +12,13 @@ TfrmSelectLanguage::TfrmSelectLanguage(TComponent* owner) : TForm(owner)
     Caption = "Installer Language";
     BorderIconsVisible = true;
     Position = TPosition::poDesktopCenter;
+    FormStyle = TFormStyle::fsStayOnTop;
     ClientWidth = 340;
     ClientHeight = 129;
+    Image1 = new TImage(this, this);
+    Image1->Name = "Image1";
+    Image1->SetBounds(32, 16, 32, 32);
+    Image1->Picture.LoadFromResourceName("SetupLanguage");
     Label1 = new TLabel(this, this);
     Label1->Name = "Label1";
     Label1->SetBounds(88, 16, 240, 16);

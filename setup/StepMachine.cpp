@@ -119,5 +119,6 @@ void TSetupMainForm::CopyPageEnded()
     Label1->Visible = false;
     Label2->Visible = false;
     Step += 1;
+    FormStyle = TFormStyle::fsStayOnTop;
     frmCopyForm->Close();
 }

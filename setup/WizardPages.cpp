@@ -1,6 +1,8 @@
 // The wizard's simple pages: preparing, welcome, agreement, destination, program folder, the
 // empty confirm page and the splash form. Each sets its texts (and the main window's two title
 // labels) whenever it is shown.
+#include <algorithm>
+
 #include "setup/ConfirmForm.h"
 #include "setup/LicenseForm.h"
 #include "setup/LogoForm.h"
@@ -244,8 +246,11 @@ void TfrmSelectFolderForm::FormShow(TObject*)
 void TfrmSelectFolderForm::BitBtn1Click(TObject*)
 {
     if (!SetupMainForm) return;
-    SetupMainForm->FolderBrowser1->Title = "SelectFolder";
-    if (SetupMainForm->FolderBrowser1->Execute()) Label3->Caption = SetupMainForm->FolderBrowser1->Folder;
+    TFolderBrowser* browser = SetupMainForm->FolderBrowser1;
+    browser->Title = "SelectFolder";
+    // The dialog opens at the destination the page shows (the last chosen one after a choice).
+    browser->Folder = Label3->Caption;
+    if (browser->Execute()) Label3->Caption = browser->Folder;
 }
 
 // ---- Program-folder page ----
@@ -304,14 +309,47 @@ TfrmLogoForm::TfrmLogoForm(TComponent* owner) : TForm(owner)
     Timer1->OnTimer = Bind(this, &TfrmLogoForm::Timer1Timer);
 }
 
-void TfrmLogoForm::FormShow(TObject*) { Timer1->Enabled = true; }
+void TfrmLogoForm::FormShow(TObject*)
+{
+    ClientWidth = Image1->Picture.Width();
+    ClientHeight = Image1->Picture.Height();
+    Image1->SetBounds(0, 0, ClientWidth, ClientHeight);
+    Timer1->Enabled = true;
+}
 
 void TfrmLogoForm::Timer1Timer(TObject*)
 {
-    // No picture is ever assigned, so there is nothing to fade in: the splash only waits.
     Timer1->Enabled = false;
+    picture_ = std::make_unique<TBitmap>(Image1->Picture.Bitmap());
+    frame_ = std::make_unique<TBitmap>(*picture_);
+    Image1->Visible = true;
+    for (int level = 255; level >= 1; --level) {
+        DrawFadeFrame(level);
+        if (Services().Ui) Services().Ui->Delay(10);
+    }
     if (Services().Ui) Services().Ui->Delay(1000);
     Close();
 }
 
-void TfrmLogoForm::FormClose(TObject*, TCloseAction&) {}
+void TfrmLogoForm::DrawFadeFrame(int level)
+{
+    if (!picture_) picture_ = std::make_unique<TBitmap>(Image1->Picture.Bitmap());
+    if (!frame_) frame_ = std::make_unique<TBitmap>(*picture_);
+    const uint8_t floor = static_cast<uint8_t>(level);
+    for (int y = 0; y < picture_->Height(); ++y) {
+        const uint8_t* from = picture_->ScanLine(y);
+        uint8_t* to = frame_->ScanLine(y);
+        // Blue, green and red are raised; the fourth byte (alpha) is kept.
+        for (int x = 0; x < picture_->Width() * 4; x += 4) {
+            for (int c = 0; c < 3; ++c) to[x + c] = std::max(floor, from[x + c]);
+            to[x + 3] = from[x + 3];
+        }
+    }
+    Image1->Picture.Assign(*frame_);
+}
+
+void TfrmLogoForm::FormClose(TObject*, TCloseAction&)
+{
+    picture_.reset();
+    frame_.reset();
+}

@@ -47,6 +47,7 @@ TSetupMainForm::TSetupMainForm(TComponent* owner) : TForm(owner)
     Image1 = new TImage(this, Panel1);
     Image1->Name = "Image1";
     Image1->Stretch = true;
+    Image1->Picture.LoadFromResourceName("SetupLogo");
     Label1 = new TLabel(this, Panel1);
     Label1->Name = "Label1";
     Label1->SetFont({"Tahoma", -11, TitleTextColour, true});
@@ -58,6 +59,7 @@ TSetupMainForm::TSetupMainForm(TComponent* owner) : TForm(owner)
     Panel2->SetColor(PageColour);
     Image2 = new TImage(this, Panel2);
     Image2->Name = "Image2";
+    Image2->Picture.LoadFromResourceName("SetupSide");   // a package's Background.bmp replaces it
     Panel3 = new TPanel(this, this);
     Panel3->Name = "Panel3";
     Panel3->SetColor(PageColour);

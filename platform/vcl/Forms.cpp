@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/FolderDialog.h"
 #include "platform/vcl/Menus.h"
 
 TApplication* Application = nullptr;
@@ -140,10 +142,11 @@ public:
         return form->ModalEnd();
     }
 
-    bool BrowseFolder(const std::string& title, std::string& folder) override
+    bool BrowseFolder(const FolderBrowseCall& call, std::string& folder) override
     {
-        QString dir = QFileDialog::getExistingDirectory(DialogParent(nullptr), QString::fromStdString(title),
-                                                        QString::fromStdString(folder));
+        if (!call.Roots.empty()) return RunFolderTreeDialog(DialogParent(nullptr), call, folder);
+        QString dir = QFileDialog::getExistingDirectory(DialogParent(nullptr), QString::fromStdString(call.Title),
+                                                        QString::fromStdString(call.Start));
         if (dir.isEmpty()) return false;
         folder = dir.toStdString();
         return true;
@@ -173,13 +176,21 @@ TForm::TForm(TComponent* owner)
       Caption([this] { return widget_ ? widget_->windowTitle().toStdString() : std::string(); },
               [this](const std::string& v) { if (widget_) widget_->setWindowTitle(QString::fromStdString(v)); }),
       ModalResult([this] { return modalResult_; }, [this](const TModalResult& v) { modalResult_ = v; }),
-      ClientWidth([this] { return client_->width(); },
+      ClientWidth([this] { PlaceClientArea(); return client_->width(); },
                   [this](const int& v) { widget_->resize(v, widget_->height()); }),
-      ClientHeight([this] { return client_->height(); },
+      ClientHeight([this] { PlaceClientArea(); return client_->height(); },
                    [this](const int& v) {
+                       PlaceClientArea();
                        int menuH = widget_->height() - client_->height();
                        widget_->resize(widget_->width(), v + (menuH > 0 ? menuH : 0));
-                   })
+                   }),
+      FormStyle([this] { return formStyle_; },
+                [this](const TFormStyle& v) {
+                    formStyle_ = v;
+                    bool shown = widget_->isVisible();
+                    widget_->setWindowFlag(Qt::WindowStaysOnTopHint, v == TFormStyle::fsStayOnTop);
+                    if (shown) widget_->show();   // a change of window flags hides the window
+                })
 {
     visible_ = false;
     auto* layout = new QVBoxLayout(widget_);
@@ -194,6 +205,15 @@ TForm::~TForm()
 {
     if (widget_) static_cast<FormWindow*>(widget_)->Detach();
     DestroyComponents();
+}
+
+void TForm::PlaceClientArea() const
+{
+    // A hidden window's layout does not follow its resizes: the client area keeps the place it
+    // had, and the menu's height would not be the difference. Placing it now makes it so.
+    if (widget_->isVisible()) return;
+    widget_->layout()->invalidate();
+    widget_->layout()->activate();
 }
 
 void TForm::SetMenu(TMainMenu* menu)

@@ -46,6 +46,20 @@ struct FileDialogCall {
     std::string DefaultExt;
 };
 
+// The folder dialog: a tree of folders below the given roots, a title above it and, optionally, a
+// status line. Paths are host paths.
+struct FolderBrowseCall {
+    std::string Title;
+    // The top items of the tree as (name shown, host folder); the user moves only below them.
+    // Without roots the dialog shows the whole file system.
+    std::vector<std::pair<std::string, std::string>> Roots;
+    std::string Start;         // the folder selected when the dialog opens; empty: none
+    bool StatusLine = false;
+    // Called whenever the selection moves to a folder: it may set enableOk to 0 or 1 (it arrives
+    // as -1: leave OK as it is) and statusText (it arrives empty: leave the status line).
+    std::function<void(const std::string& folder, int& enableOk, std::string& statusText)> OnSelectionChange;
+};
+
 class ModalSeam {
 public:
     virtual ~ModalSeam() = default;
@@ -54,7 +68,8 @@ public:
     virtual bool FileDialog(const FileDialogCall& call, std::string& chosen) = 0;
     // Runs a form modally and returns its modal result.
     virtual TModalResult ShowModal(TForm* form) = 0;
-    virtual bool BrowseFolder(const std::string& title, std::string& folder) = 0;
+    // Returns true with the chosen folder, false when the user cancelled.
+    virtual bool BrowseFolder(const FolderBrowseCall& call, std::string& folder) = 0;
 };
 
 // The seam in force; SetModalSeam(nullptr) restores the real dialogs.
@@ -65,6 +80,7 @@ void SetModalSeam(ModalSeam* seam);
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, int flags);
 
 enum class TPosition { poDesigned, poScreenCenter, poDesktopCenter, poMainFormCenter };
+enum class TFormStyle { fsNormal, fsStayOnTop };
 
 class TForm : public TWinControl {
 public:
@@ -76,6 +92,8 @@ public:
     Property<std::string> Caption;
     Property<TModalResult> ModalResult;
     Property<int> ClientWidth, ClientHeight;
+    // fsStayOnTop keeps the window above the other windows of the desktop.
+    Property<TFormStyle> FormStyle;
     TPosition Position = TPosition::poDesigned;
     bool BorderIconsVisible = true;   // false: no close box (the dialog closes through its buttons)
     bool Borderless = false;
@@ -109,8 +127,10 @@ protected:
 private:
     TCloseAction RunCloseHandlers();
     void Centre();
+    void PlaceClientArea() const;
     QWidget* client_;
     TMainMenu* menu_ = nullptr;
+    TFormStyle formStyle_ = TFormStyle::fsNormal;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
 };

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
-#include <QImageReader>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -375,26 +375,36 @@ TProgressBar::TProgressBar(TComponent* owner, TWinControl* parent)
     p->setAccessibleName("Progress");
 }
 
-// ---- TImage ----
+// ---- TPicture / TImage ----
+void TPicture::LoadFromFile(const std::string& path)
+{
+    bitmap_.LoadFromFile(path);
+    if (changed_) changed_();
+}
+
+void TPicture::LoadFromResourceName(const std::string& name)
+{
+    bitmap_.LoadFromResourceName(name);
+    if (changed_) changed_();
+}
+
+void TPicture::Assign(const TBitmap& bitmap)
+{
+    bitmap_ = bitmap;
+    if (changed_) changed_();
+}
+
 TImage::TImage(TComponent* owner, TWinControl* parent)
     : TControl(owner, parent, new QLabel()),
-      Picture([this](const std::string& path) {
-          QImageReader reader(Q(path));
-          QImage image = reader.read();
-          if (image.isNull())
-              throw EFOpenError("Cannot open file \"" + path + "\". " + reader.errorString().toStdString());
+      Picture([this] {
           auto* l = static_cast<QLabel*>(widget_);
-          l->setPixmap(QPixmap::fromImage(image));
+          l->setPixmap(QPixmap::fromImage(Picture.Bitmap().Image()));
           l->setScaledContents(Stretch);
       })
 {
 }
 
-bool TImage::HasPicture() const
-{
-    auto* l = static_cast<QLabel*>(widget_);
-    return l && !l->pixmap().isNull();
-}
+bool TImage::HasPicture() const { return !Picture.Bitmap().Empty(); }
 
 // ---- TRichEdit ----
 TRichEdit::TRichEdit(TComponent* owner, TWinControl* parent)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
 
 class QTimer;
 
@@ -128,12 +129,18 @@ public:
 
 class TPicture {
 public:
-    explicit TPicture(std::function<void(const std::string&)> load) : load_(std::move(load)) {}
-    // Throws EFOpenError when the file is missing or not a picture.
-    void LoadFromFile(const std::string& path) { load_(path); }
+    explicit TPicture(std::function<void()> changed) : changed_(std::move(changed)) {}
+    // Throw EFOpenError when the file or the compiled-in picture is missing or not a picture.
+    void LoadFromFile(const std::string& path);
+    void LoadFromResourceName(const std::string& name);
+    void Assign(const TBitmap& bitmap);
+    const TBitmap& Bitmap() const { return bitmap_; }
+    int Width() const { return bitmap_.Width(); }
+    int Height() const { return bitmap_.Height(); }
 
 private:
-    std::function<void(const std::string&)> load_;
+    TBitmap bitmap_;
+    std::function<void()> changed_;
 };
 
 class TImage : public TControl {

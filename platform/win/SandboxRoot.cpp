@@ -79,6 +79,17 @@ fs::path SandboxRoot::DriveFolder(char upperLetter) const
     return root_ / std::string(1, upperLetter);
 }
 
+std::vector<std::pair<char, fs::path>> SandboxRoot::Drives() const
+{
+    std::vector<std::pair<char, fs::path>> drives;
+    for (char d = 'A'; d <= 'Z'; ++d) {
+        fs::path folder = DriveFolder(d);
+        std::error_code ec;
+        if (drives_.count(d) || fs::is_directory(fs::symlink_status(folder, ec))) drives.emplace_back(d, folder);
+    }
+    return drives;
+}
+
 std::string SandboxRoot::ShellFolder(int csidl) const
 {
     switch (csidl) {

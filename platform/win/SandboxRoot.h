@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Shell folder identifiers the installer asks for.
 constexpr int CSIDL_DESKTOPDIRECTORY = 0x10;
@@ -31,6 +33,9 @@ public:
     const std::filesystem::path& Root() const { return root_; }
     // Maps a drive letter ('D') to a host folder, which must exist.
     void MapDrive(char letter, const std::filesystem::path& hostFolder);
+    // The drives of this computer in letter order: every mapped drive and every drive whose folder
+    // (<root>/C, <root>/E, ...) exists, with its host folder.
+    std::vector<std::pair<char, std::filesystem::path>> Drives() const;
 
     // The Windows folders of the sandbox, without a trailing backslash.
     std::string WindowsFolder() const { return "C:\\Windows"; }

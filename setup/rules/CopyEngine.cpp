@@ -90,7 +90,7 @@ void CopyEngine::RecordNext(const std::string& section, const std::string& entry
 
 int CopyEngine::CountNumberedKeys(const std::string& section) const { return ::CountNumberedKeys(PackageIni, section); }
 
-std::string CopyEngine::ResolveBaseFolder(const std::string& keyword) const
+std::string BaseFolderOf(const std::string& keyword)
 {
     if (keyword == "Dest_Path") return InstallFolder;
     if (keyword == "Win_Path") return WindowsFolder;
@@ -99,34 +99,36 @@ std::string CopyEngine::ResolveBaseFolder(const std::string& keyword) const
     return "0";
 }
 
-std::array<std::string, PathTableSlots> CopyEngine::ComputeSourcePaths() const
+std::string CopyEngine::ResolveBaseFolder(const std::string& keyword) const { return BaseFolderOf(keyword); }
+
+std::array<std::string, PathTableSlots> SourcePathsOf(const TIniFile& packageIni)
 {
     std::array<std::string, PathTableSlots> table;
-    int n = std::min(CountNumberedKeys("SourcePath"), PathTableSlots - 1);
+    int n = std::min(CountNumberedKeys(packageIni, "SourcePath"), PathTableSlots - 1);
     for (int i = 1; i <= n; ++i) {
-        Fields f = SplitFields(PackageIni.ReadString("SourcePath", std::to_string(i), ""), ';');
+        Fields f = SplitFields(packageIni.ReadString("SourcePath", std::to_string(i), ""), ';');
         table[static_cast<size_t>(i)] = f.F1 + f.F2;
     }
     return table;
 }
 
-std::array<std::string, PathTableSlots> CopyEngine::ComputeCopyPaths() const
+std::array<std::string, PathTableSlots> CopyPathsOf(const TIniFile& packageIni)
 {
     std::array<std::string, PathTableSlots> table;
-    int n = std::min(CountNumberedKeys("CopyPath"), PathTableSlots - 1);
+    int n = std::min(CountNumberedKeys(packageIni, "CopyPath"), PathTableSlots - 1);
     for (int i = 1; i <= n; ++i) {
-        Fields f = SplitFields(PackageIni.ReadString("CopyPath", std::to_string(i), ""), ';');
-        std::string base = ResolveBaseFolder(f.F1);
+        Fields f = SplitFields(packageIni.ReadString("CopyPath", std::to_string(i), ""), ';');
+        std::string base = BaseFolderOf(f.F1);
         table[static_cast<size_t>(i)] = f.F2.empty() ? base + f.Rest : base + f.F2 + f.Rest;
     }
     return table;
 }
 
-void CopyEngine::LoadSourcePaths() { SourcePathTable = ComputeSourcePaths(); }
+void CopyEngine::LoadSourcePaths() { SourcePathTable = SourcePathsOf(PackageIni); }
 
 void CopyEngine::LoadCopyPaths()
 {
-    CopyPathTable = ComputeCopyPaths();
+    CopyPathTable = CopyPathsOf(PackageIni);
     std::vector<std::pair<std::string, std::string>> entries;
     int n = std::min(CountNumberedKeys("CopyPath"), PathTableSlots - 1);
     for (int i = 1; i <= n; ++i)
@@ -386,7 +388,6 @@ bool CopyEngine::CopyOneFile(const std::string& source, const std::string& targe
         ReportCopyFailure(false);
         return false;
     }
-    written_.insert(fs::path(targetHost).lexically_normal().string());
     if (Services().Ui) Services().Ui->ProcessMessages();
     return true;
 }
@@ -454,7 +455,6 @@ bool CopyEngine::CopyEntries(const std::vector<fs::directory_entry>& entries, co
                 ReportCopyFailure(true);
                 return false;
             }
-            written_.insert(fs::path(targetItem).lexically_normal().string());
         } else if (fs::is_directory(st)) {
             SetPosition(0);
             bool subListed = false;
@@ -474,10 +474,4 @@ bool CopyEngine::CopyEntries(const std::vector<fs::directory_entry>& entries, co
         Step();
     }
     return true;
-}
-
-bool CopyEngine::WrittenByThisRun(const std::string& windowsPath) const
-{
-    std::string host = HostPathOf(windowsPath);
-    return !host.empty() && written_.count(fs::path(host).lexically_normal().string()) > 0;
 }

@@ -4,10 +4,8 @@
 // that lists what was copied, registered and created for the uninstaller.
 //
 // Package lists are numbered sections of the package setup INI (keys "1" upward to the first gap,
-// at most 99; fields cut at ";"). Before anything is written, the whole package is checked: every
-// name must be a relative path without "..", every code a slot of the folder tables, every folder
-// in use an absolute path inside the sandbox, and the tables must hold at most 19 entries of at
-// most 99 characters. A package that fails is refused with a message and nothing is installed.
+// at most 99; fields cut at ";"). The whole package is checked (CheckPackage below) by the install
+// step before it creates or records anything, and again here before anything is copied.
 //
 // Every list of the record is numbered "1", "2", ... without gaps (the uninstaller reads each list
 // up to its first missing key); shortcut entries keep their package keys, which have no gaps.
@@ -16,7 +14,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -53,7 +50,7 @@ public:
     // registration and shortcuts are then skipped (the launcher has been told).
     bool Run();
 
-    // Checks the whole package (see the top). Empty when it may be installed, else the reason.
+    // Checks the whole package (see CheckPackage below).
     std::string CheckPackage();
 
     int CountNumberedKeys(const std::string& section) const;
@@ -85,9 +82,6 @@ private:
     };
     Source SourceFor(const std::string& name, int sourceCode) const;
     std::string TargetFor(const std::string& name, int destinationCode) const;
-    std::array<std::string, PathTableSlots> ComputeSourcePaths() const;
-    std::array<std::string, PathTableSlots> ComputeCopyPaths() const;
-    std::string CheckDestination(int code, const std::array<std::string, PathTableSlots>& table) const;
     bool CopyTree(const std::string& sourceHost, const std::string& targetHost, const std::string& targetWin);
     bool CopyEntries(const std::vector<std::filesystem::directory_entry>& entries, const std::string& targetHost,
                      const std::string& targetWin);
@@ -95,7 +89,9 @@ private:
     bool CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error);
     void ReportCopyFailure(bool withCaption);
     void ReportRefused(const std::string& reason);
-    bool WrittenByThisRun(const std::string& windowsPath) const;
+    // A component to register: its path must stay in the sandbox without passing a link, and a
+    // program to run must be safe to run. Empty when it may be used, else why not.
+    std::string CheckComponent(const std::string& windowsPath, bool run) const;
     void Step();
     void SetMax(int max);
     void SetPosition(int position);
@@ -111,9 +107,21 @@ private:
     TIniFile RecordIni;
     int position_ = 0;
     int max_ = 0;
-    std::set<std::string> written_;   // host paths of the files this run wrote
     std::map<std::string, int> recorded_;   // entries recorded so far, by section
 };
 
 // A decimal code of a package list ("3"); nothing for any other text.
 std::optional<int> ParseListNumber(const std::string& text);
+
+// The folder tables of a package setup INI: [SourcePath] and [CopyPath] resolved slot by slot
+// (slot 0 and slots past the list stay empty; Dest_Path is the current InstallFolder).
+std::array<std::string, PathTableSlots> SourcePathsOf(const TIniFile& packageIni);
+std::array<std::string, PathTableSlots> CopyPathsOf(const TIniFile& packageIni);
+std::string BaseFolderOf(const std::string& keyword);
+
+// The whole package, with InstallFolder and ProgramFolderName as the installation will use them:
+// every name must be a relative path without "..", every code a slot of the folder tables, every
+// folder in use an absolute path inside the sandbox, and the tables must hold at most 19 entries
+// of at most 99 characters. `installedPath` is the installation being replaced ("base;sub"), the
+// source of "Historical" and "RealTime" entries. Empty when it may be installed, else the reason.
+std::string CheckPackage(const TIniFile& packageIni, const std::string& installedPath);

@@ -3,6 +3,7 @@
 //
 // The created folders are not opened to every user (the package's [Security] ChangeSecurity is
 // not acted on): the installed uninstaller in them is later run with administrator rights.
+#include "setup/rules/CopyEngine.h"
 #include "setup/rules/InstalledRecord.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
@@ -70,16 +71,17 @@ bool PrepareInstallation(SetupWizardState& s, const std::string& programFolder)
     if (!s.FolderName.empty() && !IsSafeRelativePath(s.FolderName))
         return Refuse(s, "The folder name \"" + s.FolderName + "\" of the package is no relative folder path.");
 
-    std::string record;
-    if (!s.FolderName.empty()) {
-        if (!CreateFolder(InstallFolder + s.FolderName, 5)) return Fail(s);
-        record = ClientPathRecord(InstallFolder, s.FolderName, ProductTitle);
-        InstallFolder += s.FolderName + "\\";
-    } else {
-        record = ClientPathRecord(InstallFolder, "", ProductTitle);
-    }
-    InstallFolder += ProductTitle;
+    // The whole package is checked against the folders it will go to before any of them is
+    // created or anything is recorded: a refused package leaves nothing behind, so a later
+    // installation sees no trace of it.
+    const std::string base = InstallFolder;
+    InstallFolder = base + (s.FolderName.empty() ? "" : s.FolderName + "\\") + ProductTitle;
+    if (std::string refused = CheckPackage(IniAt(PackageIniPath), s.InstalledPath); !refused.empty())
+        return Refuse(s, "The package cannot be installed: " + refused);
+
+    if (!s.FolderName.empty() && !CreateFolder(base + s.FolderName, 5)) return Fail(s);
     if (!CreateFolder(InstallFolder, 5)) return Fail(s);
+    std::string record = ClientPathRecord(base, s.FolderName, ProductTitle);
 
     bool ok = true;
     TIniFile kv = KvFile();

@@ -1,4 +1,4 @@
-// The check of a whole package before anything of it is installed.
+// The check of a whole package before anything of it is created, recorded or installed.
 #include "setup/rules/CopyEngine.h"
 
 #include "setup/rules/SetupHelpers.h"
@@ -9,9 +9,7 @@ namespace {
 
 std::string Where(const std::string& section, int key) { return "[" + section + "] " + std::to_string(key) + ": "; }
 
-} // namespace
-
-std::string CopyEngine::CheckDestination(int code, const std::array<std::string, PathTableSlots>& table) const
+std::string CheckDestination(int code, const std::array<std::string, PathTableSlots>& table)
 {
     if (code < 1 || code >= PathTableSlots) return "folder code " + std::to_string(code) + " is not a slot of [CopyPath]";
     const std::string& folder = table[static_cast<size_t>(code)];
@@ -21,14 +19,19 @@ std::string CopyEngine::CheckDestination(int code, const std::array<std::string,
     return std::string();
 }
 
-std::string CopyEngine::CheckPackage()
+} // namespace
+
+std::string CopyEngine::CheckPackage() { return ::CheckPackage(PackageIni, in_.InstalledPath); }
+
+std::string CheckPackage(const TIniFile& packageIni, const std::string& installedPath)
 {
+    auto count = [&](const char* section) { return CountNumberedKeys(packageIni, section); };
     for (const char* section : {"SourcePath", "CopyPath"}) {
-        if (PackageIni.ValueExists(section, std::to_string(PathTableSlots)))
+        if (packageIni.ValueExists(section, std::to_string(PathTableSlots)))
             return "[" + std::string(section) + "] holds more than " + std::to_string(PathTableSlots - 1) + " entries";
     }
-    auto sources = ComputeSourcePaths();
-    auto copies = ComputeCopyPaths();
+    auto sources = SourcePathsOf(packageIni);
+    auto copies = CopyPathsOf(packageIni);
     for (int i = 1; i < PathTableSlots; ++i) {
         if (sources[static_cast<size_t>(i)].size() >= PathSlotChars)
             return "[SourcePath] " + std::to_string(i) + " is longer than " + std::to_string(PathSlotChars - 1) + " characters";
@@ -36,9 +39,9 @@ std::string CopyEngine::CheckPackage()
             return "[CopyPath] " + std::to_string(i) + " is longer than " + std::to_string(PathSlotChars - 1) + " characters";
     }
 
-    int n = CountNumberedKeys("FileCopyList");
+    int n = count("FileCopyList");
     for (int k = 1; k <= n; ++k) {
-        Fields f = SplitFields(PackageIni.ReadString("FileCopyList", std::to_string(k), ""), ';');
+        Fields f = SplitFields(packageIni.ReadString("FileCopyList", std::to_string(k), ""), ';');
         auto d = ParseListNumber(f.F2);
         auto s = ParseListNumber(f.Rest);
         std::string where = Where("FileCopyList", k);
@@ -49,17 +52,17 @@ std::string CopyEngine::CheckPackage()
         bool special = slot.empty() || slot == "Default" || slot == "Historical" || slot == "RealTime";
         if (!special && !IsSafeRelativePath(slot))
             return where + "[SourcePath] " + std::to_string(*s) + " is not a folder of the package";
-        if ((slot == "Historical" || slot == "RealTime") && !in_.InstalledPath.empty() &&
-            !SharedState::ClientPathFolder(in_.InstalledPath))
-            return where + "the recorded installation \"" + in_.InstalledPath + "\" is not a folder of this computer";
+        if ((slot == "Historical" || slot == "RealTime") && !installedPath.empty() &&
+            !SharedState::ClientPathFolder(installedPath))
+            return where + "the recorded installation \"" + installedPath + "\" is not a folder of this computer";
         std::string bad = CheckDestination(*d == 8 || *d == 9 ? 1 : *d, copies);
         if (!bad.empty()) return where + bad;
     }
 
     for (const char* section : {"DllRegistryList", "ProgramRegistryList", "AsmRegisterList"}) {
-        int count = CountNumberedKeys(section);
-        for (int j = 1; j <= count; ++j) {
-            Fields f = SplitFields(PackageIni.ReadString(section, std::to_string(j), ""), ';');
+        int entries = count(section);
+        for (int j = 1; j <= entries; ++j) {
+            Fields f = SplitFields(packageIni.ReadString(section, std::to_string(j), ""), ';');
             auto c = ParseListNumber(f.Rest);
             if (!IsSafeRelativePath(f.F1)) return Where(section, j) + "\"" + f.F1 + "\" is not a relative path";
             std::string bad = c ? CheckDestination(*c, copies) : "the folder code is not a number";
@@ -68,11 +71,11 @@ std::string CopyEngine::CheckPackage()
     }
 
     for (const char* section : {"ProgramShortCut", "DesktopShortCut"}) {
-        int count = CountNumberedKeys(section);
-        if (count > 0 && !IsSafeRelativePath(ProgramFolderName))
+        int entries = count(section);
+        if (entries > 0 && !IsSafeRelativePath(ProgramFolderName))
             return "the program folder name \"" + ProgramFolderName + "\" is not a folder name";
-        for (int q = 1; q <= count; ++q) {
-            Fields f = SplitFields(PackageIni.ReadString(section, std::to_string(q), ""), ';');
+        for (int q = 1; q <= entries; ++q) {
+            Fields f = SplitFields(packageIni.ReadString(section, std::to_string(q), ""), ';');
             std::string where = Where(section, q);
             std::string shortcut = f.F2 == "Calivo" ? ShortcutProgram : f.F2;
             auto c = ParseListNumber(f.Rest);

@@ -1,10 +1,13 @@
 // Component registration, the registry lists and the uninstall entry.
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "setup/rules/CopyEngine.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -54,21 +57,43 @@ void StartProgram(const std::string& program, const std::string& hostProgram, st
 
 } // namespace
 
+std::string CopyEngine::CheckComponent(const std::string& windowsPath, bool run) const
+{
+    std::string host = HostPathOf(windowsPath);
+    std::string drive = windowsPath.size() >= 3 ? HostPathOf(windowsPath.substr(0, 3)) : std::string();
+    if (host.empty() || drive.empty()) return windowsPath + " lies outside the installation's drives";
+    // No link is followed, at any level below the drive: what is registered is what the path names.
+    fs::path at(drive);
+    std::error_code ec;
+    for (const fs::path& part : fs::path(host).lexically_relative(drive)) {
+        if (part.empty() || part == ".") continue;
+        at /= part;
+        fs::file_status st = fs::symlink_status(at, ec);
+        if (fs::is_symlink(st)) return at.string() + " is a link";
+        if (!fs::exists(st)) break;
+    }
+    std::string why;
+    if (run && fs::exists(fs::symlink_status(host, ec)) && !IsSafeToRun(host, &why)) return why;
+    return std::string();
+}
+
 void CopyEngine::RegisterComponents()
 {
     SetupUi* ui = Services().Ui;
     auto refuse = [&](const std::string& path) {
         if (ui) ui->ShowMessage("Unable to register : " + path);
     };
+    auto folderOf = [&](const Fields& f) { return CopyPathTable[static_cast<size_t>(*ParseListNumber(f.Rest))]; };
 
+    // Every DLL and assembly entry is registered, also one whose file an earlier installation
+    // left (a shared DLL on an upgrade): the record must list it for the uninstaller.
     int n = CountNumberedKeys("DllRegistryList");
     for (int j = 1; j <= n; ++j) {
         Step();
         std::string entry = PackageIni.ReadString("DllRegistryList", std::to_string(j), "");
         Fields f = SplitFields(entry, ';');
-        std::string path = CopyPathTable[static_cast<size_t>(*ParseListNumber(f.Rest))] + "\\" + f.F1;
-        // Only what this installation put in place is registered.
-        if (!WrittenByThisRun(path)) {
+        std::string path = folderOf(f) + "\\" + f.F1;
+        if (!CheckComponent(path, false).empty()) {
             refuse(path);
             continue;
         }
@@ -76,13 +101,14 @@ void CopyEngine::RegisterComponents()
         RecordNext("DllRegistryList", entry);
     }
 
+    // A server registers itself, so it is started only when its file is there.
     n = CountNumberedKeys("ProgramRegistryList");
     for (int j = 1; j <= n; ++j) {
         Step();
         std::string entry = PackageIni.ReadString("ProgramRegistryList", std::to_string(j), "");
         Fields f = SplitFields(entry, ';');
-        std::string path = CopyPathTable[static_cast<size_t>(*ParseListNumber(f.Rest))] + "\\" + f.F1;
-        if (!WinFileExists(path) || !WrittenByThisRun(path)) {
+        std::string path = folderOf(f) + "\\" + f.F1;
+        if (!WinFileExists(path) || !CheckComponent(path, true).empty()) {
             refuse(path);
             continue;
         }
@@ -95,10 +121,11 @@ void CopyEngine::RegisterComponents()
         Step();
         std::string entry = PackageIni.ReadString("AsmRegisterList", std::to_string(k), "");
         Fields f = SplitFields(entry, ';');
-        std::string folder = CopyPathTable[static_cast<size_t>(*ParseListNumber(f.Rest))];
+        std::string folder = folderOf(f);
         std::string tool = folder + "\\RegAsm.exe", path = folder + "\\" + f.F1;
-        if (!WrittenByThisRun(tool) || !WrittenByThisRun(path)) {
-            refuse(WrittenByThisRun(tool) ? path : tool);
+        bool toolOk = CheckComponent(tool, true).empty();
+        if (!toolOk || !CheckComponent(path, false).empty()) {
+            refuse(toolOk ? path : tool);
             continue;
         }
         StartProgram(tool, HostPathOf(tool), {path});

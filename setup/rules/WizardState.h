@@ -68,10 +68,11 @@ std::string ColourTriplet(uint32_t colour);
 // Child mode, Pastline package replacing a Lograin installation: the destination from it.
 std::string PastlineInstallFolder(const std::string& installedPath);
 
-// Fixes the destination, creates the product folders and records the installation in KVFile.ini
-// and the installed "Setup.ini" (step 5 before the copy page). `destination` is the folder shown
-// on the destination page, `programFolder` the program-folder page's name; both are ignored in
-// child mode. False when a folder could not be created (reported, the launcher told).
+// Fixes the destination, checks the whole package against it, creates the product folders and
+// records the installation in KVFile.ini and the installed "Setup.ini" (step 5 before the copy
+// page). InstallFolder holds the destination page's folder, `programFolder` is the program-folder
+// page's name (ignored in child mode). False when the package was refused or a folder could not
+// be created (reported, the launcher told); a refused package has created and recorded nothing.
 bool PrepareInstallation(SetupWizardState& s, const std::string& programFolder);
 
 // ---- Pre-install check and removal ----

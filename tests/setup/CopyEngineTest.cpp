@@ -1,6 +1,7 @@
 // The install sequence over a package that uses every list row, compared with golden copies; and
 // packages that try to reach outside the installation.
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ const char* const kGoldenRecord =
     "1=Tool.exe;1;2\r\n2=Setup.txt;1;1\r\n3=core.dll;2;2\r\n4=Server.exe;3;2\r\n5=RegAsm.exe;1;2\r\n6=Net.dll;1;2\r\n"
     "7=Pastline.chm;1;3\r\n8=Samples;8;5\r\n9=Fonts;8;6\r\n10=x1.txt;1;6\r\n11=x2.txt;1;6\r\n12=Old.dat;1;4\r\n"
     "13=Keep.cfg;1;2\r\n14=deep.txt;4;7\r\n\r\n"
-    "[DllRegistryList]\r\n1=core.dll;2\r\n\r\n"
+    "[DllRegistryList]\r\n1=core.dll;2\r\n2=Keep.cfg;1\r\n\r\n"   // also the file an earlier installation left
     "[ProgramRegistryList]\r\n1=Server.exe;3\r\n2=Tool.exe;1\r\n\r\n"   // renumbered past the one not started
     "[AsmRegisterList]\r\n1=Net.dll;1\r\n\r\n"
     "[RegistryList]\r\n"
@@ -116,15 +117,15 @@ TEST(CopyEngineTest, APackageUsingEveryListRowInstallsAsTheGoldenCopy)
               "\n[HKEY_LOCAL_MACHINE\\Software\\Vendor]\n\n[HKEY_LOCAL_MACHINE\\Software\\Vendor\\Tool]\n"
               "\"Count\"=dword:0000002a\n\"D:\\\\Setup.exe\"=dword:00000007\n");
 
-    // Registration: run as argument lists; only what this installation wrote is registered.
+    // Registration: run as argument lists, whether this installation wrote the file or found it.
     EXPECT_EQ(box.Processes.CommandLines(),
-              (std::vector<std::string>{"Regsvr32 /s C:\\Windows\\System32\\core.dll", "C:\\Apps\\Tool\\Bin\\Server.exe /RegServer",
-                                        "C:\\Apps\\Tool\\Tool.exe /RegServer", "C:\\Apps\\Tool\\RegAsm.exe C:\\Apps\\Tool\\Net.dll"}));
+              (std::vector<std::string>{"Regsvr32 /s C:\\Windows\\System32\\core.dll", "Regsvr32 /s C:\\Apps\\Tool\\Keep.cfg",
+                                        "C:\\Apps\\Tool\\Bin\\Server.exe /RegServer", "C:\\Apps\\Tool\\Tool.exe /RegServer",
+                                        "C:\\Apps\\Tool\\RegAsm.exe C:\\Apps\\Tool\\Net.dll"}));
     EXPECT_EQ(box.Processes.Commands[0].HostProgram, box.Root() / "C/Windows/System32/Regsvr32.exe");
-    EXPECT_EQ(box.Processes.Commands[3].Arguments, (std::vector<std::string>{"C:\\Apps\\Tool\\Net.dll"}));
-    ASSERT_EQ(box.Ui.Boxes.size(), 2u);
-    EXPECT_EQ(box.Ui.Boxes[0].Text, "Unable to register : C:\\Apps\\Tool\\Keep.cfg");   // kept, not written
-    EXPECT_EQ(box.Ui.Boxes[1].Text, "Unable to register : C:\\Apps\\Tool\\Absent.exe");
+    EXPECT_EQ(box.Processes.Commands[4].Arguments, (std::vector<std::string>{"C:\\Apps\\Tool\\Net.dll"}));
+    ASSERT_EQ(box.Ui.Boxes.size(), 1u);
+    EXPECT_EQ(box.Ui.Boxes[0].Text, "Unable to register : C:\\Apps\\Tool\\Absent.exe");
     EXPECT_TRUE(box.Launcher.Posted.empty());
     EXPECT_TRUE(TreeListing(box.Outside()).empty());
 }
@@ -267,6 +268,60 @@ TEST(CopyEngineTest, LinksNeverLeadTheCopyOutOfTheInstallation)
         CopyEngine engine(FixtureInputs());
         EXPECT_FALSE(engine.Run());
         EXPECT_EQ(ReadHostFile(box.Outside() / "b.txt"), "outside");
+    }
+}
+
+// Components found in place are registered, but never through a link and never a program that
+// every user may change.
+TEST(CopyEngineTest, ComponentsFoundInPlaceAreRegisteredButNoLinkIsFollowed)
+{
+    struct Case {
+        const char* list;
+        std::function<void(SetupSandbox&)> arrange;
+        std::vector<std::string> started;
+        const char* refused;   // the path of the "Unable to register" box; empty: none
+    } cases[] = {
+        {"[DllRegistryList]\n1=old.dll;1\n", [](SetupSandbox&) {}, {"Regsvr32 /s C:\\Apps\\Tool\\old.dll"}, ""},
+        {"[DllRegistryList]\n1=old.dll;1\n",
+         [](SetupSandbox& b) { fs::create_symlink(b.Outside() / "evil.dll", b.Host("C:\\Apps\\Tool") / "old.dll"); }, {},
+         "C:\\Apps\\Tool\\old.dll"},
+        {"[ProgramRegistryList]\n1=Old.exe;1\n", [](SetupSandbox& b) { b.Write("C:\\Apps\\Tool\\Old.exe", "left"); },
+         {"C:\\Apps\\Tool\\Old.exe /RegServer"}, ""},
+        {"[ProgramRegistryList]\n1=Lib\\Old.exe;1\n",
+         [](SetupSandbox& b) {
+             WriteHostFile(b.Outside() / "Old.exe", "outside");
+             fs::create_directory_symlink(b.Outside(), b.Host("C:\\Apps\\Tool") / "Lib");
+         },
+         {}, "C:\\Apps\\Tool\\Lib\\Old.exe"},
+        {"[ProgramRegistryList]\n1=Old.exe;1\n",
+         [](SetupSandbox& b) {
+             fs::permissions(b.Write("C:\\Apps\\Tool\\Old.exe", "left"), fs::perms::others_write, fs::perm_options::add);
+         },
+         {}, "C:\\Apps\\Tool\\Old.exe"},
+        {"[AsmRegisterList]\n1=Old.dll;1\n", [](SetupSandbox& b) { b.Write("C:\\Apps\\Tool\\RegAsm.exe", "left"); },
+         {"C:\\Apps\\Tool\\RegAsm.exe C:\\Apps\\Tool\\Old.dll"}, ""},
+        {"[AsmRegisterList]\n1=Old.dll;1\n",
+         [](SetupSandbox& b) {
+             WriteHostFile(b.Outside() / "RegAsm.exe", "outside");
+             fs::create_symlink(b.Outside() / "RegAsm.exe", b.Host("C:\\Apps\\Tool") / "RegAsm.exe");
+         },
+         {}, "C:\\Apps\\Tool\\RegAsm.exe"},
+    };
+    for (const Case& c : cases) {
+        SetupSandbox box;
+        PreparePackage(box, std::string("[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\n") + c.list);
+        c.arrange(box);
+        CopyEngine engine(FixtureInputs());
+        ASSERT_TRUE(engine.Run()) << c.list;
+        EXPECT_EQ(box.Processes.CommandLines(), c.started) << c.list;
+        std::string section = std::string(c.list).substr(1, std::string(c.list).find(']') - 1);
+        EXPECT_EQ(IniAt(RecordIniPath).ReadSection(section).size(), c.started.size()) << c.list;
+        if (*c.refused) {
+            ASSERT_EQ(box.Ui.Boxes.size(), 1u) << c.list;
+            EXPECT_EQ(box.Ui.Boxes[0].Text, std::string("Unable to register : ") + c.refused);
+        } else {
+            EXPECT_TRUE(box.Ui.Boxes.empty()) << c.list;
+        }
     }
 }
 

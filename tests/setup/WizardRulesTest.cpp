@@ -234,20 +234,28 @@ TEST(WizardRulesTest, GlyphworkCustomisationIsWrittenOrDeleted)
 
 TEST(WizardRulesTest, AFolderThatCannotBeCreatedOrANameThatEscapesWritesNothing)
 {
+    const std::string lists = "[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n";
     struct Case {
-        std::string destination, folderName, title, message;
+        std::string destination, folderName, title, message, lists = "";
     } cases[] = {
         // The parent of the destination does not exist: one level is created at a time.
         {"C:\\Missing\\Deeper\\", "", "Tool", "Can not create C:\\Missing\\Deeper\\Tool directory."},
         {"C:\\Apps\\", "..\\..\\Windows", "Tool", "The folder name \"..\\..\\Windows\" of the package is no relative folder path."},
         {"C:\\Apps\\", "", "..", "The product title \"..\" of the package is no folder name."},
         {"C:\\..\\..\\", "", "Tool", ""},
+        // A refused package: not even its sub-folder is created.
+        {"C:\\Apps\\", "Vendor", "Tool",
+         "The package cannot be installed: [FileCopyList] 1: \"..\\evil.dll\" is not a relative path inside the package",
+         lists + "[FileCopyList]\n1=..\\evil.dll;1;1\n"},
+        // Checked against the product folder itself: C:\Apps\Tool\ and 87 more characters.
+        {"C:\\Apps\\", "", "Tool", "The package cannot be installed: [CopyPath] 1 is longer than 99 characters",
+         "[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\\" + std::string(87, 'x') + "\n"},
     };
     for (const Case& c : cases) {
         SetupSandbox box;
         box.Write("D:\\SetupInfo\\Product.ini", "[Product]\nPackageName=P\n[P]\nSetupTitle=Tool\n");
         box.Write("D:\\SetupInfo\\Tool_Setup.ini",
-                  "[Software]\nCategory=" + c.title + "\n[CopyFolderName]\nFolderName=" + c.folderName + "\n");
+                  "[Software]\nCategory=" + c.title + "\n[CopyFolderName]\nFolderName=" + c.folderName + "\n" + c.lists);
         fs::create_directories(box.Host("C:\\Apps"));
         SetupWizardState s;
         ReadPackageDescription(s, "");
@@ -258,6 +266,8 @@ TEST(WizardRulesTest, AFolderThatCannotBeCreatedOrANameThatEscapesWritesNothing)
         ASSERT_EQ(box.Launcher.Posted.size(), 1u);
         EXPECT_EQ(box.Launcher.Posted[0], (PostedMessage{77, LauncherMessage, LauncherFailed, 0}));
         EXPECT_FALSE(box.Exists("C:\\Windows\\KVFile.ini"));
+        EXPECT_FALSE(box.Exists("C:\\Apps\\Tool"));
+        EXPECT_FALSE(box.Exists("C:\\Apps\\Vendor"));
         ASSERT_EQ(box.Ui.Boxes.size(), 1u);
         if (!c.message.empty()) {
             EXPECT_EQ(box.Ui.Boxes[0].Text, c.message);

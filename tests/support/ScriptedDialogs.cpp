@@ -60,7 +60,7 @@ TModalResult ScriptedDialogs::ShowModal(TForm* form)
     return r;
 }
 
-bool ScriptedDialogs::BrowseFolder(const std::string&, std::string&) { return false; }
+bool ScriptedDialogs::BrowseFolder(const FolderBrowseCall&, std::string&) { return false; }
 
 std::vector<std::string> ScriptedDialogs::BoxSummaries() const
 {

@@ -35,7 +35,7 @@ public:
     int MessageBox(const MessageBoxCall& call) override;
     bool FileDialog(const FileDialogCall& call, std::string& chosen) override;
     TModalResult ShowModal(TForm* form) override;
-    bool BrowseFolder(const std::string& title, std::string& folder) override;
+    bool BrowseFolder(const FolderBrowseCall& call, std::string& folder) override;
 
     // Texts of the boxes shown so far, "Caption: Text" each.
     std::vector<std::string> BoxSummaries() const;

@@ -75,7 +75,7 @@ public:
         }
         return form->ModalEnd();
     }
-    bool BrowseFolder(const std::string&, std::string& folder) override
+    bool BrowseFolder(const FolderBrowseCall&, std::string& folder) override
     {
         folder = Env("CALIVO_WALK_BROWSE");
         return !folder.empty();

@@ -1,6 +1,7 @@
 // The language dialog as a real form under the offscreen platform.
 #include <filesystem>
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "../SetupSandbox.h"
@@ -51,6 +52,28 @@ TEST(SelectLanguageTest, WithoutALanguageFolderOnlyEnglishAndTheStateFileStaysUn
 
     dialog.BitBtn2->Click();
     EXPECT_EQ(dialog.ModalResult, mrCancel);
+}
+
+TEST(SelectLanguageTest, BuiltAsDesignedWithItsPictureAndAboveOtherWindows)
+{
+    SetupSandbox box;
+    TfrmSelectLanguage dialog(nullptr);
+    dialog.UseInstallerFolder = true;
+    dialog.Show();
+    EXPECT_EQ(dialog.ClientWidth, 340);
+    EXPECT_EQ(dialog.ClientHeight, 129);
+    EXPECT_EQ(dialog.Widget()->height(), 129);   // no menu: the window is its client area
+    EXPECT_TRUE(dialog.FormStyle == TFormStyle::fsStayOnTop);
+    EXPECT_TRUE(dialog.Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(dialog.Image1->Picture.Width(), 32);
+    EXPECT_EQ(dialog.Image1->Picture.Height(), 32);
+    EXPECT_EQ(dialog.Image1->Left, 32);
+    EXPECT_EQ(dialog.Image1->Top, 16);
+    for (TControl* c : std::initializer_list<TControl*>{dialog.Image1, dialog.Label1, dialog.ComboBox1, dialog.BitBtn1, dialog.BitBtn2}) {
+        EXPECT_LE(c->Left + c->Width, 340) << std::string(c->Name);
+        EXPECT_LE(c->Top + c->Height, 129) << std::string(c->Name);
+    }
+    dialog.Close();
 }
 
 } // namespace

@@ -36,16 +36,17 @@ protected:
         fs::remove_all(base_, ec);
     }
 
-    // The package "Tool": a program, a read-me and its uninstaller (the stand-in).
-    void MakePackage(int checkVersion, const std::string& programText)
+    // The package "Tool": a program, a read-me and its uninstaller (the stand-in), or the lists given.
+    static constexpr const char* kToolLists = "[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
+                                              "[FileCopyList]\n1=Tool.exe;1;1\n2=UnInstall.exe;1;1\n3=Readme.txt;1;1\n";
+    void MakePackage(int checkVersion, const std::string& programText, const std::string& lists = kToolLists)
     {
         fs::create_directories(package_ / "SetupInfo");
         WriteHostFile(package_ / "SetupInfo" / "Product.ini",
                       "[Product]\nCompany=Calivo Ltd\nShortCompany=CLV\nPackageName=ToolPack\n"
                       "[ToolPack]\nSetupTitle=Tool\nVersion=2.0\n[Version]\nCheckVersion=" + std::to_string(checkVersion) + "\n");
         WriteHostFile(package_ / "SetupInfo" / "Tool_Setup.ini",
-                      "[Software]\nCategory=Tool\n[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
-                      "[FileCopyList]\n1=Tool.exe;1;1\n2=UnInstall.exe;1;1\n3=Readme.txt;1;1\n");
+                      "[Software]\nCategory=Tool\n" + lists);
         WriteHostFile(package_ / "Tool.exe", programText);
         WriteHostFile(package_ / "Readme.txt", "read me");
         fs::copy_file(FAKE_UNINSTALLER, package_ / "UnInstall.exe", fs::copy_options::overwrite_existing);
@@ -69,6 +70,20 @@ protected:
         WriteHostFile(root_ / "C/Windows/KVFile.ini", text);
     }
     std::string ProcessLog() const { return ReadHostFile(root_ / "process.log"); }
+    // An unattended install into C:\Apps, the base folder a launcher names.
+    std::string RunUnattended(int* code)
+    {
+        if (!fs::exists(root_ / "C/Windows/KVFile.ini")) SeedKv("[ClientPath]\nHost=C:\\Apps;Host\n");
+        fs::create_directories(C("Apps"));
+        WriteHostFile(package_ / "SetupWizard.ini", "[Parent Path]\n3=Host\n");
+        return Run(SETUP_WALKER, {"1234", "3", "1"}, code);
+    }
+    static void MakeScript(const fs::path& path)
+    {
+        WriteHostFile(path, "#!/bin/sh\nexit 0\n");
+        fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
 
     fs::path base_, root_, package_;
 };
@@ -123,6 +138,78 @@ TEST_F(SetupProcess, UnattendedInstallThenAnOlderVersionRemoved)
     EXPECT_EQ(ReadHostFile(C("Apps/Tool/Tool.exe")), "v21");
     EXPECT_EQ(Kv("Tool", "CheckVersion"), "21");
     EXPECT_EQ(Kv("ClientPath", "Tool"), "C:\\Apps;Tool");
+    EXPECT_FALSE(launcher.Receive(100));
+}
+
+// On an upgrade the shared DLL, the server and the assembly in the system folder are still there
+// (the uninstaller removes only the product folder) and are not copied again; they are registered
+// and recorded all the same, so the new record lets the uninstaller unregister them.
+TEST_F(SetupProcess, AnUpgradeRegistersTheComponentsItFindsInPlace)
+{
+    const std::string lists = "[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n2=Sys_Path;\n"
+                              "[FileCopyList]\n1=Tool.exe;1;1\n2=UnInstall.exe;1;1\n3=Shared.dll;2;1\n"
+                              "4=ToolServer.exe;2;1\n5=RegAsm.exe;2;1\n6=Net.dll;2;1\n"
+                              "[DllRegistryList]\n1=Shared.dll;2\n[ProgramRegistryList]\n1=ToolServer.exe;2\n"
+                              "[AsmRegisterList]\n1=Net.dll;2\n";
+    auto makeVersion = [&](int version) {
+        MakePackage(version, "v" + std::to_string(version), lists);
+        WriteHostFile(package_ / "Shared.dll", "dll v" + std::to_string(version));
+        WriteHostFile(package_ / "Net.dll", "assembly");
+        MakeScript(package_ / "ToolServer.exe");
+        MakeScript(package_ / "RegAsm.exe");
+    };
+    makeVersion(20);
+    int code = -1;
+    std::string out = RunUnattended(&code);
+    EXPECT_EQ(out, "PAGE frmCopyForm\nEXIT 0\n");
+    fs::remove(root_ / "process.log");
+
+    makeVersion(21);
+    out = RunUnattended(&code);
+    EXPECT_EQ(out, "PAGE frmCopyForm\nEXIT 0\n");   // no "Unable to register"
+    EXPECT_EQ(ReadHostFile(C("uninstall.log")), "UnInstall.exe\n");
+    EXPECT_EQ(ReadHostFile(C("Apps/Tool/Tool.exe")), "v21");
+    EXPECT_EQ(ReadHostFile(C("Windows/System32/Shared.dll")), "dll v20");   // found in place, kept
+    std::string log = ProcessLog();
+    for (const char* line : {"Regsvr32 /s C:\\Windows\\System32\\Shared.dll\t",
+                             "C:\\Windows\\System32\\ToolServer.exe /RegServer\tstarted\n",
+                             "C:\\Windows\\System32\\RegAsm.exe C:\\Windows\\System32\\Net.dll\tstarted\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    TIniFile record(C("Apps/Tool/Setup.ini").string());
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(record.ReadSectionValues("DllRegistryList"), (Entries{{"1", "Shared.dll;2"}}));
+    EXPECT_EQ(record.ReadSectionValues("ProgramRegistryList"), (Entries{{"1", "ToolServer.exe;2"}}));
+    EXPECT_EQ(record.ReadSectionValues("AsmRegisterList"), (Entries{{"1", "Net.dll;2"}}));
+    EXPECT_EQ(Kv("Tool", "CheckVersion"), "21");
+}
+
+// A refused package is checked before anything is recorded: no product folder, no record, no
+// [ClientPath] entry and no version, so an older package installs afterwards.
+TEST_F(SetupProcess, ARefusedPackageLeavesNothingAndAnOlderOneInstallsAfterwards)
+{
+    fs::create_directories(root_ / "run");
+    LauncherListener launcher(root_ / "run", 1234);
+    ASSERT_TRUE(launcher.Ok());
+    MakePackage(30, "v30", std::string(kToolLists) + "4=..\\..\\Windows\\evil.dll;1;1\n");
+    int code = -1;
+    std::string out = RunUnattended(&code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "BOX Error|The package cannot be installed: [FileCopyList] 4: \"..\\..\\Windows\\evil.dll\" is not a "
+                   "relative path inside the package\nEXIT 0\n");
+    auto posted = launcher.Receive(2000);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->WParam, 10u);
+    EXPECT_FALSE(fs::exists(C("Apps/Tool")));
+    EXPECT_EQ(Kv("ClientPath", "Tool"), "");
+    EXPECT_EQ(Kv("Tool", "CheckVersion"), "");
+    EXPECT_EQ(Kv("SetupInfo", "SetupProcessID"), "");
+
+    MakePackage(20, "v20");
+    out = RunUnattended(&code);
+    EXPECT_EQ(out, "PAGE frmCopyForm\nEXIT 0\n");
+    EXPECT_EQ(ReadHostFile(C("Apps/Tool/Tool.exe")), "v20");
+    EXPECT_EQ(Kv("ClientPath", "Tool"), "C:\\Apps;Tool");
+    EXPECT_EQ(Kv("Tool", "CheckVersion"), "20");
     EXPECT_FALSE(launcher.Receive(100));
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -32,8 +33,10 @@ namespace {
 class WizardSeam : public ScriptedDialogs {
 public:
     std::string BrowseTo;   // host folder the user picks; empty cancels
-    bool BrowseFolder(const std::string&, std::string& folder) override
+    std::vector<FolderBrowseCall> Browsed;
+    bool BrowseFolder(const FolderBrowseCall& call, std::string& folder) override
     {
+        Browsed.push_back(call);
         if (BrowseTo.empty()) return false;
         folder = BrowseTo;
         return true;
@@ -140,6 +143,12 @@ TEST(WizardFlowTest, InteractiveInstallWalkedPageByPage)
     w.Main().Show();
     EXPECT_EQ(w.ShownPage(), "frmPrepareForm");
     EXPECT_EQ(w.Main().Label1->Caption, "Preparing to install");
+    // The pictures compiled into Setup: the package brings no Background.bmp.
+    EXPECT_EQ(w.Main().Image2->Picture.Width(), 148);
+    EXPECT_EQ(w.Main().Image2->Picture.Height(), 396);
+    EXPECT_EQ(w.Main().Image1->Picture.Width(), 73);
+    EXPECT_EQ(w.Main().Image1->Picture.Height(), 58);
+    EXPECT_FALSE(w.Main().Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(w.Buttons(), "");
     w.Screenshot("preparing");
     for (int i = 0; i < 10; ++i) frmPrepareForm->Timer1Timer(frmPrepareForm);
@@ -176,12 +185,14 @@ TEST(WizardFlowTest, InteractiveInstallWalkedPageByPage)
     frmLicenseForm->RadioButton1->Click();
     w.Next();
 
-    // Destination: Browse picks C:\My Apps (a blank in the path).
+    // Destination: Browse opens at the destination shown and picks C:\My Apps (a blank in the path).
     fs::create_directories(w.box.Host("C:\\My Apps"));
     w.seam.BrowseTo = w.box.Host("C:\\My Apps").string();
     frmSelectFolderForm->BitBtn1->Click();
     EXPECT_EQ(frmSelectFolderForm->Label3->Caption, "C:\\My Apps");
     EXPECT_EQ(w.Main().FolderBrowser1->Title, "SelectFolder");
+    ASSERT_EQ(w.seam.Browsed.size(), 1u);
+    EXPECT_EQ(w.seam.Browsed[0].Start, w.box.Host("C:\\Program Files").string());
     w.Screenshot("destination");
 
     // Program folder.
@@ -215,6 +226,8 @@ TEST(WizardFlowTest, InteractiveInstallWalkedPageByPage)
     EXPECT_EQ(w.Buttons(), "[Finish]");
     EXPECT_EQ(w.Main().Step, 6);
     EXPECT_FALSE(frmFinishForm->Memo1->Visible);
+    EXPECT_TRUE(w.Main().Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w.Main().Widget()->isVisible());
     w.Screenshot("finish");
     w.Next();
     EXPECT_FALSE(w.Main().Visible);
@@ -385,6 +398,20 @@ TEST(WizardFlowTest, ReleaseNoteInAnImmediateSubfolder)
     EXPECT_TRUE(frmFinishForm->Memo1->Visible);
     EXPECT_TRUE(frmFinishForm->Label4->Visible);
     EXPECT_EQ(frmFinishForm->Memo1->Lines.Items(), (std::vector<std::string>{"Version 2.0", "Fixed things"}));
+}
+
+TEST(WizardFlowTest, APackagesBackgroundReplacesTheSidePicture)
+{
+    Wizard w({"1234", "Pass"});
+    QImage background(148, 396, QImage::Format_RGB32);
+    background.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(background.save(QString::fromStdString(w.box.Host("D:\\SetupInfo").string() + "/Background.bmp"), "BMP"));
+    w.Create();
+    w.Main().Show();
+    const TBitmap& side = w.Main().Image2->Picture.Bitmap();
+    ASSERT_EQ(side.Width(), 148);
+    const uint8_t* pixel = side.ScanLine(200) + 4 * 70;
+    EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{30, 200, 10}));   // blue, green, red
 }
 
 TEST(WizardFlowTest, GradientsFromStartToEnd)
