@@ -80,6 +80,13 @@ protected:
         if (*text) QTest::keyClicks(field, text);
         else QTest::keyClick(field, Qt::Key_Delete);
     }
+    // The segment Write of segment 1 of a fresh profile, a dwell: its type, P2EV, HBTY, DLLT.
+    static std::vector<std::string> DwellSegmentWrite(int dllt)
+    {
+        return {"read slave=1 fc=3 start=10 count=1", "write slave=1 fc=16 start=92 count=1 values=1",
+                "write slave=1 fc=16 start=95 count=1 values=2", "write slave=1 fc=16 start=96 count=1 values=1",
+                "write slave=1 fc=16 start=97 count=1 values=" + std::to_string(dllt)};
+    }
     static std::vector<std::string> Writes(const std::vector<std::string>& requests)
     {
         std::vector<std::string> out;
@@ -130,13 +137,7 @@ TEST_F(ProfilerEditorTest, ReadSelectEditWriteAndReadBack)
         Dialogs->Boxes.clear();
         f.Button3->Click();
         EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Write successfully !"});
-        EXPECT_EQ(Requests(before), (std::vector<std::string>{
-                                        "read slave=1 fc=3 start=10 count=1",
-                                        "write slave=1 fc=16 start=92 count=1 values=1",
-                                        "write slave=1 fc=16 start=95 count=1 values=2",
-                                        "write slave=1 fc=16 start=96 count=1 values=1",
-                                        "write slave=1 fc=16 start=97 count=1 values=215",
-                                    }));
+        EXPECT_EQ(Requests(before), DwellSegmentWrite(215));
         // Away to segment 0 and back: the controller kept the new dwell time.
         f.ComboBox2->UserSelect(0);
         EXPECT_EQ(f.StringGrid3->GetCell(1, 0), "0  RAMP");
@@ -307,13 +308,7 @@ TEST_F(ProfilerEditorTest, SegmentWriteAfterAClickIntoTheTypeList)
         Dialogs->Boxes.clear();
         ClickButton(f.Button3);
         EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Write successfully !"});
-        EXPECT_EQ(Requests(before), (std::vector<std::string>{
-                                        "read slave=1 fc=3 start=10 count=1",
-                                        "write slave=1 fc=16 start=92 count=1 values=1",
-                                        "write slave=1 fc=16 start=95 count=1 values=2",
-                                        "write slave=1 fc=16 start=96 count=1 values=1",
-                                        "write slave=1 fc=16 start=97 count=1 values=2222",
-                                    }));
+        EXPECT_EQ(Requests(before), DwellSegmentWrite(2222));
         EXPECT_EQ(f.StringGrid3->GetCell(1, 5), "22.22");
 
         // Typing a type into the list is a choice: the rest of its text is filled in and the rows
