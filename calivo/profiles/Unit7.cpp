@@ -476,10 +476,10 @@ void TForm7::Button7Click(TObject*)
     CommandSequence seq(running_);
     if (!seq.Acquired()) return;
     LockCommands(seq);
-    // The export moves the controller's register window; put it back on the profile and segment
-    // on screen, or a later group Write would land in the exported profile.
     const std::optional<int> n = SpecialFuncProfile();
     if (!n) return;
+    // The export moves the controller's register window; put it back on the profile and segment
+    // on screen, or a later group Write would land in the exported profile.
     const int profile = ComboBox1->ItemIndex + 1;
     const int segment = ComboBox2->ItemIndex;
     SaveProfileAsText(*n);
