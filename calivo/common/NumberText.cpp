@@ -2,6 +2,7 @@
 
 #include "calivo/common/ConvertError.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -286,4 +287,56 @@ std::string FormatMinutesSeconds(std::int32_t seconds)
 std::string FormatHoursMinutes(std::int32_t value)
 {
     return PairText(value, 100);
+}
+
+std::int64_t TruncatedScaledValue(std::string_view text, int places)
+{
+    StrToFloat(text);   // the same texts are numbers here as everywhere else
+    std::string_view s = SkipLeadingBlanks(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    // All digits of the mantissa, and the power of ten that the last of them stands for.
+    std::string digits;
+    long long exponent = places;
+    std::size_t i = 0;
+    for (; i < s.size() && IsDigit(s[i]); ++i)
+        digits += s[i];
+    if (i < s.size() && s[i] == '.') {
+        for (++i; i < s.size() && IsDigit(s[i]); ++i) {
+            digits += s[i];
+            --exponent;
+        }
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::string_view e = s.substr(i + 1);
+        const bool down = !e.empty() && e.front() == '-';
+        if (!e.empty() && (e.front() == '+' || e.front() == '-'))
+            e.remove_prefix(1);
+        // Far beyond any significant exponent; keeps the sum below from overflowing.
+        long long power = 0;
+        for (char c : e)
+            power = std::min(power * 10 + (c - '0'), 100000LL);
+        exponent += down ? -power : power;
+    }
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 0;
+    digits.erase(0, first);
+    if (exponent < 0) {
+        const auto dropped = static_cast<std::size_t>(-exponent);
+        digits.erase(digits.size() - std::min(dropped, digits.size()));
+    } else if (exponent > 0) {
+        digits.append(static_cast<std::size_t>(std::min(exponent, 100LL)), '0');
+    }
+    // Up to 18 digits always fit; more saturate at 10^18.
+    std::int64_t magnitude = 1000000000000000000LL;
+    if (digits.size() <= 18) {
+        magnitude = 0;
+        for (char c : digits)
+            magnitude = magnitude * 10 + (c - '0');
+    }
+    return negative ? -magnitude : magnitude;
 }

@@ -76,6 +76,13 @@ std::string FormatWhole(std::string_view valueText);
 // nothing, so `output` keeps what it held. Throws EConvertError for a text that is not a number.
 void RescaleDecimalText(std::string_view valueText, int decimals, std::string& output);
 
+// The number a text states times 10^places, truncated toward zero, worked out on the text's
+// decimal digits rather than on a binary value: "0.29" at two places is 29 (0.29 * 100 is
+// 28.999999999999996 in binary), "12.36" at one place 123, "-1.55" at one place -15. The text
+// must be a number as StrToFloat takes it (else EConvertError); places may be negative.
+// Magnitudes beyond 10^18 saturate, so a caller's range check refuses them.
+std::int64_t TruncatedScaledValue(std::string_view text, int places);
+
 // "MM.SS" of a count of seconds: 0 gives "00.00", 75 gives "01.15", 6005 gives "100.05".
 // Negative counts are not clamped; each part follows the same rules (-75 gives "0-1.0-15").
 std::string FormatMinutesSeconds(std::int32_t seconds);

@@ -31,8 +31,10 @@ std::array<std::uint16_t, N> WordsOf(const BlockAnswer& a)
     return words;
 }
 
-void SetupGrid(TStringGrid* grid, int height, const std::array<const char*, 9>& labels, int rows)
+// One row per label.
+void SetupGrid(TStringGrid* grid, int height, const std::vector<std::string>& labels)
 {
+    const int rows = static_cast<int>(labels.size());
     grid->Visible = true;
     grid->ColCount = 2;
     grid->FixedCols = 1;
@@ -152,7 +154,11 @@ void TForm7::Fail(const std::string& text) { MessageBox(Handle(), text, "FAILED!
 
 void TForm7::FormShow(TObject*)
 {
-    if (!IsProfileModel(ModelCode)) return;
+    if (!IsProfileModel(ModelCode)) {
+        SetupProgramGlobalGrid();
+        ReadProgramGlobals();
+        return;
+    }
     // An edit left open when the window was closed belongs to values that are about to be read
     // again; committing it later would write the old text over them, so it is dropped.
     ComboBox3->Visible = false;
@@ -166,14 +172,30 @@ void TForm7::FormShow(TObject*)
     ReadSegmentData();
 }
 
-void TForm7::SetupGlobalGrid()
+void TForm7::SetupGlobalGrid() { SetupGrid(StringGrid1, 130, {GlobalMnemonics.begin(), GlobalMnemonics.end()}); }
+
+void TForm7::SetupProfileGrid() { SetupGrid(StringGrid2, 105, {ProfileMnemonics.begin(), ProfileMnemonics.end()}); }
+
+void TForm7::SetupSegmentGrid() { SetupGrid(StringGrid3, 230, {SegmentMnemonics.begin(), SegmentMnemonics.end()}); }
+
+void TForm7::SetupProgramGlobalGrid()
 {
-    SetupGrid(StringGrid1, 130, {"STAR", "END", "DLAY", "PFR", "HBT", "", "", "", ""}, 5);
+    std::vector<std::string> labels;
+    for (int reg = ProgramFirstRegister; reg < ProgramFirstRegister + ProgramGlobalCount; ++reg)
+        labels.push_back(ProgramRegisterName(reg));
+    // Tall enough to show every row, as the global grid shows its five.
+    SetupGrid(StringGrid1, 26 * ProgramGlobalCount, labels);
 }
 
-void TForm7::SetupProfileGrid() { SetupGrid(StringGrid2, 105, {"HBBD", "STSP", "RMPU", "DLLU", "", "", "", "", ""}, 4); }
-
-void TForm7::SetupSegmentGrid() { SetupGrid(StringGrid3, 230, SegmentMnemonics, 9); }
+void TForm7::ReadProgramGlobals()
+{
+    const BlockAnswer a = ReadBlock(CurrentSlaveAddress, ProgramFirstRegister, ProgramGlobalCount);
+    if (!a.Complete) return;
+    CopyResponseBytes(a);
+    // Registers 161 to 165 take the conversions of the global rows 80 to 84.
+    const std::array<std::string, 5> texts = GlobalTexts(WordsOf<5>(a));
+    for (int r = 0; r < 5; ++r) StringGrid1->SetCell(1, r, texts[static_cast<size_t>(r)]);
+}
 
 std::optional<int> TForm7::ReadDecimals()
 {
@@ -294,32 +316,43 @@ bool TForm7::WriteProfileRegisters(int start, const std::vector<std::uint16_t>& 
     return ProfileWriteStatus == 1;
 }
 
-void TForm7::ComboBox1Change(TObject*)
+void TForm7::ComboBox1Change(TObject* Sender)
 {
+    // A text that names no profile, in either list, selects nothing: nothing is sent, the pending
+    // edit stays, and the text stays for the user to go on typing.
+    if (ComboBox1->ItemIndex < 0 || (Sender == ComboBox4 && ComboBox4->ItemIndex < 0)) return;
     CommandSequence seq(running_);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     ComboBox3->Visible = false;
     Edit1->Visible = false;
-    // A typed text that names no profile selects nothing on the controller; the re-read puts the
-    // controller's own profile back into the list.
     const int p = ComboBox1->ItemIndex + 1;
-    if (p >= 1 && !WriteProfileRegisters(ProfileRegister, {static_cast<std::uint16_t>(p)})) Warn("Write PROF Error!");
+    if (!WriteProfileRegisters(ProfileRegister, {static_cast<std::uint16_t>(p)})) Warn("Write PROF Error!");
     ReadProfileData();
     ReadSegmentData();
 }
 
 void TForm7::ComboBox2Change(TObject*)
 {
+    if (ComboBox2->ItemIndex < 0) return;   // as for the profile: no segment named, nothing sent
     CommandSequence seq(running_);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     ComboBox3->Visible = false;
     Edit1->Visible = false;
     const int s = ComboBox2->ItemIndex;
-    if (s >= 0 && !WriteProfileRegisters(SegmentRegister, {static_cast<std::uint16_t>(s)})) Warn("Write SGNO Error!");
+    if (!WriteProfileRegisters(SegmentRegister, {static_cast<std::uint16_t>(s)})) Warn("Write SGNO Error!");
     ReadProfileData();
     ReadSegmentData();
+}
+
+std::optional<int> TForm7::SpecialFuncProfile()
+{
+    const int n = ComboBox4->ItemIndex + 1;
+    if (n >= 1) return n;
+    Warn("Profile_No \"" + std::string(ComboBox4->Text) +
+         "\" is not a profile. Please choose a Profile_No from 1 to 9 under Special Func.");
+    return std::nullopt;
 }
 
 void TForm7::ComboBox3Change(TObject*)
@@ -415,7 +448,9 @@ void TForm7::Button5Click(TObject*)
     CommandSequence seq(running_);
     if (!seq.Acquired()) return;
     LockCommands(seq);
-    BackupProfileToFile(ComboBox4->ItemIndex + 1);
+    const std::optional<int> n = SpecialFuncProfile();
+    if (!n) return;
+    BackupProfileToFile(*n);
     ReadGlobalData();
     ReadProfileData();
     ReadSegmentData();
@@ -426,9 +461,11 @@ void TForm7::Button6Click(TObject*)
     CommandSequence seq(running_);
     if (!seq.Acquired()) return;
     LockCommands(seq);
+    const std::optional<int> n = SpecialFuncProfile();
+    if (!n) return;
     ComboBox3->Visible = false;
     Edit1->Visible = false;
-    RestoreProfileFromFile(ComboBox4->ItemIndex + 1);
+    RestoreProfileFromFile(*n);
     ReadGlobalData();
     ReadProfileData();
     ReadSegmentData();
@@ -439,11 +476,13 @@ void TForm7::Button7Click(TObject*)
     CommandSequence seq(running_);
     if (!seq.Acquired()) return;
     LockCommands(seq);
+    const std::optional<int> n = SpecialFuncProfile();
+    if (!n) return;
     // The export moves the controller's register window; put it back on the profile and segment
     // on screen, or a later group Write would land in the exported profile.
     const int profile = ComboBox1->ItemIndex + 1;
     const int segment = ComboBox2->ItemIndex;
-    SaveProfileAsText(ComboBox4->ItemIndex + 1);
+    SaveProfileAsText(*n);
     if (profile >= 1 && segment >= 0 && WriteProfileRegisters(ProfileRegister, {static_cast<std::uint16_t>(profile)}) &&
         WriteProfileRegisters(SegmentRegister, {static_cast<std::uint16_t>(segment)}))
         return;

@@ -33,6 +33,9 @@ public:
     void ReadProfileData();
     void ReadSegmentData();
     void LabelSegmentRows(TStringGrid* grid, int segmentType);
+    // The window shown for a model that has no profiles: the program's first registers.
+    void SetupProgramGlobalGrid();
+    void ReadProgramGlobals();
 
     void StringGrid1SelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
     void StringGrid2SelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
@@ -58,6 +61,9 @@ private:
     void LockCommands(CommandSequence& seq);
     void Warn(const std::string& text);
     void Fail(const std::string& text);
+    // The profile number of the Special Func list, or nothing (after telling the user) when its
+    // text names no profile.
+    std::optional<int> SpecialFuncProfile();
     std::optional<int> ReadDecimals();
     // Writes words from `start` and keeps the status in ProfileWriteStatus; true when written.
     bool WriteProfileRegisters(int start, const std::vector<std::uint16_t>& words);

@@ -371,8 +371,8 @@ void TForm8::LoadProgramFromFile(TStringGrid* grid, TComboBox* combo, TEdit* edi
     const std::optional<std::string> chosen = ChooseBackupToOpen();
     if (!chosen) return;
 
-    // The whole file is checked before the grid is touched: a short, long or foreign file
-    // (a profile backup shares the extension) would otherwise show as a program.
+    // The image is the file's first 1500 bytes; only a file too short to hold the registers is
+    // refused, before the grid is touched.
     const std::string& name = *chosen;
     const FileHead file = ReadFileHead(name, ProgramImageSize);
     if (!file.Read) {
@@ -380,8 +380,7 @@ void TForm8::LoadProgramFromFile(TStringGrid* grid, TComboBox* combo, TEdit* edi
         return;
     }
     const std::vector<unsigned char>& bytes = file.Bytes;
-    const std::uintmax_t size = file.Size;
-    if (const std::optional<std::string> why = CheckProgramImage(bytes, size)) {
+    if (const std::optional<std::string> why = CheckProgramImage(bytes)) {
         Warn(name + " is not a program backup: " + *why + ".");
         return;
     }

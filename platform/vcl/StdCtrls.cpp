@@ -173,13 +173,14 @@ void TMaskEdit::SetEditMask(const std::string& mask)
 TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
     : TWinControl(owner, parent, new QComboBox()),
       Items([this] { SyncItems(); }),
-      ItemIndex([this] { return widget_ ? static_cast<QComboBox*>(widget_)->currentIndex() : -1; },
+      ItemIndex([this] { return widget_ ? IndexOfText() : -1; },
                 [this](const int& v) {
                     if (!widget_) return;
                     syncing_ = true;
                     auto* c = static_cast<QComboBox*>(widget_);
                     c->setCurrentIndex(v >= 0 && v < Items.Count() ? v : -1);
                     ShowTextStart(c);
+                    knownText_ = c->currentText().toStdString();
                     syncing_ = false;
                 }),
       Text([this] { return widget_ ? static_cast<QComboBox*>(widget_)->currentText().toStdString() : std::string(); },
@@ -189,7 +190,9 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
                syncing_ = true;
                if (c->isEditable()) c->setEditText(Q(v));
                else c->setCurrentIndex(c->findText(Q(v)));
+               MatchIndexToText();
                ShowTextStart(c);
+               knownText_ = c->currentText().toStdString();
                syncing_ = false;
            }),
       DropDownCount([this] { return widget_ ? static_cast<QComboBox*>(widget_)->maxVisibleItems() : 8; },
@@ -199,10 +202,57 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
     c->setEditable(style == Style::DropDown);
     c->setInsertPolicy(QComboBox::NoInsert);
     // activated/textEdited come from the user only; code changes never reach OnChange.
-    QObject::connect(c, &QComboBox::activated, [this](int) { if (!syncing_) Fire(OnChange, this); });
-    if (c->lineEdit())
-        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [this] { if (!syncing_) Fire(OnChange, this); });
-    QObject::connect(c, &QComboBox::activated, c, [c] { ShowTextStart(c); });
+    QObject::connect(c, &QComboBox::activated, [this](int) {
+        if (syncing_) return;
+        knownText_ = static_cast<QComboBox*>(widget_)->currentText().toStdString();
+        ShowTextStart(static_cast<QComboBox*>(widget_));
+        Fire(OnChange, this);
+    });
+    if (QLineEdit* edit = c->lineEdit()) {
+        QObject::connect(edit, &QLineEdit::textEdited, [this] { if (!syncing_) TextChangedByUser(); });
+        // The completion that fills in the rest of a typed item is the user's typing too, though
+        // the line edit reports it as a plain text change. A change that only shows the item Qt
+        // has just made current belongs to a choice whose `activated` follows.
+        QObject::connect(edit, &QLineEdit::textChanged, [this](const QString& text) {
+            if (syncing_ || text.toStdString() == knownText_) return;
+            auto* box = static_cast<QComboBox*>(widget_);
+            if (box->currentIndex() >= 0 && box->itemText(box->currentIndex()) == text) return;
+            TextChangedByUser();
+        });
+    }
+}
+
+int TComboBox::IndexOfText() const
+{
+    auto* c = static_cast<QComboBox*>(widget_);
+    if (!c->isEditable()) return c->currentIndex();
+    // The text the user sees decides: an edited text that names no item selects none.
+    const std::string text = c->currentText().toStdString();
+    const int current = c->currentIndex();
+    if (current >= 0 && current < Items.Count() && Items[current] == text) return current;
+    return Items.IndexOf(text);
+}
+
+void TComboBox::MatchIndexToText()
+{
+    // Qt's own current item must follow the text: when the text names another item than the
+    // current one, Qt makes that item current as the text field loses the focus and reports it
+    // as a choice, so a mere click into the field would read as the user's change. Making the
+    // named item current keeps the text, its cursor and its selection as they are.
+    auto* c = static_cast<QComboBox*>(widget_);
+    const int index = Items.IndexOf(c->currentText().toStdString());
+    if (!c->isEditable() || index < 0 || index == c->currentIndex()) return;
+    const bool was = syncing_;
+    syncing_ = true;
+    c->setCurrentIndex(index);
+    syncing_ = was;
+}
+
+void TComboBox::TextChangedByUser()
+{
+    MatchIndexToText();
+    knownText_ = static_cast<QComboBox*>(widget_)->currentText().toStdString();
+    Fire(OnChange, this);
 }
 
 void TComboBox::SyncItems()
@@ -218,7 +268,9 @@ void TComboBox::SyncItems()
     for (const auto& s : Items.Items()) c->addItem(Q(s));
     c->setCurrentIndex(-1);
     if (c->isEditable()) c->setEditText(text);
+    MatchIndexToText();
     if (c->lineEdit()) c->lineEdit()->setCursorPosition(cursor);
+    knownText_ = text.toStdString();
     syncing_ = false;
 }
 
@@ -234,6 +286,7 @@ void TComboBox::UserSelect(int index)
     syncing_ = true;
     c->setCurrentIndex(index);
     ShowTextStart(c);
+    knownText_ = c->currentText().toStdString();
     syncing_ = false;
     Fire(OnChange, this);
 }

@@ -73,6 +73,7 @@ public:
     enum class Style { DropDown, DropDownList };
     TComboBox(TComponent* owner, TWinControl* parent, Style style = Style::DropDown);
     TStrings Items;
+    // The item the text names; an editable list whose text names no item has none (-1).
     Property<int> ItemIndex;
     Property<std::string> Text;
     Property<int> DropDownCount;
@@ -83,7 +84,11 @@ public:
 
 private:
     void SyncItems();
+    int IndexOfText() const;
+    void MatchIndexToText();
+    void TextChangedByUser();
     bool syncing_ = false;
+    std::string knownText_;   // the text as code set it or the user last changed it
 };
 
 class TPanel : public TWinControl {

@@ -2,7 +2,9 @@
 #include <clocale>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -188,6 +190,51 @@ TEST_F(WidgetTest, ComboBoxOnChangeFiresOnlyForTheUsersChoice)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(cb->ItemIndex, 1);
     EXPECT_EQ(cb->Text(), "1  DTMR");
+}
+
+// An editable list's text decides its item, as typed or as set by code; leaving the text field
+// is no choice, and the completion of a typed item is part of the user's typing.
+TEST_F(WidgetTest, EditableListTextDecidesTheItem)
+{
+    auto* cb = new TComboBox(&form, &form);
+    auto* other = new TButton(&form, &form);
+    other->SetBounds(0, 60, 80, 25);
+    for (const char* item : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "3  END"}) cb->Items.Add(item);
+    std::vector<int> changes;
+    cb->OnChange = [&](TObject*) { changes.push_back(cb->ItemIndex); };
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    QLineEdit* field = static_cast<QComboBox*>(cb->Widget())->lineEdit();
+
+    cb->ItemIndex = 3;
+    const struct {
+        const char* typed;
+        const char* text;
+        std::vector<int> changes;
+    } cases[] = {{"7", "7", {6}}, {"0", "0", {-1}}, {"", "", {-1}}, {"3 ", "3  END", {2, -1, 9}}};
+    for (const auto& c : cases) {
+        changes.clear();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        if (*c.typed) QTest::keyClicks(field, c.typed);
+        else QTest::keyClick(field, Qt::Key_Delete);
+        EXPECT_EQ(std::string(cb->Text), c.text) << c.typed;
+        EXPECT_EQ(changes, c.changes) << c.typed;
+    }
+
+    changes.clear();
+    cb->Text = "5";
+    EXPECT_EQ(cb->ItemIndex, 4);
+    cb->Text = "57";
+    EXPECT_EQ(cb->ItemIndex, -1);
+    cb->Text = "2";
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->hasFocus());
+    QTest::mouseClick(static_cast<QPushButton*>(other->Widget()), Qt::LeftButton);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(changes, std::vector<int>{}) << "a click into the field and out again is no choice";
+    EXPECT_EQ(cb->ItemIndex, 1);
 }
 
 TEST_F(WidgetTest, ProgressBarClampsLikeTheWindowsControl)

@@ -2,7 +2,6 @@
 #include "calivo/profiles/rules/ProfileRules.h"
 
 #include <algorithm>
-#include <cmath>
 #include <tuple>
 
 #include "calivo/catalogue/OptionCatalogue.h"
@@ -135,11 +134,7 @@ int ParseScaledValue(std::string_view text, int decimals)
     if (decimals < 0 || decimals > 3)
         throw EConvertError("'" + std::string(text) + "' cannot be scaled: the controller's decimal point (" +
                             IntToStr(decimals) + ") is unknown or outside 0 to 3");
-    static constexpr double Factors[] = {1.0, 10.0, 100.0, 1000.0};
-    // Decided on the 15-digit text of the product and rounded, so "0.29" at two decimals is 29,
-    // the value the user typed, not the 28 that its binary form would truncate to.
-    const double scaled = std::round(StrToFloat(FloatToStr(StrToFloat(text) * Factors[decimals])));
-    const int value = InRange(static_cast<long long>(scaled), -32768, 32767, text, "a set point");
+    const int value = InRange(TruncatedScaledValue(text, decimals), -32768, 32767, text, "a set point");
     return value < 0 ? value + 65536 : value;
 }
 
@@ -227,13 +222,8 @@ std::optional<RestoreRefusal> CheckRestoreImage(const std::vector<unsigned char>
     const int count = image[199];
     if (count != SegmentCountOfProfile(n)) return RestoreRefusal{"You selected a mismatched Profiler_No!", "FAILED!"};
     for (int i = 0; i < count; ++i) {
-        const int type = SegmentRecord(image, i)[3];
-        if (type > 3)
-            return RestoreRefusal{"The file is not a profile backup: segment " + IntToStr(i) + " has the unknown type " +
-                                      IntToStr(type) + ".",
-                                  "FAILED!"};
         if (const std::optional<std::string> why = CheckSegmentSetPoints(image, i)) return RestoreRefusal{*why, "FAILED!"};
-        if (type == 3) break;
+        if (SegmentRecord(image, i)[3] == 3) break;
     }
     return std::nullopt;
 }

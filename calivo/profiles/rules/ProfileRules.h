@@ -65,8 +65,9 @@ int ParseOptionNumberBeforeBlank(std::string_view text);
 int ParseProfileTime(std::string_view text);
 // A whole number (HBBD, SEG, CYCL).
 int ParseProfileInteger(std::string_view text);
-// A set point with d decimals (0 to 3), rounded to the nearest step, negative values as 16-bit
-// two's complement. Any other d is refused.
+// A set point with d decimals (0 to 3), the typed text cut toward zero at the last decimal
+// (the program editor's set points follow the same rule), negative values as 16-bit two's
+// complement. Any other d is refused.
 int ParseScaledValue(std::string_view text, int decimals);
 
 // ---- Backup image -------------------------------------------------------------------------
@@ -103,12 +104,13 @@ struct RegisterWrite {
 // The global and profile blocks a restore writes from an image, in order: the standard list,
 // or the Sivlan list (model code hundreds 38) that repeats two blocks.
 std::vector<RegisterWrite> RestoreBlocks(const ProfileImage& image, bool sivlan);
-// The one or two requests that restore segment record i (SGNO and SGTY, then by type).
+// The one or two requests that restore segment record i (SGNO and SGTY, then by type; a type
+// above 3 has no fields to send).
 std::vector<RegisterWrite> RestoreSegmentWrites(const ProfileImage& image, int i);
 
 // Why a file cannot be restored into profile n of a controller of `controllerCode`, or nothing:
 // it must be 1500 bytes, of a model of the same hundreds, of a profile with n's segment count,
-// and hold only segment types 0 to 3 (the controller refuses any other).
+// with its set points up to the first END segment inside its own SPLO..SPHI.
 struct RestoreRefusal {
     std::string Text;
     std::string Caption;

@@ -1,7 +1,6 @@
 // The ramp/soak program's register map, display texts, parsers and backup image.
 #include "calivo/profiles/rules/ProgramRules.h"
 
-#include <cmath>
 
 #include "calivo/catalogue/OptionCatalogue.h"
 #include "calivo/common/ConvertError.h"
@@ -19,13 +18,6 @@ int Word(const unsigned char* bytes, int reg)
 }
 
 int LowByte(const unsigned char* bytes, int reg) { return bytes[2 * (reg - ProgramFirstRegister) + 1]; }
-
-// value × factor truncated toward zero, decided on the 15-digit text of the product: 2.3 × 10
-// is 22.999999999999996 in binary but "23" as the user reads it, and 23 is what must be sent.
-long long TruncateScaled(double value, double factor)
-{
-    return static_cast<long long>(std::trunc(StrToFloat(FloatToStr(value * factor))));
-}
 
 double PowerOfTen(int dp)
 {
@@ -206,14 +198,14 @@ std::string ParseHoldbackLimit(std::string_view text, int inputType, int dp, int
     const double v = StrToFloat(text);
     if (inputType <= 14) {
         if (v < 0 || v > 500) return Refused();
-        return IntToStr(TruncateScaled(v, 10.0));
+        return IntToStr(TruncatedScaledValue(text, 1));
     }
     if (unit < 0 || unit > 2) return {};
     if (v < 0) return Refused();
     if (dp < 0 || dp > 3) return {};
     const double top = (unit == 0 ? 5000.0 : 9000.0) / PowerOfTen(dp);
     if (v > top) return Refused();
-    return IntToStr(TruncateScaled(v, PowerOfTen(dp)));
+    return IntToStr(TruncatedScaledValue(text, dp));
 }
 
 std::string ParseMmSsToSeconds(std::string_view text)
@@ -234,11 +226,8 @@ std::string ParseSetPointRaw(std::string_view text, int dp, int lowLimit, int hi
 {
     long long raw = 0;
     if (dp >= 0 && dp <= 3) {
-        const double v = StrToFloat(text);
-        const double s = v * PowerOfTen(dp);
-        const double h = 0.5 / PowerOfTen(dp);
-        const double up = std::trunc(s + h);
-        raw = static_cast<long long>(up < 0 ? std::trunc(s - h) : up) + SetPointOffset;
+        // Cut toward zero at the last decimal, as the profile editor's set points are.
+        raw = TruncatedScaledValue(text, dp) + SetPointOffset;
     } else {
         // Without a decimal point the text is the set point itself, still offset like every
         // set point, so the controller never receives a value 19999 too low.
@@ -266,11 +255,10 @@ std::string NameWithExtension(const std::string& chosen, std::string_view extens
     return chosen.find(extension) == std::string::npos ? chosen + std::string(extension) : chosen;
 }
 
-std::optional<std::string> CheckProgramImage(const std::vector<unsigned char>& bytes, std::uintmax_t fileSize)
+std::optional<std::string> CheckProgramImage(const std::vector<unsigned char>& bytes)
 {
-    if (fileSize != ProgramImageSize || bytes.size() != ProgramImageSize)
-        return "it holds " + IntToStr(fileSize) + " bytes, a program backup holds " + IntToStr(ProgramImageSize);
-    for (size_t i = ProgramImageUsed; i < bytes.size(); ++i)
-        if (bytes[i] != 0) return "it holds data past the program registers (a profile backup?)";
+    if (bytes.size() < ProgramImageUsed)
+        return "it holds " + IntToStr(bytes.size()) + " bytes, fewer than the " + IntToStr(ProgramImageUsed) +
+               " of the program registers";
     return std::nullopt;
 }

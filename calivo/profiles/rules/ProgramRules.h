@@ -15,6 +15,7 @@
 inline constexpr int ProgramFirstRegister = 161;
 inline constexpr int ProgramRegisterCount = 62;   // 161 to 222
 inline constexpr int ProgramSegmentCount = 16;
+inline constexpr int ProgramGlobalCount = 14;     // 161 to 174: PROF ... STAT
 // Registers 8 (input type), 9 (unit) and 10 (decimal point) steer the display.
 inline constexpr int ProgramSettingsRegister = 8;
 inline constexpr int ProgramSettingsCount = 3;
@@ -123,7 +124,7 @@ ProgramImage MakeProgramImage(const unsigned char* registerBytes);
 // The file name a backup or export is saved under: `extension` added unless it occurs in the
 // name already (anywhere, case-sensitive: "P1.PST" becomes "P1.PST.pst").
 std::string NameWithExtension(const std::string& chosen, std::string_view extension);
-// Why a file of `fileSize` bytes, whose first bytes are `bytes`, is no program backup, or
-// nothing when it is one: exactly 1500 bytes, and nothing past the 124 register bytes (which
-// tells a profile backup apart).
-std::optional<std::string> CheckProgramImage(const std::vector<unsigned char>& bytes, std::uintmax_t fileSize);
+// Why the first bytes of a file (at most the 1500 of an image) cannot be shown as a program, or
+// nothing when they can: any file that supplies the 124 register bytes loads, whatever follows
+// them (a longer file, a profile backup); a shorter one would leave registers undefined.
+std::optional<std::string> CheckProgramImage(const std::vector<unsigned char>& bytes);

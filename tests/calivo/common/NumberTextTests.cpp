@@ -251,6 +251,25 @@ TEST(RescaleDecimalText, ScalesByTenToTheMinusDecimals)
     EXPECT_EQ(out, "????");
 }
 
+// The forms of number text the decimal-digit arithmetic must read as StrToFloat does; the
+// editors' own cases are in the profile rules tests.
+TEST(TruncatedScaledValue, CutsTheTextsDigitsTowardZero)
+{
+    const struct {
+        const char* text;
+        int places;
+        std::int64_t expected;
+    } cases[] = {
+        {"0.29", 2, 29},      {"  +2.999", 2, 299}, {"-0.5", 0, 0},        {"-.75", 1, -7},
+        {"5.", 3, 5000},      {"1.5E1", 0, 15},     {"125e-2", 1, 12},     {"-1.55E+0", 1, -15},
+        {"000.0100", 3, 10},  {"1234", -2, 12},     {"0", 3, 0},           {"4.4E-300", 3, 0},
+        {"1E300", 0, 1000000000000000000}, {"-99999999999999999999", 0, -1000000000000000000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TruncatedScaledValue(c.text, c.places), c.expected) << c.text << " at " << c.places;
+    for (const char* bad : {"", "1,5", "1e", "--1", "0x10", "inf", "1 "})
+        EXPECT_THROW(TruncatedScaledValue(bad, 1), EConvertError) << bad;
+}
+
 TEST(TimeTexts, MinutesSecondsAndHoursMinutes)
 {
     const struct {

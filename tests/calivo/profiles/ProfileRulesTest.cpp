@@ -5,7 +5,9 @@
 
 #include "calivo/catalogue/OptionCatalogue.h"
 #include "calivo/common/ConvertError.h"
+#include "calivo/common/NumberText.h"
 #include "calivo/profiles/rules/ProfileRules.h"
+#include "calivo/profiles/rules/ProgramRules.h"
 
 namespace {
 
@@ -76,14 +78,37 @@ TEST_F(ProfileRulesTest, EditedTextsToRegisterValues)
     EXPECT_EQ(ParseProfileTime("01.30"), 130);
     EXPECT_EQ(ParseProfileTime("00.00"), 0);
     EXPECT_EQ(ParseProfileInteger("65535"), 65535);
-    const std::pair<std::pair<const char*, int>, int> scaled[] = {
-        {{"-1.5", 1}, 65521}, {{"12.3", 1}, 123}, {{"0.29", 2}, 29}, {{"-0.05", 1}, 65535}, {{"1370", 0}, 1370}};
-    for (const auto& [in, word] : scaled) EXPECT_EQ(ParseScaledValue(in.first, in.second), word) << in.first;
     for (const char* bad : {"", "1.30", "ab.cd", "-1.30"}) EXPECT_THROW(ParseProfileTime(bad), EConvertError) << bad;
     EXPECT_THROW(ParseOptionNumber(""), EConvertError);
     EXPECT_THROW(ParseProfileInteger("65536"), EConvertError);
     EXPECT_THROW(ParseScaledValue("4000", 1), EConvertError) << "40000 would read back as a negative set point";
     EXPECT_THROW(ParseScaledValue("12", 4), EConvertError);
+}
+
+// Both editors scale a typed set point by one rule: the decimal text cut toward zero at the
+// controller's last decimal, never a binary product (0.29 * 100 is just below 29) and never
+// rounded. The profile editor sends the signed value as a 16-bit word, the program editor the
+// value + 19999.
+TEST_F(ProfileRulesTest, BothEditorsCutScaledTextsTowardZero)
+{
+    const struct {
+        const char* text;
+        int values[4];   // at 0, 1, 2 and 3 decimals
+    } cases[] = {
+        {"0.29", {0, 2, 29, 290}},
+        {"12.36", {12, 123, 1236, 12360}},
+        {"-1.55", {-1, -15, -155, -1550}},
+        {"1.30", {1, 13, 130, 1300}},
+        {"-0.05", {0, 0, -5, -50}},
+        {"-1.5", {-1, -15, -150, -1500}},
+    };
+    for (const auto& c : cases) {
+        for (int d = 0; d <= 3; ++d) {
+            const int v = c.values[d];
+            EXPECT_EQ(ParseScaledValue(c.text, d), v < 0 ? v + 65536 : v) << c.text << " at " << d << " decimals";
+            EXPECT_EQ(ParseSetPointRaw(c.text, d, 0, 65535), IntToStr(v + 19999)) << c.text << " at " << d << " decimals";
+        }
+    }
 }
 
 TEST_F(ProfileRulesTest, BackupSetPointChecks)
@@ -155,8 +180,6 @@ TEST_F(ProfileRulesTest, RestoreRefusesFilesBeforeAnythingIsWritten)
         {std::vector<unsigned char>(five.begin(), five.begin() + 300), 300, 3750, 5,
          "The file is not a profile backup: it holds 300 bytes, a profile backup holds 1500."},
         {five, 4000, 3750, 5, "The file is not a profile backup: it holds 4000 bytes, a profile backup holds 1500."},
-        {bytes(Image(5, {0, 9, 3})), 1500, 3750, 5,
-         "The file is not a profile backup: segment 1 has the unknown type 9."},
     };
     for (const Case& c : cases) {
         const std::optional<RestoreRefusal> r = CheckRestoreImage(c.file, c.size, c.code, c.profile);
@@ -164,6 +187,7 @@ TEST_F(ProfileRulesTest, RestoreRefusesFilesBeforeAnythingIsWritten)
         EXPECT_EQ(r->Text, c.text);
         EXPECT_EQ(r->Caption, "FAILED!");
     }
+    EXPECT_FALSE(CheckRestoreImage(bytes(Image(5, {0, 9, 3})), 1500, 3750, 5)) << "a type above 3 is restored as SGNO and SGTY";
     ProfileImage far = Image(5, {0, 3});
     SetWord(far, FirstSegmentRecord + 4, 20000);
     EXPECT_EQ(CheckRestoreImage(bytes(far), 1500, 3750, 5)->Text, "Segment 0 TGSP out of range ! Please Check SPLO or SPHI");

@@ -4,7 +4,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -53,6 +58,42 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
+    // The user's hands on the real widgets: the window in front, a click on a grid cell, on a
+    // button, into a list's text field, and typing over a list's whole text.
+    static void Activate(TForm7& f)
+    {
+        f.Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.Widget()));
+    }
+    static void ClickCell(TStringGrid* grid, int col, int row)
+    {
+        auto* table = static_cast<QTableWidget*>(grid->Widget());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, col)).center());
+    }
+    static void ClickButton(TButton* b) { QTest::mouseClick(static_cast<QPushButton*>(b->Widget()), Qt::LeftButton); }
+    static QLineEdit* TextField(TComboBox* list) { return static_cast<QComboBox*>(list->Widget())->lineEdit(); }
+    static void TypeOver(TComboBox* list, const char* text)
+    {
+        QLineEdit* field = TextField(list);
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        if (*text) QTest::keyClicks(field, text);
+        else QTest::keyClick(field, Qt::Key_Delete);
+    }
+    // The segment Write of segment 1 of a fresh profile, a dwell: its type, P2EV, HBTY, DLLT.
+    static std::vector<std::string> DwellSegmentWrite(int dllt)
+    {
+        return {"read slave=1 fc=3 start=10 count=1", "write slave=1 fc=16 start=92 count=1 values=1",
+                "write slave=1 fc=16 start=95 count=1 values=2", "write slave=1 fc=16 start=96 count=1 values=1",
+                "write slave=1 fc=16 start=97 count=1 values=" + std::to_string(dllt)};
+    }
+    static std::vector<std::string> Writes(const std::vector<std::string>& requests)
+    {
+        std::vector<std::string> out;
+        for (const std::string& r : requests)
+            if (r.starts_with("write")) out.push_back(r);
+        return out;
+    }
 };
 
 TEST_F(ProfilerEditorTest, ReadSelectEditWriteAndReadBack)
@@ -96,13 +137,7 @@ TEST_F(ProfilerEditorTest, ReadSelectEditWriteAndReadBack)
         Dialogs->Boxes.clear();
         f.Button3->Click();
         EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Write successfully !"});
-        EXPECT_EQ(Requests(before), (std::vector<std::string>{
-                                        "read slave=1 fc=3 start=10 count=1",
-                                        "write slave=1 fc=16 start=92 count=1 values=1",
-                                        "write slave=1 fc=16 start=95 count=1 values=2",
-                                        "write slave=1 fc=16 start=96 count=1 values=1",
-                                        "write slave=1 fc=16 start=97 count=1 values=215",
-                                    }));
+        EXPECT_EQ(Requests(before), DwellSegmentWrite(215));
         // Away to segment 0 and back: the controller kept the new dwell time.
         f.ComboBox2->UserSelect(0);
         EXPECT_EQ(f.StringGrid3->GetCell(1, 0), "0  RAMP");
@@ -204,6 +239,145 @@ TEST_F(ProfilerEditorTest, BackupRestoreAndExport)
         EXPECT_EQ(requests[requests.size() - 2], "write slave=1 fc=16 start=86 count=1 values=3");
         EXPECT_EQ(requests.back(), "write slave=1 fc=16 start=91 count=1 values=2");
     });
+}
+
+// Typed selector texts: a text that names an item selects it as a choice would; one that names
+// none sends nothing, and the Special Func commands refuse it before any request or dialog.
+TEST_F(ProfilerEditorTest, TypedProfileNumbers)
+{
+    Connect();
+    InEditor([&](TForm7& f) {
+        Activate(f);
+        size_t before = Sim->LogLines().size();
+        TypeOver(f.ComboBox1, "6");
+        const std::vector<std::string> six = Requests(before);
+        ASSERT_FALSE(six.empty());
+        EXPECT_EQ(six.front(), "write slave=1 fc=16 start=86 count=1 values=6");
+        EXPECT_EQ(int(f.ComboBox1->ItemIndex), 5);
+        EXPECT_EQ(f.ComboBox2->Items.Count(), 32);
+        EXPECT_EQ(f.StringGrid2->GetCell(1, 1), "85") << "profile 6's STSP";
+
+        // Each text is typed key by key and no prefix of it names an item either.
+        const std::pair<TComboBox*, std::vector<const char*>> lists[] = {
+            {f.ComboBox1, {"0", "x", ""}}, {f.ComboBox2, {"-1", "x", ""}}, {f.ComboBox4, {"0", "x", ""}}};
+        for (const auto& [list, texts] : lists) {
+            for (const char* text : texts) {
+                before = Sim->LogLines().size();
+                TypeOver(list, text);
+                EXPECT_EQ(int(list->ItemIndex), -1) << list->Name() << " \"" << text << "\"";
+                EXPECT_EQ(std::string(list->Text), text);
+                EXPECT_EQ(Requests(before), std::vector<std::string>{}) << list->Name() << " \"" << text << "\"";
+            }
+        }
+        const std::string refusal =
+            "Warning: Profile_No \"\" is not a profile. Please choose a Profile_No from 1 to 9 under Special Func.";
+        for (TButton* command : {f.Button5, f.Button6, f.Button7}) {
+            before = Sim->LogLines().size();
+            const size_t dialogs = Dialogs->FileDialogs.size();
+            Dialogs->Boxes.clear();
+            ClickButton(command);
+            EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{refusal}) << command->Caption();
+            EXPECT_EQ(Dialogs->FileDialogs.size(), dialogs) << "no file is offered";
+            EXPECT_EQ(Requests(before), std::vector<std::string>{});
+            EXPECT_TRUE(command->Enabled);
+        }
+    });
+}
+
+// A click into the list's text field over the segment type changes nothing: the segment Write
+// commits the pending edit and sends what the grid shows.
+TEST_F(ProfilerEditorTest, SegmentWriteAfterAClickIntoTheTypeList)
+{
+    Connect();
+    InEditor([&](TForm7& f) {
+        Activate(f);
+        f.ComboBox2->UserSelect(1);   // profile 1, segment 1: a dwell of 01.00
+        ASSERT_EQ(f.StringGrid3->GetCell(1, 0), "1  DLL");
+        ClickCell(f.StringGrid3, 1, 5);
+        ASSERT_TRUE(f.Edit1->Visible);
+        QLineEdit* dwell = static_cast<QLineEdit*>(f.Edit1->Widget());
+        dwell->selectAll();
+        QTest::keyClicks(dwell, "22.22");
+        ClickCell(f.StringGrid3, 1, 0);
+        ASSERT_TRUE(f.ComboBox3->Visible);
+        EXPECT_EQ(f.StringGrid3->GetCell(1, 5), "22.22");
+        QTest::mouseClick(TextField(f.ComboBox3), Qt::LeftButton);
+        ASSERT_TRUE(TextField(f.ComboBox3)->hasFocus());
+
+        const size_t before = Sim->LogLines().size();
+        Dialogs->Boxes.clear();
+        ClickButton(f.Button3);
+        EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Write successfully !"});
+        EXPECT_EQ(Requests(before), DwellSegmentWrite(2222));
+        EXPECT_EQ(f.StringGrid3->GetCell(1, 5), "22.22");
+
+        // Typing a type into the list is a choice: the rest of its text is filled in and the rows
+        // follow it.
+        TypeOver(f.ComboBox3, "2");
+        EXPECT_EQ(std::string(f.ComboBox3->Text), "2  JUMP");
+        EXPECT_EQ(int(f.ComboBox3->ItemIndex), 2);
+        EXPECT_EQ(Column(f.StringGrid3, 0), (std::vector<std::string>{"SGTY", "", "", "", "", "", "SEG", "CYCL", ""}));
+    });
+}
+
+// A segment record of a type the window has no rows for is restored as its number and type.
+TEST_F(ProfilerEditorTest, RestoreOfASegmentTypeAboveEnd)
+{
+    Connect();
+    InEditor([&](TForm7& f) {
+        const std::filesystem::path file = Folder() / "P1.pst";
+        Dialogs->QueueFile(file.string());
+        f.Button5->Click();
+        std::string bytes = ReadText(file);
+        ASSERT_EQ(bytes.size(), 1500u);
+        bytes[200 + 20 * 1 + 3] = 5;   // segment 1, a dwell, becomes type 5
+        std::ofstream(file, std::ios::binary) << bytes;
+
+        const size_t before = Sim->LogLines().size();
+        Dialogs->QueueFile(file.string());
+        Dialogs->Boxes.clear();
+        f.Button6->Click();
+        EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Wrote successfully !"});
+        const std::vector<std::string> writes = Writes(Requests(before));
+        ASSERT_EQ(writes.size(), 24u + 2 * 16 - 1);
+        const std::string w = "write slave=1 fc=16 start=";
+        std::vector<std::string> segments = {
+            w + "91 count=2 values=0,0", w + "93 count=4 values=0,1,0,0",   // as the definitions power up
+            w + "91 count=2 values=1,5",
+            w + "91 count=2 values=2,0", w + "93 count=4 values=600,45,0,3",
+        };
+        for (int i = 3; i < 16; ++i) {   // the END segment and the copies behind it
+            segments.push_back(w + "91 count=2 values=" + std::to_string(i) + ",3");
+            segments.push_back(w + "99 count=2 values=1,350");
+        }
+        EXPECT_EQ(std::vector<std::string>(writes.begin() + 24, writes.end()), segments);
+    });
+}
+
+// The window shown for a model without profiles lists the program's first registers.
+TEST_F(ProfilerEditorTest, ShowForAModelWithoutProfiles)
+{
+    StartWithSimulator({"--slave", "1=4450", "--set", "1:161=2", "--set", "1:162=1", "--set", "1:163=130",
+                        "--set", "1:164=3", "--set", "1:165=1230"},
+                       1);
+    Form1->Show();
+    ASSERT_EQ(ModelCode, 4450);
+    bool played = false;
+    const size_t before = Sim->LogLines().size();
+    Dialogs->OnModal("Form7", [&](TForm& form) {
+        auto& f = static_cast<TForm7&>(form);
+        played = true;
+        EXPECT_EQ(Requests(before), std::vector<std::string>{"read slave=1 fc=3 start=161 count=14"});
+        EXPECT_EQ(Column(f.StringGrid1, 0),
+                  (std::vector<std::string>{"PROF", "RUN", "RMPU", "STAR", "END", "PFR", "HBLO", "HBHI", "HBT", "CYCL",
+                                            "CYCR", "STEP", "TIMR", "STAT"}));
+        std::vector<std::string> values = {"2  STSP", "1  SP1", "01.30", "3  OFF", "12.30"};
+        values.resize(14);
+        EXPECT_EQ(Column(f.StringGrid1, 1), values);
+        f.ModalResult = mrOk;
+    });
+    Form7->ShowModal();
+    EXPECT_TRUE(played);
 }
 
 }  // namespace

@@ -194,21 +194,55 @@ TEST_F(ProgramEditorTest, BackupAndRestoreThroughFiles)
         EXPECT_EQ(Requests(before), std::vector<std::string>{"read slave=1 fc=3 start=8 count=3"})
             << "a restore sends nothing but the settings read";
 
-        // Files that are no program backup leave the grid alone.
-        std::vector<char> foreign(1500, 0);
-        foreign[800] = 7;
-        const std::pair<const char*, std::vector<char>> bad[] = {
-            {"short.pst", std::vector<char>(124, 0)}, {"long.pst", std::vector<char>(2000, 0)}, {"profile.pst", foreign}};
-        for (const auto& [name, bytes] : bad) {
-            std::ofstream(Folder() / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        // The image is a file's first 1500 bytes, whatever the file: a longer one and a profile
+        // backup load into the grid; one too short to hold the registers is refused.
+        std::ifstream in(saved, std::ios::binary);
+        const std::string program{std::istreambuf_iterator<char>(in), {}};
+        std::string longer = program + std::string(500, '\xFF');
+        longer[1] = 7;      // PROF 7
+        longer[29] = 0x17;  // TSP1 0x5017: 20503 - 19999 = 50.4
+        std::string profile(1500, '\0');   // a profile backup of a model 3750, profile 5
+        profile[1] = 0;      // register 0: PROF "0  NONE", so STEP shows a whole number
+        profile[23] = 5;     // register 11
+        profile[28] = 0x4E;  // register 14: 19999, TSP1 0
+        profile[29] = 0x1F;
+        profile[173] = 5;
+        profile[196] = 3750 / 256;
+        profile[197] = 3750 % 256;
+        profile[199] = 32;
+        for (int i = 0; i < 32; ++i) profile[static_cast<size_t>(200 + 20 * i + 3)] = 3;
+        const struct {
+            const char* name;
+            std::string bytes;
+            const char* prof;
+            const char* step;
+            const char* tsp1;
+            const char* refusal;
+        } files[] = {
+            {"long.pst", longer, "7  1-16", "1.RP", "50.4", nullptr},
+            {"profile.pst", profile, "0  NONE", "5", "0", nullptr},
+            {"short.pst", program.substr(0, 100), "keep", "keep", "keep",
+             "is not a program backup: it holds 100 bytes, fewer than the 124 of the program registers."},
+        };
+        for (const auto& file : files) {
+            std::ofstream(Folder() / file.name, std::ios::binary) << file.bytes;
+            for (int row : {1, 12}) f.StringGrid1->SetCell(2, row, "keep");
             f.StringGrid1->SetCell(5, 1, "keep");
-            Dialogs->QueueFile((Folder() / name).string());
+            const size_t start = Sim->LogLines().size();
+            Dialogs->QueueFile((Folder() / file.name).string());
             Dialogs->Boxes.clear();
             f.Button6->Click();
-            ASSERT_EQ(Dialogs->Boxes.size(), 1u) << name;
-            EXPECT_EQ(Dialogs->Boxes[0].Caption, "Warning");
-            EXPECT_NE(Dialogs->Boxes[0].Text.find("is not a program backup"), std::string::npos);
-            EXPECT_EQ(Value(f, 5, 1), "keep");
+            EXPECT_EQ(Value(f, 2, 1), file.prof) << file.name;
+            EXPECT_EQ(Value(f, 2, 12), file.step) << file.name;
+            EXPECT_EQ(Value(f, 5, 1), file.tsp1) << file.name;
+            if (file.refusal) {
+                EXPECT_EQ(Dialogs->BoxSummaries(),
+                          std::vector<std::string>{"Warning: " + (Folder() / file.name).string() + " " + file.refusal});
+                EXPECT_EQ(Requests(start), std::vector<std::string>{});
+            } else {
+                EXPECT_TRUE(Dialogs->Boxes.empty()) << file.name;
+                EXPECT_EQ(Requests(start), std::vector<std::string>{"read slave=1 fc=3 start=8 count=3"}) << file.name;
+            }
         }
     });
 }

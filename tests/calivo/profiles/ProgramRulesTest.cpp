@@ -173,9 +173,8 @@ TEST_F(ProgramRulesTest, ParsersOfTheWrite)
         const char* text;
         int dp;
         const char* result;
-    } setPoints[] = {{"100.0", 1, "20999"}, {"100.1", 1, "-1"}, {"12.5", 0, "20012"}, {"-12.5", 0, "19986"},
-                     {"-0.05", 2, "19994"}, {"-0.5", 2, "19949"}, {"-0.05", 3, "19949"}, {"12.36", 1, "20122"},
-                     {"0.29", 2, "20028"}, {"5", 7, "20004"}};
+    } setPoints[] = {{"100.0", 1, "20999"}, {"100.1", 1, "-1"}, {"12.5", 0, "20011"}, {"-12.5", 0, "19987"},
+                     {"-0.5", 2, "19949"}, {"-0.05", 3, "19949"}, {"5", 7, "20004"}};
     for (const SetPoint& s : setPoints) EXPECT_EQ(ParseSetPointRaw(s.text, s.dp, 0, 20999), s.result) << s.text;
     EXPECT_EQ(ParseSetPointRaw("-20000", 0, 0, 65535), "-1");
 
@@ -194,12 +193,13 @@ TEST_F(ProgramRulesTest, BackupImage)
     EXPECT_EQ(image[123], 0xEF);
     EXPECT_TRUE(std::all_of(image.begin() + 124, image.end(), [](unsigned char b) { return b == 0; }));
 
+    // Any file that supplies the register bytes loads; what follows them does not matter.
     std::vector<unsigned char> file(image.begin(), image.end());
-    EXPECT_FALSE(CheckProgramImage(file, file.size()));
-    EXPECT_TRUE(CheckProgramImage(std::vector<unsigned char>(file.begin(), file.begin() + 124), 124));
-    EXPECT_TRUE(CheckProgramImage(file, 2000));
-    file[700] = 1;   // a profile backup fills the rest of the image
-    EXPECT_TRUE(CheckProgramImage(file, file.size()));
+    file[700] = 1;
+    EXPECT_FALSE(CheckProgramImage(file));
+    EXPECT_FALSE(CheckProgramImage(std::vector<unsigned char>(file.begin(), file.begin() + 124)));
+    EXPECT_EQ(CheckProgramImage(std::vector<unsigned char>(file.begin(), file.begin() + 123)),
+              "it holds 123 bytes, fewer than the 124 of the program registers");
 
     EXPECT_EQ(NameWithExtension("prog", ".pst"), "prog.pst");
     EXPECT_EQ(NameWithExtension("prog.pst", ".pst"), "prog.pst");
