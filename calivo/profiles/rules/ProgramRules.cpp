@@ -226,8 +226,14 @@ std::string ParseSetPointRaw(std::string_view text, int dp, int lowLimit, int hi
 {
     long long raw = 0;
     if (dp >= 0 && dp <= 3) {
-        // Cut toward zero at the last decimal, as the profile editor's set points are.
-        raw = TruncatedScaledValue(text, dp) + SetPointOffset;
+        // Half a unit of the last decimal is added away from zero before the cut, worked out on
+        // the text's digits: whole degrees round half away from zero (12.5 gives 13, -12.5 -13),
+        // finer set points keep their last decimal (12.36 at one decimal gives 123.6 + 0.05, cut
+        // to 123). The sign of the value decides the direction, so -1.4 at whole degrees is -1.
+        const long long scaled = TruncatedScaledValue(text, 2 * dp + 1);   // the value in units of 10^-(2dp+1)
+        const long long unit = dp == 0 ? 10 : dp == 1 ? 100 : dp == 2 ? 1000 : 10000;   // 10^(dp+1)
+        const long long magnitude = ((scaled < 0 ? -scaled : scaled) + 5) / unit;
+        raw = (scaled < 0 ? -magnitude : magnitude) + SetPointOffset;
     } else {
         // Without a decimal point the text is the set point itself, still offset like every
         // set point, so the controller never receives a value 19999 too low.

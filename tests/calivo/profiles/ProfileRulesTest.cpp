@@ -85,28 +85,33 @@ TEST_F(ProfileRulesTest, EditedTextsToRegisterValues)
     EXPECT_THROW(ParseScaledValue("12", 4), EConvertError);
 }
 
-// Both editors scale a typed set point by one rule: the decimal text cut toward zero at the
-// controller's last decimal, never a binary product (0.29 * 100 is just below 29) and never
-// rounded. The profile editor sends the signed value as a 16-bit word, the program editor the
-// value + 19999.
-TEST_F(ProfileRulesTest, BothEditorsCutScaledTextsTowardZero)
+// Both editors scale a typed set point on its decimal text, never on a binary product (0.29 * 100
+// is just below 29): the profile editor cuts toward zero at the controller's last decimal and
+// sends the signed value as a 16-bit word; the program editor sends the value + 19999 and rounds
+// half away from zero at whole degrees, so only its column for 0 decimals differs.
+TEST_F(ProfileRulesTest, BothEditorsScaleTheTypedDecimalText)
 {
     const struct {
         const char* text;
         int values[4];   // at 0, 1, 2 and 3 decimals
+        int programWhole;   // the program editor at 0 decimals
     } cases[] = {
-        {"0.29", {0, 2, 29, 290}},
-        {"12.36", {12, 123, 1236, 12360}},
-        {"-1.55", {-1, -15, -155, -1550}},
-        {"1.30", {1, 13, 130, 1300}},
-        {"-0.05", {0, 0, -5, -50}},
-        {"-1.5", {-1, -15, -150, -1500}},
+        {"0.29", {0, 2, 29, 290}, 0},
+        {"12.36", {12, 123, 1236, 12360}, 12},
+        {"-1.55", {-1, -15, -155, -1550}, -2},
+        {"1.30", {1, 13, 130, 1300}, 1},
+        {"-0.05", {0, 0, -5, -50}, 0},
+        {"-1.5", {-1, -15, -150, -1500}, -2},
+        {"-1.4", {-1, -14, -140, -1400}, -1},
+        {"12.5", {12, 125, 1250, 12500}, 13},
     };
     for (const auto& c : cases) {
         for (int d = 0; d <= 3; ++d) {
             const int v = c.values[d];
             EXPECT_EQ(ParseScaledValue(c.text, d), v < 0 ? v + 65536 : v) << c.text << " at " << d << " decimals";
-            EXPECT_EQ(ParseSetPointRaw(c.text, d, 0, 65535), IntToStr(v + 19999)) << c.text << " at " << d << " decimals";
+            const int program = d == 0 ? c.programWhole : v;
+            EXPECT_EQ(ParseSetPointRaw(c.text, d, 0, 65535), IntToStr(program + 19999))
+                << c.text << " at " << d << " decimals";
         }
     }
 }
