@@ -1,13 +1,16 @@
 // Times N one-register and N 80-register reads through the register server and through plain
-// libmodbus calls on the same link to calivo-sim, and prints the medians and their ratio.
+// libmodbus calls on the same link to calivo-sim, and prints the medians and their ratios.
 //
 //   transport-bench [N]
 //
-// Three lines are measured: a pseudo-terminal without pacing (pure software cost) and the
-// simulator pacing its answers at 115200 and at 9600 baud (what a real line costs). A correct
-// RTU master keeps 3.5 characters of silence after each answer before its next request; the
-// register server does, so the libmodbus loop is timed both with that silence (the fair
-// comparison, used for the ratio) and without it (for reference).
+// Three lines are measured, all with the link configured for their baud rate: a pseudo-terminal
+// without pacing at 9600 baud (the answers come at once, so what is left is the software's cost
+// and the silence before each request), and the simulator pacing its answers at 115200 and at 9600
+// baud (what a real line costs). A correct RTU master keeps 3.5 characters of silence (1.75 ms
+// above 19200 baud) after each answer before its next request; the register server does, so the
+// libmodbus loop is timed both with that silence (libmodbus+gap, the fair comparison: ratio) and
+// without it (plain libmodbus). "-silence" sets the register server's time less that one silence
+// per read against plain libmodbus: its cost beyond the silence it must keep.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,7 +62,7 @@ double Time(int n, const std::function<bool()>& once)
 }
 
 struct Figures {
-    double server, plainGap, plain;
+    double server, plainGap, plain, silence;
 };
 
 Figures Measure(const PtyLink& link, int baudIndex, int count, int n)
@@ -67,6 +70,7 @@ Figures Measure(const PtyLink& link, int baudIndex, int count, int n)
     Figures f{};
     const std::vector<uint8_t> config = {0, static_cast<uint8_t>(baudIndex), 0, 2, 3, 0, 0, 0, 0, 0, 0};
     const LinkSettings settings = DecodeLinkConfig(config);
+    f.silence = std::chrono::duration<double, std::milli>(InterFrameGap(settings)).count();
 
     {
         ICommServerR* raw = nullptr;
@@ -123,13 +127,14 @@ int main(int argc, char** argv)
         int n;
     };
     // At 9600 baud an 80-register answer takes about 0.2 s, so that line runs fewer reads.
-    const Line lines[] = {{"pty, unpaced  ", false, 3, n},
-                          {"paced 115200  ", true, 7, n},
-                          {"paced 9600    ", true, 3, std::max(1, n / 5)}};
+    const Line lines[] = {{"unpaced 9600", false, 3, n},
+                          {"paced 115200", true, 7, n},
+                          {"paced 9600", true, 3, std::max(1, n / 5)}};
 
-    std::printf("median time per read in ms (N reads each; ratio = CommServerR / libmodbus with gap)\n");
-    std::printf("%-14s %5s %4s %12s %12s %12s %7s\n", "link", "regs", "N", "CommServerR",
-                "libmodbus+gap", "libmodbus", "ratio");
+    std::printf("median time per read in ms (N reads each); every CommServerR and libmodbus+gap read includes one "
+                "silence before it (3.65 ms at 9600 baud, 1.75 ms at 115200)\n");
+    std::printf("%-12s %5s %4s %12s %14s %10s %7s %9s\n", "link", "regs", "N", "CommServerR", "libmodbus+gap",
+                "libmodbus", "ratio", "-silence");
     for (const Line& line : lines) {
         std::vector<std::string> options = {"--slave", std::to_string(kSlave) + "=3705", "--baud",
                                             std::to_string(kLinkBaudRates[static_cast<size_t>(line.baudIndex)])};
@@ -138,11 +143,13 @@ int main(int argc, char** argv)
         SimProcess sim(link.EndB(), options);
         for (int count : {1, 80}) {
             const Figures f = Measure(link, line.baudIndex, count, line.n);
-            std::printf("%-14s %5d %4d %12.3f %12.3f %12.3f %7.3f\n", line.name, count, line.n, f.server,
-                        f.plainGap, f.plain, f.server / f.plainGap);
+            std::printf("%-12s %5d %4d %12.3f %14.3f %10.3f %7.3f %9.3f\n", line.name, count, line.n, f.server,
+                        f.plainGap, f.plain, f.server / f.plainGap, (f.server - f.silence) / f.plain);
             std::fflush(stdout);
         }
     }
+    std::printf("ratio = CommServerR / libmodbus+gap; -silence = (CommServerR - silence) / libmodbus\n");
+    std::printf("goal: unpaced 9600 -silence at most 1.5\n");
 
     SetApplicationFolder("");
     std::filesystem::remove_all(folder);
