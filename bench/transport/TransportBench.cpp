@@ -10,7 +10,10 @@
 // above 19200 baud) after each answer before its next request; the register server does, so the
 // libmodbus loop is timed both with that silence (libmodbus+gap, the fair comparison: ratio) and
 // without it (plain libmodbus). "-silence" sets the register server's time less that one silence
-// per read against plain libmodbus: its cost beyond the silence it must keep.
+// per read against plain libmodbus: its cost beyond the silence it must keep. "gap -silence" does
+// the same for the libmodbus+gap loop: waking from any wait of a few milliseconds costs more than
+// the wait itself (the other processes of the link have gone idle meanwhile), and that share is
+// no cost of the register server.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -133,8 +136,8 @@ int main(int argc, char** argv)
 
     std::printf("median time per read in ms (N reads each); every CommServerR and libmodbus+gap read includes one "
                 "silence before it (3.65 ms at 9600 baud, 1.75 ms at 115200)\n");
-    std::printf("%-12s %5s %4s %12s %14s %10s %7s %9s\n", "link", "regs", "N", "CommServerR", "libmodbus+gap",
-                "libmodbus", "ratio", "-silence");
+    std::printf("%-12s %5s %4s %12s %14s %10s %7s %9s %13s\n", "link", "regs", "N", "CommServerR", "libmodbus+gap",
+                "libmodbus", "ratio", "-silence", "gap -silence");
     for (const Line& line : lines) {
         std::vector<std::string> options = {"--slave", std::to_string(kSlave) + "=3705", "--baud",
                                             std::to_string(kLinkBaudRates[static_cast<size_t>(line.baudIndex)])};
@@ -143,12 +146,14 @@ int main(int argc, char** argv)
         SimProcess sim(link.EndB(), options);
         for (int count : {1, 80}) {
             const Figures f = Measure(link, line.baudIndex, count, line.n);
-            std::printf("%-12s %5d %4d %12.3f %14.3f %10.3f %7.3f %9.3f\n", line.name, count, line.n, f.server,
-                        f.plainGap, f.plain, f.server / f.plainGap, (f.server - f.silence) / f.plain);
+            std::printf("%-12s %5d %4d %12.3f %14.3f %10.3f %7.3f %9.3f %13.3f\n", line.name, count, line.n, f.server,
+                        f.plainGap, f.plain, f.server / f.plainGap, (f.server - f.silence) / f.plain,
+                        (f.plainGap - f.silence) / f.plain);
             std::fflush(stdout);
         }
     }
-    std::printf("ratio = CommServerR / libmodbus+gap; -silence = (CommServerR - silence) / libmodbus\n");
+    std::printf("ratio = CommServerR / libmodbus+gap; -silence = (CommServerR - silence) / libmodbus; "
+                "gap -silence = (libmodbus+gap - silence) / libmodbus\n");
     std::printf("goal: unpaced 9600 -silence at most 1.5\n");
 
     SetApplicationFolder("");
