@@ -15,11 +15,14 @@
 // the wait itself (the other processes of the link have gone idle meanwhile), and that share is
 // no cost of the register server.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,21 +50,27 @@ double MedianMs(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Times `once` n times (after two warm-up runs); stops at the first failure.
-double Time(int n, const std::function<bool()>& once)
+// Times `once` n times (after two warm-up runs); throws at the first failure, with the reason
+// `once` gave (an empty reason means success).
+double Time(int n, const char* what, const std::function<std::string()>& once)
 {
     once();
     once();
     std::vector<double> ms;
     for (int i = 0; i < n; ++i) {
         const auto t0 = Clock::now();
-        if (!once()) {
-            std::fprintf(stderr, "a read failed\n");
-            std::exit(1);
-        }
+        const std::string failure = once();
+        if (!failure.empty())
+            throw std::runtime_error(std::string("a read through ") + what + " failed: " + failure);
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     return MedianMs(ms);
+}
+
+// Empty when libmodbus read `count` registers, else why not.
+std::string LibmodbusRead(modbus_t* ctx, int count, std::vector<uint16_t>& regs)
+{
+    return modbus_read_registers(ctx, 0, count, regs.data()) == count ? "" : modbus_strerror(errno);
 }
 
 struct Figures {
@@ -80,37 +89,37 @@ Figures Measure(const PtyLink& link, int baudIndex, int count, int n)
         CoCreateCommServerR(CLSCTX_SERVER, &raw);
         TComInterface<ICommServerR> server;
         server.Attach(raw);
-        if (server->ConfigureLink(Variant::FromBytes(config), "Modbus_RS232", 6) != S_OK) {
-            std::fprintf(stderr, "%s\n", server->LastErrorText().c_str());
-            std::exit(1);
-        }
-        f.server = Time(n, [&] {
+        if (server->ConfigureLink(Variant::FromBytes(config), "Modbus_RS232", 6) != S_OK)
+            throw std::runtime_error(server->LastErrorText());
+        f.server = Time(n, "CommServerR", [&] {
             Variant answer;
             server->ReadRegisters("", kSlave, 6, 0, count, 3, 1000, 3, &answer, 1);
-            return answer.HighBound() == 2 * count + 2;
+            return answer.HighBound() == 2 * count + 2 ? std::string() : server->LastErrorText();
         });
     }
 
     modbus_t* ctx = modbus_new_rtu(link.EndA().c_str(), settings.baud, settings.parity, 8, 1);
-    if (!ctx || modbus_connect(ctx) == -1) {
-        std::fprintf(stderr, "libmodbus cannot open %s\n", link.EndA().c_str());
-        std::exit(1);
-    }
+    if (!ctx || modbus_connect(ctx) == -1)
+        throw std::runtime_error("libmodbus cannot open " + link.EndA());
+    std::unique_ptr<modbus_t, void (*)(modbus_t*)> closed(ctx, [](modbus_t* c) {
+        modbus_close(c);
+        modbus_free(c);
+    });
     modbus_set_slave(ctx, kSlave);
     modbus_set_response_timeout(ctx, 1, 0);
     std::vector<uint16_t> regs(static_cast<size_t>(count));
     auto quietFrom = Clock::now();
-    f.plainGap = Time(n, [&] {
+    f.plainGap = Time(n, "libmodbus+gap", [&] {
         std::this_thread::sleep_until(quietFrom + InterFrameGap(settings));
-        const int rc = modbus_read_registers(ctx, 0, count, regs.data());
+        std::string failure = LibmodbusRead(ctx, count, regs);
         quietFrom = Clock::now();
-        return rc == count;
+        return failure;
     });
-    f.plain = Time(n, [&] { return modbus_read_registers(ctx, 0, count, regs.data()) == count; });
-    modbus_close(ctx);
-    modbus_free(ctx);
+    f.plain = Time(n, "libmodbus", [&] { return LibmodbusRead(ctx, count, regs); });
     return f;
 }
+
+void Run(const PtyLink& link, int n);
 
 } // namespace
 
@@ -122,6 +131,24 @@ int main(int argc, char** argv)
     const std::string folder = testsupport::MakeTempFolder("calivo-bench-");
     SetApplicationFolder(folder);
     WriteDeviceSetting(link.EndA());
+    // A failed read ends the bench through an exception, so the simulator, the link and the
+    // folder still go.
+    int status = 0;
+    try {
+        Run(link, n);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "transport-bench: %s\n", e.what());
+        status = 1;
+    }
+    SetApplicationFolder("");
+    std::filesystem::remove_all(folder);
+    return status;
+}
+
+namespace {
+
+void Run(const PtyLink& link, int n)
+{
 
     struct Line {
         const char* name;
@@ -155,8 +182,6 @@ int main(int argc, char** argv)
     std::printf("ratio = CommServerR / libmodbus+gap; -silence = (CommServerR - silence) / libmodbus; "
                 "gap -silence = (libmodbus+gap - silence) / libmodbus\n");
     std::printf("goal: unpaced 9600 -silence at most 1.5\n");
-
-    SetApplicationFolder("");
-    std::filesystem::remove_all(folder);
-    return 0;
 }
+
+} // namespace
