@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <modbus/modbus.h>
@@ -158,20 +157,23 @@ int CommServerR::Exchange(const std::vector<uint8_t>& request, size_t answerLeng
     if (drainFirst_) {
         // The last attempt failed: the rest of its answer may still be on its way. Bounded, so
         // a line that never falls quiet holds the caller no longer than one more attempt.
-        RtuDrain(ctx_, timing,
+        RtuDrain(ctx_, timer_, timing,
                  std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) + WireTime(timing, 256));
         drainFirst_ = false;
         quietFrom_ = std::chrono::steady_clock::now();
     }
-    // The slaves see the end of a frame only after this much silence on the line.
-    std::this_thread::sleep_until(quietFrom_ + timing.interFrame);
+    // The slaves see the end of a frame only after this much silence on the line. After a taken
+    // answer it has passed already (the receiver waited for it), so the request goes out at once.
+    timer_.SleepUntil(quietFrom_ + timing.interFrame);
     // Whatever came in since (noise, a very late answer) must not be taken for this answer.
     modbus_flush(ctx_);
-    RtuResult result = RtuTransact(ctx_, request, answerLength, std::chrono::milliseconds(ms), timing);
-    // A taken answer was followed by the whole silence already (the receiver waits for it);
-    // after a failure the drain before the next request sees to it.
-    quietFrom_ = result.error == 0 ? result.lastByte : std::chrono::steady_clock::now();
-    drainFirst_ = result.error != 0 && !IsSlaveException(result.error);
+    RtuResult result = RtuTransact(ctx_, timer_, request, answerLength, std::chrono::milliseconds(ms), timing);
+    // An answer that ended (taken, or the slave's refusal) was followed by the whole silence
+    // already, counted from its last byte; after any other failure the drain before the next
+    // request sees to it.
+    const bool answered = result.error == 0 || IsSlaveException(result.error);
+    quietFrom_ = answered ? result.lastByte : std::chrono::steady_clock::now();
+    drainFirst_ = !answered;
     *answer = std::move(result.answer);
     return result.error;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commserver/Commserver_tlb.h"
+#include "commserver/LineTimer.h"
 #include "commserver/LinkConfig.h"
 
 struct _modbus;
@@ -67,7 +68,8 @@ private:
     std::string device_;
     std::string openError_;   // why the link is not open; empty when it is or was never tried
     std::string lastError_;
-    std::chrono::steady_clock::time_point quietFrom_{};
+    std::chrono::steady_clock::time_point quietFrom_{};   // the silence before a request counts from here
+    LineTimer timer_;
     bool drainFirst_ = false;   // the last attempt failed; drain the line before the next
     std::unique_ptr<SettingsPanel> panel_;
     // The device committed from the panel in this run; it holds even when CommServer.ini

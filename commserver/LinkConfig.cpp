@@ -76,9 +76,14 @@ std::chrono::microseconds CharacterTime(const LinkSettings& s)
 
 std::chrono::microseconds InterFrameGap(const LinkSettings& s)
 {
-    const auto ch = CharacterTime(s);
+    const long long baud = s.baud > 0 ? s.baud : 9600;
     // Above 19200 baud the standard fixes the silence at 1.75 ms instead of 3.5 characters.
-    if (s.gapCode == 3)
-        return s.baud > 19200 ? std::chrono::microseconds(1750) : ch * 7 / 2;
-    return ch * s.gapCode;
+    if (s.gapCode == 3 && baud > 19200)
+        return std::chrono::microseconds(1750);
+    // Counted in half characters and rounded up, so the silence is never a few microseconds
+    // short of its characters (3.5 characters at 9600 baud are 3645.8 us).
+    const long long halves = s.gapCode == 3 ? 7 : 2LL * s.gapCode;
+    const long long num = halves * BitsPerCharacter(s) * 1'000'000LL;
+    const long long den = 2 * baud;
+    return std::chrono::microseconds((num + den - 1) / den);
 }

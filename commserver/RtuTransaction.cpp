@@ -1,6 +1,5 @@
 #include "commserver/RtuTransaction.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,23 +13,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 
 constexpr size_t kExceptionLength = 5;   // slave, function | 0x80, code, CRC
-
-// Waits for input until `until`; true when there is some.
-bool WaitForInput(int fd, Clock::time_point until)
-{
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        // Rounded up, so a wait never ends just before its moment and spins.
-        pollfd p{fd, POLLIN, 0};
-        const int rc = ::poll(&p, 1, static_cast<int>((left.count() + 999) / 1000));
-        if (rc > 0)
-            return true;
-        if (rc < 0 && errno != EINTR)
-            return false;
-    }
-}
 
 // Reads what is there; the number of bytes, 0 for none, -1 on a line error (errno set).
 ssize_t ReadSome(int fd, std::vector<uint8_t>& into)
@@ -47,12 +29,12 @@ ssize_t ReadSome(int fd, std::vector<uint8_t>& into)
 
 } // namespace
 
-void RtuDrain(_modbus* ctx, const RtuTiming& timing, std::chrono::steady_clock::time_point limit)
+void RtuDrain(_modbus* ctx, LineTimer& timer, const RtuTiming& timing, std::chrono::steady_clock::time_point limit)
 {
     const int fd = modbus_get_socket(ctx);
     const microseconds quiet = std::max(timing.byteTimeout, timing.interFrame);
     std::vector<uint8_t> sink;
-    while (Clock::now() < limit && WaitForInput(fd, std::min(Clock::now() + quiet, limit))) {
+    while (Clock::now() < limit && timer.WaitForInput(fd, std::min(Clock::now() + quiet, limit))) {
         sink.clear();
         if (ReadSome(fd, sink) < 0)
             break;
@@ -82,7 +64,7 @@ microseconds WireTime(const RtuTiming& timing, size_t bytes)
     return timing.character * static_cast<long>(bytes);
 }
 
-RtuResult RtuTransact(_modbus* ctx, const std::vector<uint8_t>& request, size_t answerLength,
+RtuResult RtuTransact(_modbus* ctx, LineTimer& timer, const std::vector<uint8_t>& request, size_t answerLength,
                       std::chrono::milliseconds timeout, const RtuTiming& timing)
 {
     RtuResult result;
@@ -109,7 +91,7 @@ RtuResult RtuTransact(_modbus* ctx, const std::vector<uint8_t>& request, size_t 
     auto& lastByte = result.lastByte;
     for (;;) {
         const auto until = got.empty() ? firstByteBy : std::min(lastByte + timing.byteTimeout, deadline);
-        if (!WaitForInput(fd, until))
+        if (!timer.WaitForInput(fd, until))
             return fail(ETIMEDOUT);
         const ssize_t n = ReadSome(fd, got);
         if (n < 0)
@@ -133,8 +115,10 @@ RtuResult RtuTransact(_modbus* ctx, const std::vector<uint8_t>& request, size_t 
     }
 
     // The answer is in; bytes that came with it or within the silence that must follow it mean
-    // something else is talking on the line, and this answer may not be the one asked for.
-    if (got.size() > wanted || WaitForInput(fd, Clock::now() + timing.interFrame))
+    // something else is talking on the line, and this answer may not be the one asked for. The
+    // silence counts from the answer's last byte, so when it has passed the next request may go
+    // out at once.
+    if (got.size() > wanted || timer.WaitForInput(fd, lastByte + timing.interFrame))
         return fail(EMBBADDATA);
     if (ModbusCrc(got.data(), wanted - 2) != (got[wanted - 2] | got[wanted - 1] << 8))
         return fail(EMBBADCRC);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "commserver/LineTimer.h"
 #include "commserver/LinkConfig.h"
 
 struct _modbus;
@@ -46,13 +47,13 @@ struct RtuResult {
 // Sends `request` (slave address, function code, data; libmodbus adds the CRC) and receives an
 // answer of `answerLength` bytes with its CRC. Returns when the answer is taken or the attempt's
 // deadline has passed, never later.
-RtuResult RtuTransact(_modbus* ctx, const std::vector<uint8_t>& request, size_t answerLength,
+RtuResult RtuTransact(_modbus* ctx, LineTimer& timer, const std::vector<uint8_t>& request, size_t answerLength,
                       std::chrono::milliseconds timeout, const RtuTiming& timing);
 
 // Reads and throws away what comes in until the line has been quiet for the inter-frame silence
 // (and at least the byte time-out, the gap after which an answer counts as ended), at most until
 // `limit`; whatever is left then is flushed.
-void RtuDrain(_modbus* ctx, const RtuTiming& timing, std::chrono::steady_clock::time_point limit);
+void RtuDrain(_modbus* ctx, LineTimer& timer, const RtuTiming& timing, std::chrono::steady_clock::time_point limit);
 
 // Modbus CRC-16 of `n` bytes (low byte first on the wire).
 uint16_t ModbusCrc(const uint8_t* data, size_t n);

@@ -1,7 +1,9 @@
 #include "sim/SimServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -204,6 +206,10 @@ int SimServer::Serve(int fd)
 {
     std::vector<uint8_t> buffer;
     auto lastByte = std::chrono::steady_clock::now();
+    // When the last answer's final byte was handed to the line; none after a request that got
+    // no answer. A master must keep 3.5 characters of silence after it before its next request.
+    std::optional<std::chrono::steady_clock::time_point> answerEnd;
+    bool arrivedDuringAnswer = false;
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
         const int wait = buffer.empty() ? -1 : static_cast<int>(kStaleFrame.count());
@@ -243,15 +249,31 @@ int SimServer::Serve(int fd)
                 // Not a frame start: slide by one byte until a frame with a good CRC lines up.
                 buffer.erase(buffer.begin());
                 ++dropped_;
+                arrivedDuringAnswer = false;   // the frame that lines up may have come later
                 continue;
             }
             std::vector<uint8_t> frame(buffer.begin(), buffer.begin() + length);
             buffer.erase(buffer.begin(), buffer.begin() + length);
             LogDropped();
+            if (answerEnd) {
+                // Measured from before the answer's last byte went out to after this request
+                // came in, the silence can only come out longer than it was on the line: a
+                // request noted here came early for certain. Bytes already waiting when the
+                // answer went out came before its end.
+                const auto quiet = arrivedDuringAnswer ? std::chrono::nanoseconds(0)
+                                                       : std::chrono::steady_clock::now() - *answerEnd;
+                if (quiet < Silence())
+                    Log("early request after " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(quiet).count()) +
+                        " us of silence");
+            }
+            answerEnd.reset();
             int byteGapMs = 0;
             const std::vector<uint8_t> reply = Handle(frame, &byteGapMs);
-            if (!reply.empty())
-                Send(fd, reply, frame.size(), byteGapMs > 0 ? byteGapMs : DribbleOf(frame[0]));
+            if (!reply.empty()) {
+                answerEnd = Send(fd, reply, lastByte, frame.size(), byteGapMs > 0 ? byteGapMs : DribbleOf(frame[0]));
+                arrivedDuringAnswer = !buffer.empty();
+            }
         }
         if (buffer.empty())
             LogDropped();
@@ -350,31 +372,51 @@ int SimServer::ServeTcp()
     return 0;
 }
 
-void SimServer::Send(int fd, const std::vector<uint8_t>& reply, size_t requestBytes, int dribbleMs)
+std::chrono::steady_clock::time_point SimServer::Send(int fd, const std::vector<uint8_t>& reply,
+                                                      std::chrono::steady_clock::time_point arrived,
+                                                      size_t requestBytes, int dribbleMs)
 {
+    auto lastWrite = std::chrono::steady_clock::now();
     if (dribbleMs > 0) {
         for (uint8_t byte : reply) {
             // The pause also listens for Stop(), which then ends the answer unfinished.
             pollfd stop{stopPipe_[0], POLLIN, 0};
-            if (::poll(&stop, 1, dribbleMs) > 0 || !WriteAll(fd, &byte, 1))
-                return;
+            if (::poll(&stop, 1, dribbleMs) > 0)
+                break;
+            lastWrite = std::chrono::steady_clock::now();
+            if (!WriteAll(fd, &byte, 1))
+                break;
         }
-        return;
+        return lastWrite;
     }
     if (!options_.pace) {
+        lastWrite = std::chrono::steady_clock::now();
         WriteAll(fd, reply.data(), reply.size());
-        return;
+        return lastWrite;
     }
     // A pseudo-terminal hands over the whole request at once, where a wire would still be
     // carrying it: the answer starts after the request's own wire time and its closing silence,
-    // then each byte takes one character time.
+    // counted from when the request came in (the time spent handling it falls within that
+    // turnaround, as in a controller), then each byte takes one character time.
     const auto ch = CharacterTime();
-    const auto start = std::chrono::steady_clock::now() + ch * static_cast<long>(requestBytes) + ch * 7 / 2;
+    const auto start = std::max(arrived + ch * static_cast<long>(requestBytes) + ch * 7 / 2,
+                                std::chrono::steady_clock::now());
     for (size_t i = 0; i < reply.size(); ++i) {
         std::this_thread::sleep_until(start + ch * static_cast<long>(i + 1));
+        lastWrite = std::chrono::steady_clock::now();
         if (!WriteAll(fd, &reply[i], 1))
-            return;
+            break;
     }
+    return lastWrite;
+}
+
+std::chrono::nanoseconds SimServer::Silence() const
+{
+    const int bits = 1 + options_.dataBits + (options_.parity == 'N' ? 0 : 1) + options_.stopBits;
+    const long long baud = options_.baud > 0 ? options_.baud : 9600;
+    if (baud > 19200)
+        return std::chrono::microseconds(1750);
+    return std::chrono::nanoseconds(7 * bits * 1'000'000'000LL / (2 * baud));
 }
 
 std::string SimServer::Describe(const std::vector<uint8_t>& frame)

@@ -94,10 +94,17 @@ private:
     // One log line's worth: what the request asks, e.g. "read slave=5 fc=3 start=0 count=1".
     static std::string Describe(const std::vector<uint8_t>& frame);
     int DribbleOf(int address) const;
-    void Send(int fd, const std::vector<uint8_t>& reply, size_t requestBytes, int dribbleMs);
+    // Sends the reply to a request of `requestBytes` whose last byte came in at `arrived` (paced,
+    // dribbled or at once) and returns when its last byte was handed to the line, taken just
+    // before that write.
+    std::chrono::steady_clock::time_point Send(int fd, const std::vector<uint8_t>& reply,
+                                               std::chrono::steady_clock::time_point arrived, size_t requestBytes,
+                                               int dribbleMs);
     void Log(const std::string& line);
     void LogDropped();
     std::chrono::microseconds CharacterTime() const;
+    // The silence that ends a frame: 3.5 characters, 1.75 ms above 19200 baud.
+    std::chrono::nanoseconds Silence() const;
 
     SimOptions options_;
     mutable std::mutex mutex_;

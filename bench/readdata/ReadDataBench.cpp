@@ -1,9 +1,11 @@
 // Read Data of one model of every family against the simulator pacing its answers at 9600 baud
-// 8N1, through the real register server. For each family it prints the measured time, the floor
-// (the wire time of every request and answer at that baud, the silences the line needs and the
-// waits the command itself asks for), their ratio, and the time mbpoll needs for the same blocks.
+// 8N1, through the real register server. For each family it prints the measured time, the waits
+// the command itself asks for (Delay), the wire floor (every request and answer at that baud,
+// each after the 3.5-character silence before a frame), the measured time against the wire floor
+// and, with the command's waits taken out, against the same floor, and the time mbpoll needs for
+// the same blocks.
 //
-// Usage: readdata-bench [runs]      (default 3 runs per family; the median is printed)
+// Usage: readdata-bench [runs]      (default 3 runs per family; the median run is printed)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +23,6 @@
 
 namespace {
 
-using bench::kCharMs;
-using bench::kSilenceMs;
-using bench::Median;
 using bench::MsSince;
 
 struct Block {
@@ -38,11 +37,6 @@ std::vector<Block> ReadsIn(const std::vector<bench::SimRequest>& requests)
         if (!r.write) out.push_back({r.start, r.count});
     return out;
 }
-
-// Wire time of one read: an 8-byte request, the slave's turnaround, a 5 + 2N byte answer. The
-// silence before the next request is left out: a wait of the command between two requests
-// covers it, so the floor stays a true lower bound.
-double WireMs(const Block& b) { return (8 + 5 + 2 * b.count) * kCharMs + kSilenceMs; }
 
 double TimeMbpoll(const std::string& device, const std::vector<Block>& blocks)
 {
@@ -71,33 +65,28 @@ int main(int argc, char** argv)
     } models[] = {{"A", 1150}, {"B", 3315}, {"C", 150}, {"D", 250}, {"D2", 550},
                   {"E", 3715}, {"E2", 3815}, {"F", 2215}};
 
-    std::printf("%-4s %6s %10s %10s %7s %10s %7s\n", "fam", "code", "measured", "floor", "ratio", "mbpoll", "reads");
+    std::printf("%-4s %6s %10s %8s %8s %7s %8s %9s %6s\n", "fam", "code", "measured", "waits", "wire", "ratio",
+                "-waits", "mbpoll", "reads");
     for (const Model& m : models) {
         PtyLink link;
         SimProcess sim(link.EndB(), bench::PacedController(m.code));
         bench::BenchProgram program(link.EndA());   // identifies and sets the model up
 
-        std::vector<double> measured, floors;
-        std::vector<Block> blocks;
-        for (int r = 0; r < runs; ++r) {
-            const bench::TimedRun run = bench::TimeCommand(sim, [] { Form1->ReadClick(Form1); });
-            measured.push_back(run.ms);
-            blocks = ReadsIn(run.requests);
-            double floor = run.waitsMs;
-            for (const Block& b : blocks) floor += WireMs(b);
-            floors.push_back(floor);
-        }
+        std::vector<bench::TimedRun> runsOf;
+        for (int r = 0; r < runs; ++r)
+            runsOf.push_back(bench::TimeCommand(sim, [] { Form1->ReadClick(Form1); }));
+        const bench::TimedRun run = bench::MedianRun(runsOf);
+        const std::vector<Block> blocks = ReadsIn(run.requests);
         program.Close();
         sim.Stop();
         // mbpoll reads the same blocks on a fresh link to the same paced simulator.
         PtyLink link2;
         SimProcess sim2(link2.EndB(), bench::PacedController(m.code));
         const double mb = TimeMbpoll(link2.EndA(), blocks);
-        const double med = Median(measured), fl = Median(floors);
-        std::printf("%-4s %6d %8.0fms %8.0fms %7.3f %8.0fms %7zu\n", m.family, m.code, med, fl, med / fl, mb,
-                    blocks.size());
+        std::printf("%-4s %6d %8.0fms %6.0fms %6.0fms %7.3f %8.3f %7.0fms %6zu\n", m.family, m.code, run.ms,
+                    run.waitsMs, run.wireMs, run.WireRatio(), run.WithoutWaitsRatio(), mb, blocks.size());
         std::fflush(stdout);
     }
-    std::printf("goal: ratio at most 1.15 (measured / floor)\n");
+    std::printf("ratio = measured / wire; -waits = (measured - waits) / wire\n");
     return 0;
 }

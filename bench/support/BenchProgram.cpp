@@ -73,6 +73,19 @@ std::vector<SimRequest> RequestsIn(const std::vector<std::string>& lines, std::s
     return out;
 }
 
+double WireMs(const SimRequest& request)
+{
+    const int bytes = request.write ? 9 + 2 * request.count + 8 : 8 + 5 + 2 * request.count;
+    return bytes * kCharMs + 2 * kSilenceMs;
+}
+
+double WireMs(const std::vector<SimRequest>& requests)
+{
+    double ms = 0;
+    for (const SimRequest& r : requests) ms += WireMs(r);
+    return ms;
+}
+
 std::vector<std::string> PacedController(int modelCode)
 {
     return {"--slave", "1=" + std::to_string(modelCode), "--pace", "--baud", "9600"};
@@ -85,7 +98,15 @@ TimedRun TimeCommand(const SimProcess& sim, const std::function<void()>& command
     const auto t0 = std::chrono::steady_clock::now();
     command();
     const double ms = MsSince(t0);
-    return {ms, RequestsIn(sim.LogLines(), logFrom), static_cast<double>(TotalDelayRequested - waitsFrom)};
+    std::vector<SimRequest> requests = RequestsIn(sim.LogLines(), logFrom);
+    const double wire = WireMs(requests);
+    return {ms, std::move(requests), static_cast<double>(TotalDelayRequested - waitsFrom), wire};
+}
+
+TimedRun MedianRun(std::vector<TimedRun> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const TimedRun& a, const TimedRun& b) { return a.ms < b.ms; });
+    return runs[runs.size() / 2];
 }
 
 double Median(std::vector<double> v)

@@ -1,19 +1,28 @@
 // Times N one-register and N 80-register reads through the register server and through plain
-// libmodbus calls on the same link to calivo-sim, and prints the medians and their ratio.
+// libmodbus calls on the same link to calivo-sim, and prints the medians and their ratios.
 //
 //   transport-bench [N]
 //
-// Three lines are measured: a pseudo-terminal without pacing (pure software cost) and the
-// simulator pacing its answers at 115200 and at 9600 baud (what a real line costs). A correct
-// RTU master keeps 3.5 characters of silence after each answer before its next request; the
-// register server does, so the libmodbus loop is timed both with that silence (the fair
-// comparison, used for the ratio) and without it (for reference).
+// Three lines are measured, all with the link configured for their baud rate: a pseudo-terminal
+// without pacing at 9600 baud (the answers come at once, so what is left is the software's cost
+// and the silence before each request), and the simulator pacing its answers at 115200 and at 9600
+// baud (what a real line costs). A correct RTU master keeps 3.5 characters of silence (1.75 ms
+// above 19200 baud) after each answer before its next request; the register server does, so the
+// libmodbus loop is timed both with that silence (libmodbus+gap, the fair comparison: ratio) and
+// without it (plain libmodbus). "-silence" sets the register server's time less that one silence
+// per read against plain libmodbus: its cost beyond the silence it must keep. "gap -silence" does
+// the same for the libmodbus+gap loop: waking from any wait of a few milliseconds costs more than
+// the wait itself (the other processes of the link have gone idle meanwhile), and that share is
+// no cost of the register server.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,25 +50,31 @@ double MedianMs(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Times `once` n times (after two warm-up runs); stops at the first failure.
-double Time(int n, const std::function<bool()>& once)
+// Times `once` n times (after two warm-up runs); throws at the first failure, with the reason
+// `once` gave (an empty reason means success).
+double Time(int n, const char* what, const std::function<std::string()>& once)
 {
     once();
     once();
     std::vector<double> ms;
     for (int i = 0; i < n; ++i) {
         const auto t0 = Clock::now();
-        if (!once()) {
-            std::fprintf(stderr, "a read failed\n");
-            std::exit(1);
-        }
+        const std::string failure = once();
+        if (!failure.empty())
+            throw std::runtime_error(std::string("a read through ") + what + " failed: " + failure);
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     return MedianMs(ms);
 }
 
+// Empty when libmodbus read `count` registers, else why not.
+std::string LibmodbusRead(modbus_t* ctx, int count, std::vector<uint16_t>& regs)
+{
+    return modbus_read_registers(ctx, 0, count, regs.data()) == count ? "" : modbus_strerror(errno);
+}
+
 struct Figures {
-    double server, plainGap, plain;
+    double server, plainGap, plain, silence;
 };
 
 Figures Measure(const PtyLink& link, int baudIndex, int count, int n)
@@ -67,43 +82,44 @@ Figures Measure(const PtyLink& link, int baudIndex, int count, int n)
     Figures f{};
     const std::vector<uint8_t> config = {0, static_cast<uint8_t>(baudIndex), 0, 2, 3, 0, 0, 0, 0, 0, 0};
     const LinkSettings settings = DecodeLinkConfig(config);
+    f.silence = std::chrono::duration<double, std::milli>(InterFrameGap(settings)).count();
 
     {
         ICommServerR* raw = nullptr;
         CoCreateCommServerR(CLSCTX_SERVER, &raw);
         TComInterface<ICommServerR> server;
         server.Attach(raw);
-        if (server->ConfigureLink(Variant::FromBytes(config), "Modbus_RS232", 6) != S_OK) {
-            std::fprintf(stderr, "%s\n", server->LastErrorText().c_str());
-            std::exit(1);
-        }
-        f.server = Time(n, [&] {
+        if (server->ConfigureLink(Variant::FromBytes(config), "Modbus_RS232", 6) != S_OK)
+            throw std::runtime_error(server->LastErrorText());
+        f.server = Time(n, "CommServerR", [&] {
             Variant answer;
             server->ReadRegisters("", kSlave, 6, 0, count, 3, 1000, 3, &answer, 1);
-            return answer.HighBound() == 2 * count + 2;
+            return answer.HighBound() == 2 * count + 2 ? std::string() : server->LastErrorText();
         });
     }
 
     modbus_t* ctx = modbus_new_rtu(link.EndA().c_str(), settings.baud, settings.parity, 8, 1);
-    if (!ctx || modbus_connect(ctx) == -1) {
-        std::fprintf(stderr, "libmodbus cannot open %s\n", link.EndA().c_str());
-        std::exit(1);
-    }
+    if (!ctx || modbus_connect(ctx) == -1)
+        throw std::runtime_error("libmodbus cannot open " + link.EndA());
+    std::unique_ptr<modbus_t, void (*)(modbus_t*)> closed(ctx, [](modbus_t* c) {
+        modbus_close(c);
+        modbus_free(c);
+    });
     modbus_set_slave(ctx, kSlave);
     modbus_set_response_timeout(ctx, 1, 0);
     std::vector<uint16_t> regs(static_cast<size_t>(count));
     auto quietFrom = Clock::now();
-    f.plainGap = Time(n, [&] {
+    f.plainGap = Time(n, "libmodbus+gap", [&] {
         std::this_thread::sleep_until(quietFrom + InterFrameGap(settings));
-        const int rc = modbus_read_registers(ctx, 0, count, regs.data());
+        std::string failure = LibmodbusRead(ctx, count, regs);
         quietFrom = Clock::now();
-        return rc == count;
+        return failure;
     });
-    f.plain = Time(n, [&] { return modbus_read_registers(ctx, 0, count, regs.data()) == count; });
-    modbus_close(ctx);
-    modbus_free(ctx);
+    f.plain = Time(n, "libmodbus", [&] { return LibmodbusRead(ctx, count, regs); });
     return f;
 }
+
+void Run(const PtyLink& link, int n);
 
 } // namespace
 
@@ -115,6 +131,24 @@ int main(int argc, char** argv)
     const std::string folder = testsupport::MakeTempFolder("calivo-bench-");
     SetApplicationFolder(folder);
     WriteDeviceSetting(link.EndA());
+    // A failed read ends the bench through an exception, so the simulator, the link and the
+    // folder still go.
+    int status = 0;
+    try {
+        Run(link, n);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "transport-bench: %s\n", e.what());
+        status = 1;
+    }
+    SetApplicationFolder("");
+    std::filesystem::remove_all(folder);
+    return status;
+}
+
+namespace {
+
+void Run(const PtyLink& link, int n)
+{
 
     struct Line {
         const char* name;
@@ -123,13 +157,14 @@ int main(int argc, char** argv)
         int n;
     };
     // At 9600 baud an 80-register answer takes about 0.2 s, so that line runs fewer reads.
-    const Line lines[] = {{"pty, unpaced  ", false, 3, n},
-                          {"paced 115200  ", true, 7, n},
-                          {"paced 9600    ", true, 3, std::max(1, n / 5)}};
+    const Line lines[] = {{"unpaced 9600", false, 3, n},
+                          {"paced 115200", true, 7, n},
+                          {"paced 9600", true, 3, std::max(1, n / 5)}};
 
-    std::printf("median time per read in ms (N reads each; ratio = CommServerR / libmodbus with gap)\n");
-    std::printf("%-14s %5s %4s %12s %12s %12s %7s\n", "link", "regs", "N", "CommServerR",
-                "libmodbus+gap", "libmodbus", "ratio");
+    std::printf("median time per read in ms (N reads each); every CommServerR and libmodbus+gap read includes one "
+                "silence before it (3.65 ms at 9600 baud, 1.75 ms at 115200)\n");
+    std::printf("%-12s %5s %4s %12s %14s %10s %7s %9s %13s\n", "link", "regs", "N", "CommServerR", "libmodbus+gap",
+                "libmodbus", "ratio", "-silence", "gap -silence");
     for (const Line& line : lines) {
         std::vector<std::string> options = {"--slave", std::to_string(kSlave) + "=3705", "--baud",
                                             std::to_string(kLinkBaudRates[static_cast<size_t>(line.baudIndex)])};
@@ -138,13 +173,15 @@ int main(int argc, char** argv)
         SimProcess sim(link.EndB(), options);
         for (int count : {1, 80}) {
             const Figures f = Measure(link, line.baudIndex, count, line.n);
-            std::printf("%-14s %5d %4d %12.3f %12.3f %12.3f %7.3f\n", line.name, count, line.n, f.server,
-                        f.plainGap, f.plain, f.server / f.plainGap);
+            std::printf("%-12s %5d %4d %12.3f %14.3f %10.3f %7.3f %9.3f %13.3f\n", line.name, count, line.n, f.server,
+                        f.plainGap, f.plain, f.server / f.plainGap, (f.server - f.silence) / f.plain,
+                        (f.plainGap - f.silence) / f.plain);
             std::fflush(stdout);
         }
     }
-
-    SetApplicationFolder("");
-    std::filesystem::remove_all(folder);
-    return 0;
+    std::printf("ratio = CommServerR / libmodbus+gap; -silence = (CommServerR - silence) / libmodbus; "
+                "gap -silence = (libmodbus+gap - silence) / libmodbus\n");
+    std::printf("goal: unpaced 9600 -silence at most 1.5\n");
 }
+
+} // namespace

@@ -1,18 +1,18 @@
 // Write Data of one model of each family (A, B, both D and both E variants, C and F) against the
 // simulator pacing its answers at 9600 baud 8N1, through the real register server. For each model
-// it prints the measured time of the command, the floor (the wire time of every request and
-// answer at that baud with the line's silence after each, plus the waits the command asks for:
-// the validator's 50 ms, the success end's 300 ms, family C's 200 ms before its device error read),
-// their ratio, and the time a plain libmodbus loop needs to send the same writes to the same paced
-// simulator.
+// it prints the measured time of the command, the waits it asks for (Delay: the validator's 50 ms,
+// the success end's 300 ms, family C's 200 ms before its device error read), the wire floor
+// (every request and answer at that baud, each after the 3.5-character silence before a frame),
+// the measured time against the wire floor and, with the command's waits taken out, against the
+// same floor; then the time a plain libmodbus loop needs to send the same writes to the same
+// paced simulator, against their wire floor.
 //
-// Usage: writedata-bench [runs]      (default 3 runs per model; the median is printed)
+// Usage: writedata-bench [runs]      (default 3 runs per model; the median run is printed)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <modbus/modbus.h>
@@ -28,19 +28,8 @@
 
 namespace {
 
-using bench::kCharMs;
-using bench::kSilenceMs;
-using bench::Median;
 using bench::MsSince;
 using Request = bench::SimRequest;
-
-// Wire time of one exchange and the silence that ends it: a read is an 8-byte request and a
-// 5 + 2N byte answer; a write a 9 + 2N byte request and an 8-byte answer.
-double WireMs(const Request& r)
-{
-    const int bytes = r.write ? 9 + 2 * r.count + 8 : 8 + 5 + 2 * r.count;
-    return bytes * kCharMs + kSilenceMs;
-}
 
 // The same writes from a plain libmodbus master, one after the other.
 double TimeLibmodbus(const std::string& device, const std::vector<Request>& requests, double* floor)
@@ -53,7 +42,7 @@ double TimeLibmodbus(const std::string& device, const std::vector<Request>& requ
     const auto t0 = std::chrono::steady_clock::now();
     for (const Request& r : requests) {
         if (!r.write) continue;
-        *floor += WireMs(r);
+        *floor += bench::WireMs(r);
         modbus_write_registers(ctx, r.start, r.count, r.words.data());
     }
     const double ms = MsSince(t0);
@@ -77,28 +66,23 @@ int main(int argc, char** argv)
         int code;
     } models[] = {{"A", 1150}, {"B", 3315}, {"D", 250}, {"D2", 550}, {"F", 4250}, {"E", 3750}, {"E2", 3850}, {"C", 150}};
 
-    std::printf("%-4s %6s %10s %10s %7s %9s %10s %10s %7s\n", "fam", "code", "measured", "floor", "ratio", "requests",
-                "libmodbus", "its floor", "ratio");
+    std::printf("%-4s %6s %10s %8s %8s %7s %7s %9s %10s %8s %7s\n", "fam", "code", "measured", "waits", "wire",
+                "ratio", "-waits", "requests", "libmodbus", "wire", "ratio");
     for (const Model& m : models) {
         PtyLink link;
         SimProcess sim(link.EndB(), bench::PacedController(m.code));
         bench::BenchProgram program(link.EndA());   // identifies, sets the model up and reads it
 
-        std::vector<double> measured, floors;
-        std::vector<Request> requests;
+        std::vector<bench::TimedRun> runsOf;
         for (int r = 0; r < runs; ++r) {
             dialogs.Boxes.clear();
-            bench::TimedRun run = bench::TimeCommand(sim, [] { Form1->WriteRegister(Form1->WriteReg); });
-            measured.push_back(run.ms);
+            runsOf.push_back(bench::TimeCommand(sim, [] { Form1->WriteRegister(Form1->WriteReg); }));
             if (dialogs.BoxSummaries() != std::vector<std::string>{"OK: Wrote successfully !"}) {
                 std::fprintf(stderr, "writedata-bench: model %d was not written\n", m.code);
                 return 1;
             }
-            requests = std::move(run.requests);
-            double floor = run.waitsMs;
-            for (const Request& q : requests) floor += WireMs(q);
-            floors.push_back(floor);
         }
+        const bench::TimedRun run = bench::MedianRun(runsOf);
         program.Close();
         sim.Stop();
 
@@ -106,13 +90,15 @@ int main(int argc, char** argv)
         // write key of family D first, as in the command, so the controller takes them).
         PtyLink link2;
         SimProcess sim2(link2.EndB(), bench::PacedController(m.code));
-        double mbFloor = 0;
-        const double mb = TimeLibmodbus(link2.EndA(), requests, &mbFloor);
-        const double med = Median(measured), fl = Median(floors);
-        std::printf("%-4s %6d %8.0fms %8.0fms %7.3f %9zu %8.0fms %8.0fms %7.3f\n", m.family, m.code, med, fl, med / fl,
-                    requests.size(), mb, mbFloor, mb / mbFloor);
+        double mbWire = 0;
+        const double mb = TimeLibmodbus(link2.EndA(), run.requests, &mbWire);
+        std::printf("%-4s %6d %8.0fms %6.0fms %6.0fms %7.3f %7.3f %9zu %8.0fms %6.0fms %7.3f\n", m.family, m.code,
+                    run.ms, run.waitsMs, run.wireMs, run.WireRatio(), run.WithoutWaitsRatio(), run.requests.size(), mb,
+                    mbWire, mb / mbWire);
         std::fflush(stdout);
     }
-    std::printf("goal: ratio at most 1.15 (measured / floor); requests include the connection check's reads\n");
+    std::printf("ratio = measured / wire; -waits = (measured - waits) / wire; requests include the connection "
+                "check's reads\n");
+    std::printf("goal: family F -waits at most 1.05\n");
     return 0;
 }

@@ -1,9 +1,11 @@
 // Write Multiple over 1, 4 and 16 simulated controllers of one model, the simulator pacing its
 // answers at 9600 baud 8N1, through the real register server. For each range it prints the time
-// of the command, the time per controller, and its ratio to one Write Data of the same model on
-// the same line: the cost of the command should grow linearly with the controllers (goal: a
-// ratio of at most 1.10). The extra per controller is the range's two probes (register 0 and the
-// model register).
+// of the command, the waits it asks for (Delay), its wire floor (every request and answer at that
+// baud, each after the 3.5-character silence before a frame) with the command against that floor
+// and, with its waits taken out, against the same floor; then the time per controller and its
+// ratio to one Write Data of the same model on the same line: the cost of the command should grow
+// linearly with the controllers (goal: a ratio of at most 1.10). The extra per controller is the
+// range's two probes (register 0 and the model register).
 //
 // Usage: writemultiple-bench [model code] [runs of Write Data]   (default 1150 and 3)
 #include <chrono>
@@ -34,7 +36,8 @@ int main(int argc, char** argv)
     ScriptedDialogs dialogs;
 
     std::printf("Write Multiple of model %d at 9600 baud\n", code);
-    std::printf("%11s %12s %14s %12s %7s\n", "controllers", "command", "per controller", "Write Data", "ratio");
+    std::printf("%11s %10s %8s %8s %7s %7s %14s %12s %7s\n", "controllers", "command", "waits", "wire", "ratio",
+                "-waits", "per controller", "Write Data", "ratio");
     for (int count : {1, 4, 16}) {
         PtyLink link;
         std::vector<std::string> options = {"--pace", "--baud", "9600"};
@@ -61,9 +64,7 @@ int main(int argc, char** argv)
             d.Button1->Click();
         });
         dialogs.Boxes.clear();
-        const auto t0 = std::chrono::steady_clock::now();
-        Form1->ToolButton1Click(Form1);
-        const double all = MsSince(t0);
+        const bench::TimedRun all = bench::TimeCommand(sim, [] { Form1->ToolButton1Click(Form1); });
         if (dialogs.BoxSummaries() != std::vector<std::string>(static_cast<std::size_t>(count), "OK: Wrote successfully !")) {
             std::fprintf(stderr, "writemultiple-bench: Write Multiple over %d controllers did not write each\n", count);
             return 1;
@@ -71,11 +72,13 @@ int main(int argc, char** argv)
         program.Close();
         sim.Stop();
 
-        const double perController = all / count, writeData = Median(single);
-        std::printf("%11d %10.0fms %12.0fms %10.0fms %7.3f\n", count, all, perController, writeData,
+        const double perController = all.ms / count, writeData = Median(single);
+        std::printf("%11d %8.0fms %6.0fms %6.0fms %7.3f %7.3f %12.0fms %10.0fms %7.3f\n", count, all.ms, all.waitsMs,
+                    all.wireMs, all.WireRatio(), all.WithoutWaitsRatio(), perController, writeData,
                     perController / writeData);
         std::fflush(stdout);
     }
-    std::printf("goal: ratio at most 1.10 (time per controller / one Write Data)\n");
+    std::printf("ratio = command / wire; -waits = (command - waits) / wire\n");
+    std::printf("goal: per controller at most 1.10 of one Write Data\n");
     return 0;
 }

@@ -232,6 +232,43 @@ TEST_F(CommServerLinkTest, TheRestOfAnAnswerCutOffByItsDeadlineIsNotTakenForTheN
     EXPECT_EQ(values.back(), 4321);
 }
 
+TEST_F(CommServerLinkTest, EveryRequestWaitsForTheSilenceAfterTheLastAnswer)
+{
+    // The simulator notes a request that came in less than 3.5 characters (1.75 ms above 19200
+    // baud) after its last answer. It measures from just before the answer's last byte went out
+    // to after the request came in, so its figure is never shorter than the silence on the line:
+    // a note means the server sent too early, however busy the machine.
+    struct Case {
+        const char* name;
+        uint8_t baudIndex;
+        bool paced;
+    } cases[] = {
+        {"9600 baud, answers paced", 3, true},
+        {"9600 baud, answers at once", 3, false},
+        {"115200 baud, answers paced", 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first write of register 300 is refused: an exception answer ends a frame too.
+        std::vector<std::string> options = {"--slave", "5=3705", "--fault", "5:300:16=refuse*1", "--baud",
+                                            std::to_string(kLinkBaudRates[c.baudIndex])};
+        if (c.paced)
+            options.push_back("--pace");
+        StartSim(options);
+        ASSERT_EQ(server_->ConfigureLink(ConfigArray({0, c.baudIndex, 0, 2, 3, 0}), "Modbus_RS232", 6), S_OK);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(Write(5, 300 + i, {1, 2}), i == 0 ? 0 : 1);
+            EXPECT_EQ(Read(5, 0, 1).HighBound(), 4);
+            EXPECT_EQ(Read(5, 100, 40).HighBound(), 82);
+        }
+        std::string early;
+        for (const std::string& line : sim_->LogLines())
+            if (line.rfind("early", 0) == 0)
+                early += line + "\n";
+        EXPECT_EQ(early, "");
+    }
+}
+
 TEST_F(CommServerLinkTest, WriteIsConfirmedAndReadsBack)
 {
     StartSim({"--slave", "7=1150", "--silent", "9"});

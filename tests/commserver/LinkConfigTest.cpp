@@ -72,7 +72,7 @@ TEST(LinkConfig, InterFrameGapFollowsBaudAndCharacterFormat)
 {
     LinkSettings s = DecodeLinkConfig(std::vector<uint8_t>{0, 3, 0, 2, 3, 0});
     EXPECT_EQ(BitsPerCharacter(s), 10);
-    EXPECT_EQ(InterFrameGap(s).count(), 1041 * 7 / 2);   // 3.5 characters of 1041 us
+    EXPECT_EQ(InterFrameGap(s).count(), 3646);   // 3.5 characters of 1041.7 us, rounded up
 
     s.parity = 'E';
     s.stopBits = 2;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 #include "commserver/CommServerR.h"
@@ -165,6 +166,34 @@ TEST_F(SimOnLink, PacedAnswersTakeTheirTimeOnTheWire)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadBound(5, 0, 80), 162);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(171));
+}
+
+TEST_F(SimOnLink, ARequestBeforeTheSilenceAfterAnAnswerIsNoted)
+{
+    SimProcess sim(link_.EndB(), {"--slave", "5=3705"});
+    const int fd = ::open(link_.EndA().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    auto linesAfter = [&](size_t n) {
+        return testsupport::WaitUntil([&] { return sim.LogLines().size() >= n; }, std::chrono::milliseconds(5000));
+    };
+
+    // Two requests in one go: the second was on the line before the first one's answer went out.
+    std::vector<uint8_t> both = Frame({5, 3, 0, 140, 0, 1});
+    const std::vector<uint8_t> second = Frame({5, 3, 0, 0, 0, 1});
+    both.insert(both.end(), second.begin(), second.end());
+    ASSERT_EQ(::write(fd, both.data(), both.size()), static_cast<ssize_t>(both.size()));
+    ASSERT_TRUE(linesAfter(3));
+    // Then one well after the last answer (3.5 characters at 9600 baud are 3.65 ms).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(::write(fd, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    ASSERT_TRUE(linesAfter(4));
+    ::close(fd);
+
+    // Noted once, before the request it is about; the late one is not.
+    EXPECT_EQ(sim.LogLines(), (std::vector<std::string>{"read slave=5 fc=3 start=140 count=1 reply=sent",
+                                                         "early request after 0 us of silence",
+                                                         "read slave=5 fc=3 start=0 count=1 reply=sent",
+                                                         "read slave=5 fc=3 start=0 count=1 reply=sent"}));
 }
 
 TEST_F(SimOnLink, TerminationSignalEndsTheSimulatorCleanly)
