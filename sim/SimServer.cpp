@@ -412,11 +412,9 @@ std::chrono::steady_clock::time_point SimServer::Send(int fd, const std::vector<
 
 std::chrono::nanoseconds SimServer::Silence() const
 {
-    const int bits = 1 + options_.dataBits + (options_.parity == 'N' ? 0 : 1) + options_.stopBits;
-    const long long baud = options_.baud > 0 ? options_.baud : 9600;
-    if (baud > 19200)
+    if (options_.baud > 19200)
         return std::chrono::microseconds(1750);
-    return std::chrono::nanoseconds(7 * bits * 1'000'000'000LL / (2 * baud));
+    return CharacterTime() * 7 / 2;
 }
 
 std::string SimServer::Describe(const std::vector<uint8_t>& frame)

@@ -99,8 +99,6 @@ std::string BaseFolderOf(const std::string& keyword)
     return "0";
 }
 
-std::string CopyEngine::ResolveBaseFolder(const std::string& keyword) const { return BaseFolderOf(keyword); }
-
 std::array<std::string, PathTableSlots> SourcePathsOf(const TIniFile& packageIni)
 {
     std::array<std::string, PathTableSlots> table;

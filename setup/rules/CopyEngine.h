@@ -56,7 +56,6 @@ public:
     int CountNumberedKeys(const std::string& section) const;
     void LoadSourcePaths();
     void LoadCopyPaths();   // also records every [CopyPath] entry
-    std::string ResolveBaseFolder(const std::string& keyword) const;
 
     bool CopyFileList();
     void RecordFolderEntries(const std::string& folder);

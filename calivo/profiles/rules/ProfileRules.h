@@ -65,9 +65,8 @@ int ParseOptionNumberBeforeBlank(std::string_view text);
 int ParseProfileTime(std::string_view text);
 // A whole number (HBBD, SEG, CYCL).
 int ParseProfileInteger(std::string_view text);
-// A set point with d decimals (0 to 3), the typed text cut toward zero at the last decimal
-// (the program editor's set points follow the same rule), negative values as 16-bit two's
-// complement. Any other d is refused.
+// A set point with d decimals (0 to 3), the typed decimal text cut toward zero at the last
+// decimal, negative values as 16-bit two's complement. Any other d is refused.
 int ParseScaledValue(std::string_view text, int decimals);
 
 // ---- Backup image -------------------------------------------------------------------------
