@@ -40,8 +40,8 @@ void TForm2::AboutOkClick(TObject*) { ModalResult = mrNone; }
 TForm3::TForm3(TComponent* owner) : TForm(owner)
 {
     Name = "Form3";
-    Borderless = true;
-    BorderIconsVisible = false;
+    BorderStyle = TFormBorderStyle::bsNone;
+    BorderIcons = 0;
     SetBounds(0, 0, 309, 48);
     SetColor(clInactiveBorder);
     Position = TPosition::poScreenCenter;
@@ -57,7 +57,7 @@ TForm5::TForm5(TComponent* owner) : TForm(owner)
 {
     Name = "Form5";
     SetBounds(0, 0, 383, 218);
-    BorderIconsVisible = false;
+    BorderIcons = 0;
     Position = TPosition::poScreenCenter;
 
     Label1 = new TLabel(this, this);

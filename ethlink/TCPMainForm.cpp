@@ -15,7 +15,7 @@ TfrmTCPShowForm::TfrmTCPShowForm(TComponent* Owner) : TForm(Owner)
 {
     Name = "frmTCPShowForm";
     Caption = "frmTCPShowForm";
-    Borderless = true;
+    BorderStyle = TFormBorderStyle::bsNone;
     // No menu and no border: the window is its client area.
     Width = 317;
     Height = 205;

@@ -1,5 +1,6 @@
 #include "setup/CopyForm.h"
 
+#include "setup/PageDesign.h"
 #include "setup/rules/MessageTexts.h"
 #include "setup/rules/SetupState.h"
 
@@ -7,12 +8,7 @@ TfrmCopyForm* frmCopyForm = nullptr;
 
 TfrmCopyForm::TfrmCopyForm(TComponent* owner) : TForm(owner)
 {
-    Name = "frmCopyForm";
-    Borderless = true;
-    BorderIconsVisible = false;
-    ClientWidth = 453;
-    ClientHeight = 408;
-    SetColor(15782043);
+    DesignPage(this, "frmCopyForm", 408);
     Label1 = new TLabel(this, this);
     Label1->Name = "Label1";
     Label1->SetBounds(24, 24, 400, 16);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "setup/PageDesign.h"
 #include "setup/frmSetupMainform.h"
 #include "setup/rules/MessageTexts.h"
 #include "setup/rules/SetupHelpers.h"
@@ -20,19 +21,13 @@ constexpr std::streamsize MaxReleaseNoteBytes = 1 << 20;
 
 TfrmFinishForm::TfrmFinishForm(TComponent* owner) : TForm(owner)
 {
-    Name = "frmFinishForm";
-    Borderless = true;
-    BorderIconsVisible = false;
-    ClientWidth = 453;
-    ClientHeight = 408;
-    SetColor(15782043);
-    SetFont({"Tahoma", -11, 8656149, false});
+    DesignPage(this, "frmFinishForm", 408);
     auto label = [this](const char* name, int top, int height, const char* caption, bool bold) {
         auto* l = new TLabel(this, this);
         l->Name = name;
         l->AutoSize = false;
         l->SetBounds(24, top, 410, height);
-        l->SetFont({"Tahoma", -11, 8656149, bold});
+        l->SetFont({"Tahoma", -11, PageTextColour, bold});
         SetLabelWordWrap(l, true);
         l->Caption = caption;
         return l;

@@ -10,7 +10,8 @@ TfrmSelectLanguage::TfrmSelectLanguage(TComponent* owner) : TForm(owner)
 {
     Name = "frmSelectLanguage";
     Caption = "Installer Language";
-    BorderIconsVisible = true;
+    BorderStyle = TFormBorderStyle::bsDialog;
+    BorderIcons = biSystemMenu;
     Position = TPosition::poDesktopCenter;
     FormStyle = TFormStyle::fsStayOnTop;
     ClientWidth = 340;

@@ -6,6 +6,7 @@
 #include "setup/ConfirmForm.h"
 #include "setup/LicenseForm.h"
 #include "setup/LogoForm.h"
+#include "setup/PageDesign.h"
 #include "setup/PrepareForm.h"
 #include "setup/SelectFolderForm.h"
 #include "setup/ShortCutForm.h"
@@ -24,23 +25,19 @@ TfrmShortCutForm* frmShortCutForm = nullptr;
 TfrmConfirmForm* frmConfirmForm = nullptr;
 TfrmLogoForm* frmLogoForm = nullptr;
 
-namespace {
-constexpr TColor PageColour = 15782043;
-constexpr TColor TextColour = 8656149;
-
-bool LanguageInUse() { return SelectedLanguage != "0"; }
-
-// The common design of a page: borderless, 453 wide, the page colour and font.
 void DesignPage(TForm* page, const char* name, int height)
 {
     page->Name = name;
-    page->Borderless = true;
-    page->BorderIconsVisible = false;
+    page->BorderStyle = TFormBorderStyle::bsNone;
+    page->BorderIcons = 0;
     page->ClientWidth = 453;
     page->ClientHeight = height;
     page->SetColor(PageColour);
-    page->SetFont({"Tahoma", -11, TextColour, false});
+    page->SetFont({"Tahoma", -11, PageTextColour, false});
 }
+
+namespace {
+bool LanguageInUse() { return SelectedLanguage != "0"; }
 
 TLabel* PageLabel(TForm* page, const char* name, int left, int top, int width, int height, const std::string& caption)
 {
@@ -292,7 +289,7 @@ TfrmConfirmForm::TfrmConfirmForm(TComponent* owner) : TForm(owner) { DesignPage(
 TfrmLogoForm::TfrmLogoForm(TComponent* owner) : TForm(owner)
 {
     Name = "frmLogoForm";
-    Borderless = true;
+    BorderStyle = TFormBorderStyle::bsNone;
     Position = TPosition::poDesktopCenter;
     ClientWidth = 480;
     ClientHeight = 136;

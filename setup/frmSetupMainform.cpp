@@ -3,6 +3,7 @@
 #include "setup/CopyForm.h"
 #include "setup/FinishForm.h"
 #include "setup/LicenseForm.h"
+#include "setup/PageDesign.h"
 #include "setup/PrepareForm.h"
 #include "setup/SelectFolderForm.h"
 #include "setup/SelectLanguage.h"
@@ -18,8 +19,6 @@ std::vector<std::string> SetupArguments;
 TSetupMainForm* SetupMainForm = nullptr;
 
 namespace {
-constexpr TColor TitleTextColour = 8656149;
-constexpr TColor PageColour = 15782043;
 constexpr int TitleHeight = 55, ButtonPanelHeight = 65, SidePanelWidth = 289;
 
 bool LanguageInUse() { return SelectedLanguage != "0"; }
@@ -35,6 +34,8 @@ TColor GradientColour(int x, int w, const int start[3], const int end[3])
 TSetupMainForm::TSetupMainForm(TComponent* owner) : TForm(owner)
 {
     Name = "SetupMainForm";
+    BorderStyle = TFormBorderStyle::bsSingle;
+    BorderIcons = biSystemMenu;
     Position = TPosition::poScreenCenter;
     SetFont({"Tahoma", -11, clDefault, false});
     ClientWidth = 880;
@@ -50,10 +51,10 @@ TSetupMainForm::TSetupMainForm(TComponent* owner) : TForm(owner)
     Image1->Picture.LoadFromResourceName("SetupLogo");
     Label1 = new TLabel(this, Panel1);
     Label1->Name = "Label1";
-    Label1->SetFont({"Tahoma", -11, TitleTextColour, true});
+    Label1->SetFont({"Tahoma", -11, PageTextColour, true});
     Label2 = new TLabel(this, Panel1);
     Label2->Name = "Label2";
-    Label2->SetFont({"Tahoma", -11, TitleTextColour, false});
+    Label2->SetFont({"Tahoma", -11, PageTextColour, false});
     Panel2 = new TPanel(this, this);
     Panel2->Name = "Panel2";
     Panel2->SetColor(PageColour);

@@ -4,7 +4,9 @@
 // lets the user start other commands meanwhile; the guard refuses a second run of the same kind
 // while one is in progress, and whichever way the command ends (a return or an exception) it
 // puts back what it was asked to:
-//   - the commands it disabled are enabled again (those that were enabled when it disabled them);
+//   - the commands it disabled are enabled again (those that were enabled when it disabled them),
+//     and the one that had the keyboard gets it back unless the user has put it elsewhere
+//     meanwhile: a list whose change runs a sequence keeps the user's typing ("1", then "12");
 //   - CurrentSlaveAddress, when asked, gets back the value it had;
 //   - the progress bar, when asked, goes back to 0;
 //   - the exit steps the command added run, last added first;
@@ -24,6 +26,7 @@
 
 class TMenuItem;
 class TControl;
+class TWinControl;
 
 class CommandSequence {
 public:
@@ -68,6 +71,7 @@ private:
     std::vector<Restore> enable_;
     std::vector<std::function<void()>> onExit_;
     std::vector<std::function<void()>> onException_;
+    TWinControl* focused_ = nullptr;
     bool restoreAddress_ = false;
     std::int32_t address_ = 0;
     bool resetProgress_ = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QAbstractScrollArea>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -63,9 +65,9 @@ TControl::TControl(TComponent* owner, TWinControl* parent, QWidget* widget)
       Top([this] { return widget_ ? widget_->y() : 0; },
           [this](const int& v) { if (widget_) widget_->move(widget_->x(), v); }),
       Width([this] { return widget_ ? widget_->width() : 0; },
-            [this](const int& v) { if (widget_) widget_->resize(v, widget_->height()); }),
+            [this](const int& v) { if (widget_) ApplyBounds(widget_->x(), widget_->y(), v, widget_->height()); }),
       Height([this] { return widget_ ? widget_->height() : 0; },
-             [this](const int& v) { if (widget_) widget_->resize(widget_->width(), v); }),
+             [this](const int& v) { if (widget_) ApplyBounds(widget_->x(), widget_->y(), widget_->width(), v); }),
       Visible([this] { return visible_; },
               [this](const bool& v) {
                   visible_ = v;
@@ -75,8 +77,8 @@ TControl::TControl(TComponent* owner, TWinControl* parent, QWidget* widget)
                   }
                   VisibleChanged(v);
               }),
-      Enabled([this] { return widget_ ? widget_->isEnabled() : false; },
-              [this](const bool& v) { if (widget_) widget_->setEnabled(v); }),
+      Enabled([this] { return EnabledState(); },
+              [this](const bool& v) { if (widget_) ApplyEnabled(v); }),
       Hint([this] { return widget_ ? widget_->toolTip().toStdString() : std::string(); },
            [this](const std::string& v) {
                if (widget_) {
@@ -109,8 +111,14 @@ TControl::~TControl()
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    if (widget_) widget_->setGeometry(left, top, width, height);
+    if (widget_) ApplyBounds(left, top, width, height);
 }
+
+void TControl::ApplyBounds(int left, int top, int width, int height) { widget_->setGeometry(left, top, width, height); }
+
+void TControl::ApplyEnabled(bool enabled) { widget_->setEnabled(enabled); }
+
+bool TControl::EnabledState() const { return widget_ ? widget_->isEnabled() : false; }
 
 void TControl::BringToFront()
 {
@@ -137,9 +145,12 @@ void TControl::SetFont(const TFontSpec& spec)
 void TControl::SetColor(TColor color)
 {
     if (!widget_) return;
-    // Only the control's own background: the controls it holds keep their usual colours.
     QPalette p = widget_->palette();
     p.setColor(QPalette::Window, ToQColor(color));
+    // Qt paints the text area of item views, text boxes and edits in the Base role; a panel's
+    // Base stays as it is, since the edits it holds take their Base from it.
+    if (qobject_cast<QAbstractScrollArea*>(widget_) || qobject_cast<QLineEdit*>(widget_))
+        p.setColor(QPalette::Base, ToQColor(color));
     widget_->setPalette(p);
     widget_->setAutoFillBackground(true);
 }
@@ -147,6 +158,29 @@ void TControl::SetColor(TColor color)
 TWinControl::TWinControl(TComponent* owner, TWinControl* parent, QWidget* widget)
     : TControl(owner, parent, widget)
 {
+}
+
+bool TWinControl::Focused() const
+{
+    if (!widget_) return false;
+    const QWidget* focus = widget_->window()->focusWidget();
+    return focus && (focus == widget_ || widget_->isAncestorOf(focus));
+}
+
+bool TWinControl::WindowHasKeyboard() const { return widget_ && widget_->window()->focusWidget(); }
+
+void TWinControl::SetFocus()
+{
+    if (widget_) widget_->setFocus(Qt::OtherFocusReason);
+}
+
+void TWinControl::ApplyEnabled(bool enabled)
+{
+    // A control that loses its enabled state with the keyboard leaves the keyboard nowhere, as
+    // in the class library. Qt would hand it to the next control of the window, where keys the
+    // user types next would act on something else (a grid would move its selection).
+    if (!enabled && Focused()) widget_->window()->focusWidget()->clearFocus();
+    widget_->setEnabled(enabled);
 }
 
 int TWinControl::ClientWidth() const { return ClientWidget() ? ClientWidget()->width() : 0; }

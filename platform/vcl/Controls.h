@@ -104,10 +104,18 @@ public:
     void Hide() { Visible = false; }
     void BringToFront();
     void SetFont(const TFontSpec& font);
-    void SetColor(TColor color);
+    // The control's own face: the background of a label or panel, the text area of a grid, memo
+    // or edit. The controls it holds keep their own colours.
+    virtual void SetColor(TColor color);
 
 protected:
     virtual void VisibleChanged(bool) {}
+    // Where code's geometry and enabled state arrive (Width, Height, SetBounds, Enabled). Controls
+    // whose size follows their own rules (combo boxes, forms of a fixed border) or whose disabled
+    // state looks different override them.
+    virtual void ApplyBounds(int left, int top, int width, int height);
+    virtual void ApplyEnabled(bool enabled);
+    virtual bool EnabledState() const;
     QWidget* widget_;
     TWinControl* parent_;
     bool visible_ = true;
@@ -120,10 +128,18 @@ public:
     // Where child controls are placed; the widget itself unless a form has a separate client area.
     virtual QWidget* ClientWidget() const { return widget_; }
     HWND Handle() { return this; }
+    // Whether the control has the keyboard of its window (the window need not be active).
+    bool Focused() const;
+    void SetFocus();
+    // Whether any control of this control's window has the keyboard.
+    bool WindowHasKeyboard() const;
     int ClientWidth() const;
     int ClientHeight() const;
     // Re-parents this control's window into another control's client area (null: no parent).
     void SetParentWindow(TWinControl* parent);
+
+protected:
+    void ApplyEnabled(bool enabled) override;
 };
 
 // Window-handle operations used where a window is handed between components.

@@ -43,6 +43,74 @@ private:
     TForm* form_;
 };
 
+// Windows of disabled forms carry this property; their input goes nowhere.
+constexpr const char* kInputRefused = "vclInputRefused";
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Qt's disabled widgets refuse input and also paint themselves greyed, labels and pictures too.
+// A disabled form of the class library only refuses input: the installer's copy page keeps its
+// texts, progress bar and pictures as they are while the installation runs behind it. So a form
+// is disabled by filtering the user's input to the controls of its window, up to the window's
+// own border: a message box or a list's drop-down is a window of its own and stays usable.
+class InputRefusal : public QObject {
+public:
+    static void Install()
+    {
+        static InputRefusal* filter = nullptr;
+        if (!filter && QCoreApplication::instance()) {
+            filter = new InputRefusal(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(filter);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!IsUserInput(event->type()) || !watched->isWidgetType()) return false;
+        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            if (w->property(kInputRefused).toBool()) {
+                // An accepted override keeps a shortcut from acting for the refused key.
+                if (event->type() == QEvent::ShortcutOverride) event->accept();
+                return true;
+            }
+            if (w->isWindow()) break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
 QMessageBox::StandardButtons ButtonsFor(int flags)
 {
     switch (flags & 0xF) {
@@ -177,12 +245,12 @@ TForm::TForm(TComponent* owner)
               [this](const std::string& v) { if (widget_) widget_->setWindowTitle(QString::fromStdString(v)); }),
       ModalResult([this] { return modalResult_; }, [this](const TModalResult& v) { modalResult_ = v; }),
       ClientWidth([this] { PlaceClientArea(); return client_->width(); },
-                  [this](const int& v) { widget_->resize(v, widget_->height()); }),
+                  [this](const int& v) { ApplyBounds(widget_->x(), widget_->y(), v, widget_->height()); }),
       ClientHeight([this] { PlaceClientArea(); return client_->height(); },
                    [this](const int& v) {
                        PlaceClientArea();
                        int menuH = widget_->height() - client_->height();
-                       widget_->resize(widget_->width(), v + (menuH > 0 ? menuH : 0));
+                       ApplyBounds(widget_->x(), widget_->y(), widget_->width(), v + (menuH > 0 ? menuH : 0));
                    }),
       FormStyle([this] { return formStyle_; },
                 [this](const TFormStyle& v) {
@@ -233,6 +301,66 @@ void TForm::Centre()
     widget_->move(r.x() + (r.width() - widget_->width()) / 2, r.y() + (r.height() - widget_->height()) / 2);
 }
 
+bool TForm::FixedSize() const
+{
+    return BorderStyle == TFormBorderStyle::bsSingle || BorderStyle == TFormBorderStyle::bsDialog;
+}
+
+void TForm::ApplyBounds(int left, int top, int width, int height)
+{
+    if (!widget_->isWindow()) {
+        TWinControl::ApplyBounds(left, top, width, height);
+        return;
+    }
+    widget_->move(left, top);
+    // A window of a fixed border keeps the size code gives it: the window manager is told that
+    // it can neither grow nor shrink, which also takes away its maximise function.
+    if (FixedSize()) widget_->setFixedSize(width, height);
+    else widget_->resize(width, height);
+}
+
+void TForm::ApplyWindowFlags()
+{
+    Qt::WindowFlags flags = Qt::Window;
+    if (BorderStyle == TFormBorderStyle::bsNone) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        // Only the boxes the form names: a title bar without them has no close box either.
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (BorderIcons & biSystemMenu) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            const bool sizeBoxes = BorderStyle != TFormBorderStyle::bsDialog;
+            if (sizeBoxes && (BorderIcons & biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
+            if (sizeBoxes && (BorderIcons & biMaximize) && !FixedSize()) flags |= Qt::WindowMaximizeButtonHint;
+        }
+    }
+    if (formStyle_ == TFormStyle::fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    widget_->setWindowFlags(flags);
+    if (FixedSize()) widget_->setFixedSize(widget_->size());
+}
+
+void TForm::KeepOnScreen()
+{
+    // A designed place (or one centred on another window) can put part of the window, its close
+    // box for one, off a smaller screen: the window moves onto the screen's available area and
+    // keeps its size. The frame counts as far as it is known (from an earlier showing).
+    QScreen* screen = QGuiApplication::screenAt(widget_->geometry().center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = widget_->frameGeometry();
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top()) widget_->move(x, y);
+}
+
+void TForm::ApplyEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    InputRefusal::Install();
+    widget_->setProperty(kInputRefused, !enabled);
+}
+
 void TForm::VisibleChanged(bool visible)
 {
     if (visible) Fire(OnShow, this);
@@ -245,16 +373,15 @@ void TForm::Show()
         widget_->activateWindow();
         return;
     }
-    Centre();
-    if (!BorderIconsVisible) {
-        // No border icons at all: a title bar with neither close nor minimise and maximise boxes.
-        widget_->setWindowFlag(Qt::CustomizeWindowHint, true);
-        widget_->setWindowFlag(Qt::WindowTitleHint, true);
-        widget_->setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    const bool window = widget_->isWindow();
+    if (window) {
+        ApplyWindowFlags();
+        Centre();
+        KeepOnScreen();
     }
-    widget_->setWindowFlag(Qt::WindowCloseButtonHint, BorderIconsVisible);
-    if (Borderless) widget_->setWindowFlag(Qt::FramelessWindowHint, true);
     Visible = true;   // shows the window and runs OnShow
+    // Once shown, the window's frame is known (where the window system reports it at once).
+    if (window && visible_) KeepOnScreen();
 }
 
 TCloseAction TForm::RunCloseHandlers()
@@ -281,7 +408,8 @@ void TForm::Close()
 
 void TForm::CloseBoxPressed()
 {
-    if (!BorderIconsVisible && modal_) return;   // no close box: the buttons decide
+    if (!(BorderIcons & biSystemMenu) && modal_) return;   // no close box: the buttons decide
+    if (!enabled_) return;                                 // a disabled window is not closed by the user
     Close();
 }
 

@@ -81,6 +81,11 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
 
 enum class TPosition { poDesigned, poScreenCenter, poDesktopCenter, poMainFormCenter };
 enum class TFormStyle { fsNormal, fsStayOnTop };
+// bsSingle and bsDialog keep the window's size; bsDialog offers no minimise or maximise box.
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+// The boxes of the title bar. Without biSystemMenu there are none, the close box included.
+using TBorderIcons = unsigned;
+constexpr TBorderIcons biSystemMenu = 1, biMinimize = 2, biMaximize = 4;
 
 class TForm : public TWinControl {
 public:
@@ -95,8 +100,9 @@ public:
     // fsStayOnTop keeps the window above the other windows of the desktop.
     Property<TFormStyle> FormStyle;
     TPosition Position = TPosition::poDesigned;
-    bool BorderIconsVisible = true;   // false: no close box (the dialog closes through its buttons)
-    bool Borderless = false;
+    // Applied when the form is shown, as the class library creates its window then.
+    TFormBorderStyle BorderStyle = TFormBorderStyle::bsSizeable;
+    TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
 
     TNotifyEvent OnCreate, OnShow;
     TCloseEvent OnClose;
@@ -123,16 +129,25 @@ public:
 
 protected:
     void VisibleChanged(bool visible) override;
+    void ApplyBounds(int left, int top, int width, int height) override;
+    // A disabled form refuses the user's input but paints as before, as in the class library;
+    // its controls keep their own enabled state.
+    void ApplyEnabled(bool enabled) override;
+    bool EnabledState() const override { return enabled_; }
 
 private:
     TCloseAction RunCloseHandlers();
+    bool FixedSize() const;
+    void ApplyWindowFlags();
     void Centre();
+    void KeepOnScreen();
     void PlaceClientArea() const;
     QWidget* client_;
     TMainMenu* menu_ = nullptr;
     TFormStyle formStyle_ = TFormStyle::fsNormal;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
+    bool enabled_ = true;
 };
 
 class TApplication : public TObject {

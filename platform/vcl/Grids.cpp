@@ -72,11 +72,6 @@ QTableWidget* MakeTable()
     // rather than showing a scroll bar for it.
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setAutoScroll(false);
-    // Only the grid the user works in shows its selected cell.
-    QPalette p = t->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
-    t->setPalette(p);
     QFont f = t->font();
     f.setPixelSize(11);
     t->setFont(f);
@@ -130,7 +125,23 @@ TStringGrid::TStringGrid(TComponent* owner, TWinControl* parent)
     selection_ = new GridSelectionModel(table_->model(), this);
     table_->setSelectionModel(selection_);
     delete old;
+    HideInactiveSelection();
     Resize(cols_, rows_);
+}
+
+void TStringGrid::HideInactiveSelection()
+{
+    // Only the grid the user works in shows its selected cell: elsewhere it looks like the rest.
+    QPalette p = table_->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
+    table_->setPalette(p);
+}
+
+void TStringGrid::SetColor(TColor color)
+{
+    TWinControl::SetColor(color);
+    HideInactiveSelection();
 }
 
 TStringGrid::~TStringGrid()

@@ -103,8 +103,10 @@ public:
     // What a user's click on a cell does: OnSelectCell, then the selection moves if allowed.
     // Returns whether the selection moved.
     bool SelectCell(int col, int row);
+    void SetColor(TColor color) override;
 
 private:
+    void HideInactiveSelection();
     friend class GridSelectionModel;
     void Resize(int cols, int rows);
     void ApplyCell(int col, int row);

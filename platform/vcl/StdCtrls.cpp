@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -25,11 +27,60 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A text put into a combo box's field whole (by code or by picking an item) is shown from its
 // start: a narrow overlay list must show an option's number ("0  NONE"), not the end of its word.
-// Typing is left alone, so the field follows the cursor there.
+// Typing is left alone, so the field follows the cursor there, and so is a field whose text code
+// puts back as it was: a list whose change handler reads the controller again and selects the
+// item the user has just typed keeps the cursor where the typing goes on ("1", then "12").
+class FieldPlace {
+public:
+    explicit FieldPlace(QComboBox* c)
+        : box_(c), text_(c->currentText()), cursor_(c->lineEdit() ? c->lineEdit()->cursorPosition() : 0),
+          selectionStart_(c->lineEdit() ? c->lineEdit()->selectionStart() : -1),
+          selectionLength_(c->lineEdit() ? c->lineEdit()->selectedText().size() : 0)
+    {
+    }
+    // After code has put a text into the field.
+    void TextPut() const
+    {
+        QLineEdit* edit = box_->lineEdit();
+        if (!edit) return;
+        if (box_->currentText() != text_) {
+            edit->setCursorPosition(0);
+        } else if (selectionStart_ >= 0 && selectionLength_ > 0) {
+            // The cursor stays at the end of the selection where the user made it.
+            if (cursor_ == selectionStart_) edit->setSelection(selectionStart_ + selectionLength_, -selectionLength_);
+            else edit->setSelection(selectionStart_, selectionLength_);
+        } else {
+            edit->setCursorPosition(cursor_);
+        }
+    }
+
+private:
+    QComboBox* box_;
+    QString text_;
+    int cursor_;
+    int selectionStart_;
+    qsizetype selectionLength_;
+};
+
 void ShowTextStart(QComboBox* c)
 {
     if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
 }
+
+// The class library's combo box with an edit field is as high as its font needs, whatever height
+// code gives it, so every character of its items stays legible (a list over a 15-pixel grid row
+// reaches below the row). The widget tells its control when its font changes.
+class ComboWidget : public QComboBox {
+public:
+    std::function<void()> FontChanged;
+
+protected:
+    void changeEvent(QEvent* e) override
+    {
+        QComboBox::changeEvent(e);
+        if (e->type() == QEvent::FontChange && FontChanged) FontChanged();
+    }
+};
 } // namespace
 
 // ---- TStrings ----
@@ -130,11 +181,6 @@ void TButton::Click()
     Fire(OnClick, this);
 }
 
-void TButton::SetFocus()
-{
-    if (widget_) widget_->setFocus();
-}
-
 // ---- TEdit ----
 TEdit::TEdit(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent, new QLineEdit()),
@@ -144,11 +190,6 @@ TEdit::TEdit(TComponent* owner, TWinControl* parent)
                 [this](const int& v) { if (widget_) static_cast<QLineEdit*>(widget_)->setMaxLength(v > 0 ? v : 32767); })
 {
     QObject::connect(static_cast<QLineEdit*>(widget_), &QLineEdit::textEdited, [this] { Fire(OnChange, this); });
-}
-
-void TEdit::SetFocus()
-{
-    if (widget_) widget_->setFocus();
 }
 
 TMaskEdit::TMaskEdit(TComponent* owner, TWinControl* parent) : TEdit(owner, parent) {}
@@ -171,15 +212,16 @@ void TMaskEdit::SetEditMask(const std::string& mask)
 
 // ---- TComboBox ----
 TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
-    : TWinControl(owner, parent, new QComboBox()),
+    : TWinControl(owner, parent, new ComboWidget()),
       Items([this] { SyncItems(); }),
       ItemIndex([this] { return widget_ ? IndexOfText() : -1; },
                 [this](const int& v) {
                     if (!widget_) return;
                     syncing_ = true;
                     auto* c = static_cast<QComboBox*>(widget_);
+                    const FieldPlace place(c);
                     c->setCurrentIndex(v >= 0 && v < Items.Count() ? v : -1);
-                    ShowTextStart(c);
+                    place.TextPut();
                     knownText_ = c->currentText().toStdString();
                     syncing_ = false;
                 }),
@@ -188,19 +230,25 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
                if (!widget_) return;
                auto* c = static_cast<QComboBox*>(widget_);
                syncing_ = true;
+               const FieldPlace place(c);
                if (c->isEditable()) c->setEditText(Q(v));
                else c->setCurrentIndex(c->findText(Q(v)));
                MatchIndexToText();
-               ShowTextStart(c);
+               place.TextPut();
                knownText_ = c->currentText().toStdString();
                syncing_ = false;
            }),
       DropDownCount([this] { return widget_ ? static_cast<QComboBox*>(widget_)->maxVisibleItems() : 8; },
                     [this](const int& v) { if (widget_) static_cast<QComboBox*>(widget_)->setMaxVisibleItems(v); })
 {
-    auto* c = static_cast<QComboBox*>(widget_);
+    auto* c = static_cast<ComboWidget*>(widget_);
     c->setEditable(style == Style::DropDown);
     c->setInsertPolicy(QComboBox::NoInsert);
+    // A drop-down list as narrow as its box cuts a long item at the right, as the class library's
+    // does; Qt would take letters out of its middle ("0 ...NE" for "0  NONE").
+    c->view()->setTextElideMode(Qt::ElideNone);
+    c->FontChanged = [this] { ApplyBounds(widget_->x(), widget_->y(), widget_->width(), widget_->height()); };
+    ApplyBounds(c->x(), c->y(), c->width(), c->height());
     // activated/textEdited come from the user only; code changes never reach OnChange.
     QObject::connect(c, &QComboBox::activated, [this](int) {
         if (syncing_) return;
@@ -220,6 +268,13 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
             TextChangedByUser();
         });
     }
+}
+
+void TComboBox::ApplyBounds(int left, int top, int width, int height)
+{
+    auto* c = static_cast<QComboBox*>(widget_);
+    if (c->isEditable()) height = c->sizeHint().height();
+    c->setGeometry(left, top, width, height);
 }
 
 int TComboBox::IndexOfText() const
@@ -272,11 +327,6 @@ void TComboBox::SyncItems()
     if (c->lineEdit()) c->lineEdit()->setCursorPosition(cursor);
     knownText_ = text.toStdString();
     syncing_ = false;
-}
-
-void TComboBox::SetFocus()
-{
-    if (widget_) widget_->setFocus();
 }
 
 void TComboBox::UserSelect(int index)

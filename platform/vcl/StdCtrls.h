@@ -48,7 +48,6 @@ public:
     TNotifyEvent OnClick;
     // What a user's click does: the form's modal result, then OnClick.
     void Click();
-    void SetFocus();
 };
 
 class TEdit : public TWinControl {
@@ -57,7 +56,6 @@ public:
     Property<std::string> Text;
     Property<int> MaxLength;
     TNotifyEvent OnChange;   // user edits only
-    void SetFocus();
 };
 
 // An edit restricted to an input mask. Only digit masks are needed: '9' is an optional digit,
@@ -78,9 +76,12 @@ public:
     Property<std::string> Text;
     Property<int> DropDownCount;
     TNotifyEvent OnChange;   // a user's choice or typing only, never a change made by code
-    void SetFocus();
     // What a user's choice of item `index` does (tests and keyboard use it).
     void UserSelect(int index);
+
+protected:
+    // With an edit field the box is as high as its font needs, whatever height code sets.
+    void ApplyBounds(int left, int top, int width, int height) override;
 
 private:
     void SyncItems();

@@ -1,12 +1,16 @@
 // What the user sees of the widget layer: the file dialog's filter texts, a group box's caption
-// and frame against its children, and the text shown by a narrow combo box. Real widgets,
-// rendered under the offscreen platform.
+// and frame against its children, the text shown by a narrow combo box and its height, the
+// designed colours, and a disabled form. Real widgets, rendered under the offscreen platform.
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QAbstractScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -169,6 +173,119 @@ TEST(ComboBoxLooksTest, TypingGoesOnWhereItWasWhenTheListIsRefilled)
     field->setFocus();
     QTest::keyClicks(field, "13");
     EXPECT_EQ(list->Text(), "13");
+    form.Close();
+}
+
+// A disabled form refuses the user's input, but unlike a disabled Qt widget it paints as before:
+// the installer's copy page keeps its texts, pictures and progress bar while it works.
+TEST(DisabledFormTest, RefusesInputButPaintsAsBefore)
+{
+    Window form;
+    form.SetFont({"", -11, 8656149, false});
+    auto* label = new TLabel(&form, &form);
+    label->SetBounds(10, 10, 200, 16);
+    label->Caption = "Installing";
+    auto* bar = new TProgressBar(&form, &form);
+    bar->SetBounds(10, 40, 200, 17);
+    bar->Position = 60;
+    auto* button = new TButton(&form, &form);
+    button->SetBounds(10, 70, 100, 25);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    form.Show();
+    const QImage labelBefore = label->Widget()->grab().toImage();
+    const QImage barBefore = bar->Widget()->grab().toImage();
+
+    form.Enabled = false;
+    EXPECT_FALSE(form.Enabled);
+    EXPECT_TRUE(button->Enabled) << "its controls keep their own state";
+    EXPECT_EQ(label->Widget()->grab().toImage(), labelBefore);
+    EXPECT_EQ(bar->Widget()->grab().toImage(), barBefore);
+    QTest::mouseClick(button->Widget(), Qt::LeftButton);
+    QTest::keyClick(button->Widget(), Qt::Key_Space);
+    EXPECT_EQ(clicks, 0);
+    form.CloseBoxPressed();
+    EXPECT_TRUE(form.Visible) << "nor does its close box close it";
+
+    form.Enabled = true;
+    QTest::mouseClick(button->Widget(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    form.Close();
+}
+
+// A list with an edit field is as high as its font needs, whatever height code gives it, so the
+// overlay list over a 15-pixel grid row still shows "1  K_TC" with its underscore.
+TEST(ComboBoxLooksTest, AListWithATextFieldIsAsHighAsItsFont)
+{
+    Window form;
+    auto* list = new TComboBox(&form, &form);
+    auto* fixed = new TComboBox(&form, &form, TComboBox::Style::DropDownList);
+    for (TComboBox* c : {list, fixed}) c->Items.Add("1  K_TC");
+    form.Show();
+    const QLineEdit* field = static_cast<QComboBox*>(list->Widget())->lineEdit();
+    for (int pixels : {11, 15, 19}) {
+        list->SetFont({"", -pixels, clDefault, false});
+        list->SetBounds(10, 10, 70, 15);
+        list->Height = 15;
+        const int needed = list->Widget()->sizeHint().height();
+        EXPECT_GT(needed, 15) << pixels;
+        EXPECT_EQ(int(list->Height), needed) << pixels;
+        EXPECT_EQ(int(list->Width), 70) << pixels;
+        EXPECT_GE(field->height(), field->fontMetrics().height()) << pixels;
+    }
+    // A larger font after the height was set grows the box with it.
+    list->SetFont({"", -25, clDefault, false});
+    EXPECT_GE(field->height(), field->fontMetrics().height());
+    fixed->SetBounds(10, 40, 70, 30);
+    EXPECT_EQ(int(fixed->Height), 30) << "a list without a text field keeps the height code gives it";
+    form.Close();
+}
+
+// The drop-down of a list as narrow as its box cuts a long item at the right, as the class
+// library's does, instead of taking letters out of its middle.
+TEST(ComboBoxLooksTest, ANarrowDropDownCutsItsItemsAtTheRight)
+{
+    auto itemImage = [](int width) {
+        Window form;
+        auto* list = new TComboBox(&form, &form);
+        list->Items.Add("0  NONEXISTENT");
+        list->SetBounds(10, 10, width, 21);
+        form.Show();
+        auto* box = static_cast<QComboBox*>(list->Widget());
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        const QRect item = view->visualRect(view->model()->index(0, 0));
+        const QImage image = view->viewport()->grab(item).toImage();
+        box->hidePopup();
+        form.Close();
+        return image;
+    };
+    const QImage narrow = itemImage(50), wide = itemImage(300);
+    // The first 40 pixels show the start of the text in both, the same.
+    ASSERT_GE(narrow.width(), 40);
+    EXPECT_EQ(narrow.copy(0, 0, 40, narrow.height()), wide.copy(0, 0, 40, wide.height()));
+}
+
+// The designed colours reach what the user sees: a grid's cells and a memo's text area take the
+// colour the form gives them, not the toolkit's white.
+TEST(DesignedColourTest, GridCellsAndMemoTextAreaTakeTheirColour)
+{
+    Window form;
+    auto* grid = new TStringGrid(&form, &form);
+    grid->SetBounds(10, 10, 200, 100);
+    grid->SetColor(clBtnFace);
+    auto* memo = new TMemo(&form, &form);
+    memo->SetBounds(220, 10, 150, 100);
+    memo->SetColor(cl3DLight);
+    form.Show();
+    auto* table = static_cast<QTableWidget*>(grid->Widget());
+    const QRect cell = table->visualRect(table->model()->index(2, 2));
+    const QImage cells = table->viewport()->grab().toImage();
+    EXPECT_EQ(cells.pixelColor(cell.center()), QColor(0xF0, 0xF0, 0xF0));
+    EXPECT_EQ(cells.pixelColor(cells.width() - 3, cells.height() - 3), QColor(0xF0, 0xF0, 0xF0)) << "below the cells";
+    auto* text = static_cast<QAbstractScrollArea*>(memo->Widget());
+    const QImage area = text->viewport()->grab().toImage();
+    EXPECT_EQ(area.pixelColor(area.width() / 2, area.height() / 2), QColor(0xE3, 0xE3, 0xE3));
     form.Close();
 }
 

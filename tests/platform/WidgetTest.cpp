@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -281,20 +282,72 @@ TEST_F(WidgetTest, ModalFormsRunThroughTheSeamAndCloseByModalResult)
     delete dlg;
 }
 
-TEST_F(WidgetTest, AFormWithoutBorderIconsShowsNoCloseBox)
+// What the window manager is told of a form's border: which boxes its title bar offers and
+// whether the window may change size. A single or dialog border keeps the designed size, so the
+// window can be neither resized nor maximised.
+TEST_F(WidgetTest, BorderStylesAndIconsReachTheWindowManager)
 {
-    Window plain, dialog;
-    dialog.BorderIconsVisible = false;
-    plain.Show();
-    dialog.Show();
-    EXPECT_TRUE(plain.Widget()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-    const Qt::WindowFlags flags = dialog.Widget()->windowFlags();
-    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
-    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
-    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
-    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));   // the caption stays: it reports bad ranges
-    plain.Close();
-    dialog.Close();
+    using B = TFormBorderStyle;
+    const struct {
+        const char* name;
+        B style;
+        TBorderIcons icons;
+        bool close, minimise, maximise, fixed, frame;
+    } cases[] = {
+        {"sizeable", B::bsSizeable, biSystemMenu | biMinimize | biMaximize, true, true, true, false, true},
+        {"single, system menu only", B::bsSingle, biSystemMenu, true, false, false, true, true},
+        {"single, all icons", B::bsSingle, biSystemMenu | biMinimize | biMaximize, true, true, false, true, true},
+        {"dialog", B::bsDialog, biSystemMenu | biMinimize | biMaximize, true, false, false, true, true},
+        {"no icons", B::bsSizeable, 0, false, false, false, false, true},
+        {"no border", B::bsNone, 0, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        Window form;
+        form.BorderStyle = c.style;
+        form.BorderIcons = c.icons;
+        form.SetBounds(10, 10, 300, 200);
+        form.Show();
+        const Qt::WindowFlags flags = form.Widget()->windowFlags();
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), c.close) << c.name;
+        EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), c.minimise) << c.name;
+        EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), c.maximise) << c.name;
+        EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), !c.frame) << c.name;
+        // The caption stays without icons: the scan dialog reports bad ranges in it.
+        if (c.frame) {
+            EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint)) << c.name;
+        }
+        const QWidget* w = form.Widget();
+        EXPECT_EQ(w->minimumSize() == w->maximumSize(), c.fixed) << c.name;
+        EXPECT_EQ(w->size(), QSize(300, 200)) << c.name;
+        // Code still sizes a fixed window; the user cannot.
+        form.ClientHeight = 250;
+        EXPECT_EQ(w->height(), 250) << c.name;
+        if (c.fixed) {
+            EXPECT_EQ(w->maximumSize(), QSize(300, 250)) << c.name;
+        }
+        form.Close();
+    }
+}
+
+// A window designed partly off a smaller screen comes onto it whole, at its own size.
+TEST_F(WidgetTest, AWindowPlacedPartlyOffTheScreenMovesOntoIt)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint designed[] = {{area.right() - 100, area.top() + 20}, {area.left() - 50, area.bottom() - 40}};
+    for (const QPoint& at : designed) {
+        Window form;
+        form.SetBounds(at.x(), at.y(), 400, 300);
+        form.Show();
+        const QRect frame = form.Widget()->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << at.x() << "," << at.y() << " frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " area " << area.width() << "x" << area.height();
+        EXPECT_EQ(form.Widget()->size(), QSize(400, 300));
+        form.Close();
+    }
+    Window inside;
+    inside.SetBounds(area.left() + 30, area.top() + 40, 200, 100);
+    inside.Show();
+    EXPECT_EQ(inside.Widget()->pos(), QPoint(area.left() + 30, area.top() + 40)) << "a window on the screen stays put";
+    inside.Close();
 }
 
 TEST_F(WidgetTest, UpDownKeepsItsPositionInRange)

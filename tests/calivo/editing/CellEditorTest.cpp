@@ -257,12 +257,20 @@ TEST_F(CellEditorTest, EditorsLieOverTheCellOfEveryFamily)
         QApplication::processEvents();
         const QRect cell = PaintedCell(c.Grid, c.Row);
         const QRect editor = ShownEditor()->geometry();
-        // The editor covers the cell and at most the grid lines around it.
-        EXPECT_TRUE(editor.adjusted(-1, -1, 1, 1).contains(cell)) << cell.x() << "," << cell.y();
+        // The editor starts on the cell and covers it across. The edit box is as high as the
+        // row; the list is as high as its font needs, so it may reach below the row, but its text
+        // field holds a whole line of its font ("1  K_TC" keeps its underscore).
         EXPECT_LE(std::abs(editor.left() - cell.left()), 2);
         EXPECT_LE(std::abs(editor.top() - cell.top()), 2);
         EXPECT_LE(std::abs(editor.width() - cell.width()), 3);
-        EXPECT_LE(std::abs(editor.height() - cell.height()), 2);
+        if (c.Opens == Shown::Box) {
+            EXPECT_TRUE(editor.adjusted(-1, -1, 1, 1).contains(cell)) << cell.x() << "," << cell.y();
+            EXPECT_LE(std::abs(editor.height() - cell.height()), 2);
+        } else {
+            EXPECT_GE(editor.bottom(), cell.bottom());
+            const QLineEdit* field = static_cast<QComboBox*>(ShownEditor())->lineEdit();
+            EXPECT_GE(field->height(), field->fontMetrics().height());
+        }
         if (dir) {
             std::filesystem::create_directories(dir);
             Form1->Widget()->grab().save(QString::fromStdString(std::string(dir) + "/" + c.Name + ".png"));

@@ -284,6 +284,32 @@ TEST_F(ProfilerEditorTest, TypedProfileNumbers)
     });
 }
 
+// Keys go where the keyboard is, as a user's typing does: after the first digit the list's change
+// handler writes and reads again, and the second digit must still land in the list, after the first.
+TEST_F(ProfilerEditorTest, TwoDigitSegmentNumberTypedAtTheKeyboard)
+{
+    Connect();
+    InEditor([&](TForm7& f) {
+        Activate(f);
+        TypeOver(f.ComboBox1, "6");   // a profile of 32 segments
+        ASSERT_EQ(f.ComboBox2->Items.Count(), 32);
+        QLineEdit* field = TextField(f.ComboBox2);
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        const size_t before = Sim->LogLines().size();
+        for (char digit : std::string("12")) {
+            QTest::keyClick(static_cast<QWidget*>(nullptr), digit);   // to the widget with the keyboard
+            QTest::qWait(50);
+        }
+        EXPECT_EQ(Writes(Requests(before)), (std::vector<std::string>{"write slave=1 fc=16 start=91 count=1 values=1",
+                                                                      "write slave=1 fc=16 start=91 count=1 values=12"}));
+        EXPECT_EQ(std::string(f.ComboBox2->Text), "12");
+        EXPECT_EQ(int(f.ComboBox2->ItemIndex), 12);
+        EXPECT_TRUE(f.ComboBox2->Focused());
+        EXPECT_EQ(field->cursorPosition(), 2);
+    });
+}
+
 // A click into the list's text field over the segment type changes nothing: the segment Write
 // commits the pending edit and sends what the grid shows.
 TEST_F(ProfilerEditorTest, SegmentWriteAfterAClickIntoTheTypeList)
