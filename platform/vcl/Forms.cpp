@@ -321,7 +321,8 @@ void TForm::ApplyBounds(int left, int top, int width, int height)
 
 void TForm::ApplyWindowFlags()
 {
-    Qt::WindowFlags flags = Qt::Window;
+    // A dialog border is a dialog's window to the window manager, decorated as one.
+    Qt::WindowFlags flags = BorderStyle == TFormBorderStyle::bsDialog ? Qt::Dialog : Qt::Window;
     if (BorderStyle == TFormBorderStyle::bsNone) {
         flags |= Qt::FramelessWindowHint;
     } else {
@@ -339,16 +340,44 @@ void TForm::ApplyWindowFlags()
     if (FixedSize()) widget_->setFixedSize(widget_->size());
 }
 
+namespace {
+QMargins FrameMargins(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry(), client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// The rectangle a top-level window's frame takes on the screen. A window manager reports a
+// frame only after it has framed the window, so a window about to be shown for the first time
+// borrows the frame of a window it has already framed.
+QRect ExpectedFrame(const QWidget* window)
+{
+    QMargins margins = FrameMargins(window);
+    if (margins.isNull() && !window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        for (const QWidget* other : QApplication::topLevelWidgets()) {
+            if (other == window || !other->isVisible() || other->windowFlags().testFlag(Qt::FramelessWindowHint))
+                continue;
+            margins = FrameMargins(other);
+            if (!margins.isNull()) break;
+        }
+        // Until the window is framed, its place is where its frame will be put.
+        return QRect(window->pos(), window->size().grownBy(margins));
+    }
+    return window->frameGeometry();
+}
+} // namespace
+
 void TForm::KeepOnScreen()
 {
     // A designed place (or one centred on another window) can put part of the window, its close
     // box for one, off a smaller screen: the window moves onto the screen's available area and
-    // keeps its size. The frame counts as far as it is known (from an earlier showing).
+    // keeps its size.
     QScreen* screen = QGuiApplication::screenAt(widget_->geometry().center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    const QRect frame = widget_->frameGeometry();
+    const QRect frame = ExpectedFrame(widget_);
     const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
     const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
     if (x != frame.left() || y != frame.top()) widget_->move(x, y);
