@@ -1,5 +1,6 @@
 // Copies a package tree of a few thousand files with the installer's engine and with `cp -r`, and
-// prints both times and their ratio (goal: at most 1.2). Usage: setup-copy-bench [files] [rounds]
+// prints both times and their ratio (goal: at most 1.2), and the time of the whole-package check
+// that walks the tree before anything is written. Usage: setup-copy-bench [files] [rounds]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,13 +85,21 @@ int main(int argc, char** argv)
     InstallerFolder = "D:\\";
     PackageIniPath = "D:\\Tool_Setup.ini";
 
-    double bestEngine = 1e9, bestCp = 1e9, bestCpSync = 1e9;
+    double bestEngine = 1e9, bestCheck = 1e9, bestCp = 1e9, bestCpSync = 1e9;
     Run({"sync"});
     for (int round = 0; round < rounds; ++round) {
         std::string dest = "C:\\Apps" + std::to_string(round) + "\\Tool";
         fs::create_directories(sandbox.ToHost(dest).Path);
         InstallFolder = dest;
         RecordIniPath = dest + "\\Setup.ini";
+        // The install step's check of the whole package, which walks the package's folders; the
+        // engine checks the package again itself, so its time below includes one more walk.
+        auto checkStart = std::chrono::steady_clock::now();
+        if (!CheckPackage(IniAt(PackageIniPath), "").empty()) {
+            std::fprintf(stderr, "the package was refused\n");
+            return 1;
+        }
+        bestCheck = std::min(bestCheck, Seconds(checkStart));
         auto start = std::chrono::steady_clock::now();
         CopyEngine engine(InstallInputs{"Tool", "", "", "", "", 0});
         if (!engine.Run()) {
@@ -105,6 +114,7 @@ int main(int argc, char** argv)
     }
     std::printf("files: %d (best of %d rounds)\n", files, rounds);
     std::printf("installer copy (one sync at the end): %.3f s\n", bestEngine);
+    std::printf("whole-package check (before step 5):  %.3f s\n", bestCheck);
     std::printf("cp -r and sync -f:                    %.3f s\n", bestCpSync);
     std::printf("cp -r without a sync:                 %.3f s\n", bestCp);
     std::printf("ratio to cp -r and sync -f:           %.2f (goal: at most 1.2)\n", bestEngine / bestCpSync);

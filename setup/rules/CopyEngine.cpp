@@ -24,6 +24,15 @@ bool IsHelpFile(const std::string& name)
            name == "Lograin_help.chm";
 }
 
+// Installed files are readable and writable by their owner and never writable by everyone: a
+// file the installer may run later must not be open to change by every user.
+mode_t InstalledMode(mode_t sourceMode)
+{
+    return static_cast<mode_t>(((sourceMode & 07777) | S_IRUSR | S_IWUSR) & ~(S_IWGRP | S_IWOTH | S_ISUID | S_ISGID));
+}
+
+} // namespace
+
 std::vector<fs::directory_entry> SortedEntries(const fs::path& folder, bool& listed)
 {
     std::vector<fs::directory_entry> entries;
@@ -37,14 +46,12 @@ std::vector<fs::directory_entry> SortedEntries(const fs::path& folder, bool& lis
     return entries;
 }
 
-// Installed files are readable and writable by their owner and never writable by everyone: a
-// file the installer may run later must not be open to change by every user.
-mode_t InstalledMode(mode_t sourceMode)
+bool EntryExistsAt(const std::string& windowsPath)
 {
-    return static_cast<mode_t>(((sourceMode & 07777) | S_IRUSR | S_IWUSR) & ~(S_IWGRP | S_IWOTH | S_ISUID | S_ISGID));
+    std::string host = HostPathOf(windowsPath);
+    std::error_code ec;
+    return !host.empty() && fs::exists(fs::symlink_status(host, ec));
 }
-
-} // namespace
 
 std::optional<int> ParseListNumber(const std::string& text)
 {
@@ -173,18 +180,19 @@ bool CopyEngine::Run()
     return true;
 }
 
-CopyEngine::Source CopyEngine::SourceFor(const std::string& name, int sourceCode) const
+CopySource SourceOf(const std::array<std::string, PathTableSlots>& sources, const std::string& installedPath,
+                    const std::string& name, int sourceCode)
 {
-    Source src;
-    const std::string& slot = SourcePathTable[static_cast<size_t>(sourceCode)];
+    CopySource src;
+    const std::string& slot = sources[static_cast<size_t>(sourceCode)];
     if (slot == "Default" || slot.empty()) {
         src.Path = InstallerFolder + name;
     } else if (slot == "Historical" || slot == "RealTime") {
-        if (in_.InstalledPath.empty()) {
+        if (installedPath.empty()) {
             src.Skip = true;
             return src;
         }
-        Fields f = SplitFields(in_.InstalledPath, ';');
+        Fields f = SplitFields(installedPath, ';');
         if (f.F1.empty() || f.F1.back() == '\\') src.Path = f.F1 + f.Rest + "\\" + name;
         else src.Path = f.F1 + "\\" + f.Rest + "\\" + name;
     } else if (IsHelpFile(name) || name == "RUDEZ.pdf") {
@@ -192,18 +200,18 @@ CopyEngine::Source CopyEngine::SourceFor(const std::string& name, int sourceCode
         std::string base = name.substr(0, name.find('.'));
         std::string folder = InstallerFolder + slot + "\\";
         std::string variant = folder + base + "_" + SelectedLanguage + ext;
-        src.Path = IsPlainName(SelectedLanguage) && FileExistsFind(variant) ? variant : folder + base + "_English" + ext;
+        src.Path = IsPlainName(SelectedLanguage) && EntryExistsAt(variant) ? variant : folder + base + "_English" + ext;
     } else {
         src.Path = InstallerFolder + slot + "\\" + name;
     }
     return src;
 }
 
-std::string CopyEngine::TargetFor(const std::string& name, int d) const
+std::string TargetOf(const std::array<std::string, PathTableSlots>& copies, const std::string& name, int destinationCode)
 {
-    if (d == 8) return CopyPathTable[1] + "\\" + name;
-    if (d == 9) return CopyPathTable[1];
-    return CopyPathTable[static_cast<size_t>(d)] + "\\" + name;
+    if (destinationCode == 8) return copies[1] + "\\" + name;
+    if (destinationCode == 9) return copies[1];
+    return copies[static_cast<size_t>(destinationCode)] + "\\" + name;
 }
 
 bool CopyEngine::CopyFileList()
@@ -216,9 +224,9 @@ bool CopyEngine::CopyFileList()
         const std::string& name = f.F1;
         int d = *ParseListNumber(f.F2);
         int s = *ParseListNumber(f.Rest);
-        Source src = SourceFor(name, s);
+        CopySource src = SourceOf(SourcePathTable, in_.InstalledPath, name, s);
         if (src.Skip) continue;
-        std::string target = TargetFor(name, d);
+        std::string target = TargetOf(CopyPathTable, name, d);
         progress_->SetStatus(target);
         if (d != 8 && d != 9) {
             CreateFolder(CopyPathTable[static_cast<size_t>(d)], 3);
@@ -262,12 +270,7 @@ void CopyEngine::RecordFolderEntries(const std::string& folder)
     if (!entries.empty()) RecordIni.WriteStrings("FileCopyList", entries);
 }
 
-bool CopyEngine::FileExistsFind(const std::string& path) const
-{
-    std::string host = HostPathOf(path);
-    std::error_code ec;
-    return !host.empty() && fs::exists(fs::symlink_status(host, ec));
-}
+bool CopyEngine::FileExistsFind(const std::string& path) const { return EntryExistsAt(path); }
 
 int CopyEngine::CountFolderFiles(const std::string& folder) const
 {

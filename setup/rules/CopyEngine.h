@@ -75,12 +75,6 @@ public:
     std::string CurrentEntry;
 
 private:
-    struct Source {
-        bool Skip = false;   // nothing copied, nothing recorded
-        std::string Path;
-    };
-    Source SourceFor(const std::string& name, int sourceCode) const;
-    std::string TargetFor(const std::string& name, int destinationCode) const;
     bool CopyTree(const std::string& sourceHost, const std::string& targetHost, const std::string& targetWin);
     bool CopyEntries(const std::vector<std::filesystem::directory_entry>& entries, const std::string& targetHost,
                      const std::string& targetWin);
@@ -112,6 +106,21 @@ private:
 // A decimal code of a package list ("3"); nothing for any other text.
 std::optional<int> ParseListNumber(const std::string& text);
 
+// Where a [FileCopyList] entry is copied from, and to. `sourceCode` and `destinationCode` are slots
+// of the folder tables; `installedPath` is the installation being replaced ("base;sub").
+struct CopySource {
+    bool Skip = false;   // nothing copied, nothing recorded
+    std::string Path;
+};
+CopySource SourceOf(const std::array<std::string, PathTableSlots>& sources, const std::string& installedPath,
+                    const std::string& name, int sourceCode);
+std::string TargetOf(const std::array<std::string, PathTableSlots>& copies, const std::string& name, int destinationCode);
+
+// Something (a file, a folder or a link, which is not followed) is at the Windows path.
+bool EntryExistsAt(const std::string& windowsPath);
+// The entries of a host folder in name order; `listed` is false when it cannot be read.
+std::vector<std::filesystem::directory_entry> SortedEntries(const std::filesystem::path& folder, bool& listed);
+
 // The folder tables of a package setup INI: [SourcePath] and [CopyPath] resolved slot by slot
 // (slot 0 and slots past the list stay empty; Dest_Path is the current InstallFolder).
 std::array<std::string, PathTableSlots> SourcePathsOf(const TIniFile& packageIni);
@@ -121,6 +130,12 @@ std::string BaseFolderOf(const std::string& keyword);
 // The whole package, with InstallFolder and ProgramFolderName as the installation will use them:
 // every name must be a relative path without "..", every code a slot of the folder tables, every
 // folder in use an absolute path inside the sandbox, and the tables must hold at most 19 entries
-// of at most 99 characters. `installedPath` is the installation being replaced ("base;sub"), the
-// source of "Historical" and "RealTime" entries. Empty when it may be installed, else the reason.
+// of at most 99 characters. The sources of the copy list are looked at on disk as the copy will
+// find them: none may lead out of its drive through a link (out of the package, for the package's
+// own files), and nothing the copy would stop at may be there: a link, a special file or a folder
+// it cannot read anywhere in a folder it copies, or anything but a file in place of a single file
+// whose target is neither there already nor written by an earlier entry (such a target is kept
+// without the source being read).
+// `installedPath` is the installation being replaced ("base;sub"), the source of "Historical" and
+// "RealTime" entries. Empty when it may be installed, else the reason.
 std::string CheckPackage(const TIniFile& packageIni, const std::string& installedPath);

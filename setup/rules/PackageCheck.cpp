@@ -1,9 +1,14 @@
 // The check of a whole package before anything of it is created, recorded or installed.
 #include "setup/rules/CopyEngine.h"
 
+#include <filesystem>
+#include <set>
+
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
 #include "setup/rules/SharedState.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -16,6 +21,84 @@ std::string CheckDestination(int code, const std::array<std::string, PathTableSl
     if (folder.empty()) return "folder code " + std::to_string(code) + " names no [CopyPath] entry";
     std::string error;
     if (!SharedState::IsTrustedFolder(folder, &error)) return "[CopyPath] " + std::to_string(code) + ": " + error;
+    return std::string();
+}
+
+// A Windows path as a key of the targets written so far: Windows names ignore case.
+std::string TargetKey(const std::string& windowsPath)
+{
+    std::string key = SandboxRoot::Normalize(windowsPath);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
+// What the copy of a folder tree would stop at, found before anything is copied: a link (links
+// are never followed, so never installed), a special file, or a subfolder that cannot be read.
+// The files the copy will write are added to `written`.
+std::string CheckTree(const std::vector<fs::directory_entry>& entries, const std::string& source,
+                      const std::string& target, std::set<std::string>& written)
+{
+    for (const fs::directory_entry& e : entries) {
+        std::string name = e.path().filename().string();
+        std::string item = source + "\\" + name;
+        std::error_code ec;
+        fs::file_status st = e.symlink_status(ec);
+        if (fs::is_regular_file(st)) {
+            written.insert(TargetKey(target + "\\" + name));
+        } else if (fs::is_symlink(st)) {
+            return "\"" + item + "\" is a link, and links are not installed";
+        } else if (!fs::is_directory(st)) {
+            return "\"" + item + "\" is neither a file nor a folder";
+        } else {
+            bool listed = false;
+            std::vector<fs::directory_entry> sub = SortedEntries(e.path(), listed);
+            if (!listed) return "the folder \"" + item + "\" cannot be read";
+            if (std::string bad = CheckTree(sub, item, target + "\\" + name, written); !bad.empty()) return bad;
+        }
+    }
+    return std::string();
+}
+
+// The copy list's sources as the copy will find them, entry by entry in its order.
+std::string CheckSources(const TIniFile& packageIni, const std::string& installedPath)
+{
+    auto sources = SourcePathsOf(packageIni);
+    auto copies = CopyPathsOf(packageIni);
+    std::set<std::string> written;   // targets that earlier entries write
+    int n = CountNumberedKeys(packageIni, "FileCopyList");
+    for (int k = 1; k <= n; ++k) {
+        Fields f = SplitFields(packageIni.ReadString("FileCopyList", std::to_string(k), ""), ';');
+        int d = *ParseListNumber(f.F2);
+        CopySource src = SourceOf(sources, installedPath, f.F1, *ParseListNumber(f.Rest));
+        if (src.Skip) continue;
+        std::string where = Where("FileCopyList", k);
+        std::string host = HostPathOf(src.Path);
+        if (host.empty()) {
+            bool ofPackage = src.Path.compare(0, InstallerFolder.size(), InstallerFolder) == 0;
+            return where + "\"" + src.Path + "\" leads out of " + (ofPackage ? "the package" : "the sandbox");
+        }
+        std::string target = TargetOf(copies, f.F1, d);
+        if (d != 8 && d != 9) {
+            // A missing source is left to the copy's own report; an existing target is kept
+            // without the source being opened.
+            std::error_code ec;
+            fs::file_status st = fs::symlink_status(host, ec);
+            bool kept = written.count(TargetKey(target)) > 0 || EntryExistsAt(target);
+            if (fs::exists(st) && !fs::is_regular_file(st) && !kept)
+                return where + "\"" + src.Path + "\" is " +
+                       (fs::is_symlink(st) ? "a link, and links are not installed" : "not a file");
+            written.insert(TargetKey(target));
+            continue;
+        }
+        if (SameTextNoCase(src.Path, target)) continue;
+        // The folder itself is listed as the copy lists it; an empty one is passed over.
+        bool listed = false;
+        std::vector<fs::directory_entry> entries = SortedEntries(host, listed);
+        if (entries.empty()) continue;
+        if (!listed) return where + "the folder \"" + src.Path + "\" cannot be read";
+        if (std::string bad = CheckTree(entries, src.Path, target, written); !bad.empty()) return where + bad;
+    }
     return std::string();
 }
 
@@ -87,5 +170,5 @@ std::string CheckPackage(const TIniFile& packageIni, const std::string& installe
             if (!bad.empty()) return where + bad;
         }
     }
-    return std::string();
+    return CheckSources(packageIni, installedPath);
 }

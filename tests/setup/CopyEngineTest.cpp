@@ -2,6 +2,7 @@
 // packages that try to reach outside the installation.
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -193,10 +194,45 @@ TEST(CopyEngineTest, HostileListsAreRefusedBeforeAnythingIsWritten)
     const std::string base = "[SourcePath]\n1=Files;\n2=..\\..\\outside;\n[CopyPath]\n1=Dest_Path;\n";
     std::string tooMany = "[SourcePath]\n1=Files;\n[CopyPath]\n";
     for (int i = 1; i <= 20; ++i) tooMany += std::to_string(i) + "=Dest_Path;\n";
+    // Links in the package's sources, at any depth: refused when they lead out of the package or
+    // when the copy would meet them (it never follows one).
+    auto link = [](const char* at, const char* to) {
+        return [=](SetupSandbox& b) {
+            fs::create_directories(b.Host(at).parent_path());
+            fs::create_symlink(to, b.Host(at));
+        };
+    };
+    auto linkOut = [](const char* at) {
+        return [=](SetupSandbox& b) {
+            WriteHostFile(b.Outside() / "secret.txt", "secret");
+            fs::create_directories(b.Host(at).parent_path());
+            fs::create_symlink(b.Outside(), b.Host(at));
+        };
+    };
+    const std::string tree = "[SourcePath]\n1=Files;\n2=Tree;\n3=Pack;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Tool.exe;1;1\n";
     struct Case {
         std::string ini;
         const char* reason;
+        std::function<void(SetupSandbox&)> arrange = [](SetupSandbox&) {};
     } cases[] = {
+        {tree + "2=secret.txt;1;1\n", "2: \"D:\\Files\\secret.txt\" leads out of the package",
+         [](SetupSandbox& b) {
+             WriteHostFile(b.Outside() / "secret.txt", "secret");
+             fs::create_symlink(b.Outside() / "secret.txt", b.Host("D:\\Files\\secret.txt"));
+         }},
+        {tree + "2=Samples;8;2\n", "2: \"D:\\Tree\\Samples\\Nested\\Out\" is a link", linkOut("D:\\Tree\\Samples\\Nested\\Out")},
+        {tree + "2=Linked;8;2\n", "2: \"D:\\Tree\\Linked\" leads out of the package", linkOut("D:\\Tree\\Linked")},
+        {tree, "1: \"D:\\Files\\Tool.exe\" leads out of the package",   // a source folder leading out
+         [](SetupSandbox& b) {
+             fs::rename(b.Host("D:\\Files"), b.Outside() / "Files");
+             fs::create_symlink(b.Outside() / "Files", b.Host("D:\\Files"));
+         }},
+        // Links that stay inside the package, where the copy would stop at them.
+        {tree + "2=Extras;9;3\n", "2: \"D:\\Pack\\Extras\\Fonts\\z.ttf\" is a link",
+         link("D:\\Pack\\Extras\\Fonts\\z.ttf", "f.ttf")},
+        {tree + "2=Alias.exe;1;1\n", "2: \"D:\\Files\\Alias.exe\" is a link", link("D:\\Files\\Alias.exe", "Tool.exe")},
+        {tree + "2=Samples;8;2\n", "2: \"D:\\Tree\\Samples\\pipe\" is neither a file nor a folder",
+         [](SetupSandbox& b) { ::mkfifo(b.Host("D:\\Tree\\Samples\\pipe").c_str(), 0600); }},
         {base + "[FileCopyList]\n1=..\\..\\Windows\\evil.dll;1;1\n", "not a relative path"},
         {base + "[FileCopyList]\n1=C:\\Windows\\evil.dll;1;1\n", "not a relative path"},
         {base + "[FileCopyList]\n1=Tool.exe;25;1\n", "destination code"},
@@ -221,6 +257,7 @@ TEST(CopyEngineTest, HostileListsAreRefusedBeforeAnythingIsWritten)
     for (const auto& c : cases) {
         SetupSandbox box;
         PreparePackage(box, c.ini);
+        c.arrange(box);
         std::string before = TreeListing(box.Root());
         InstallInputs in = FixtureInputs();
         in.InstalledPath = "C:\\..\\..;outside";
@@ -236,18 +273,42 @@ TEST(CopyEngineTest, HostileListsAreRefusedBeforeAnythingIsWritten)
     }
 }
 
+// Links in the package that the copy passes through inside the package, or never reads, install
+// as before.
+TEST(CopyEngineTest, LinksInThePackageThatTheCopyNeverMeetsStillInstall)
+{
+    SetupSandbox box;
+    PreparePackage(box, "[SourcePath]\n1=Files;\n2=Tree;\n3=Linked;\n4=Other;\n[CopyPath]\n1=Dest_Path;\n"
+                        "[FileCopyList]\n1=Tool.exe;1;3\n2=Alias.exe;1;1\n3=Tool.exe;1;4\n4=Samples;8;2\n");
+    fs::create_directory_symlink("Files", box.Host("D:\\Linked"));                // a source folder
+    fs::create_symlink("Tool.exe", box.Host("D:\\Files\\Alias.exe"));             // its target is there already
+    box.Write("C:\\Apps\\Tool\\Alias.exe", "installed before");
+    fs::create_directories(box.Host("D:\\Other"));
+    fs::create_symlink("../Files/Tool.exe", box.Host("D:\\Other\\Tool.exe"));     // its target entry 1 writes
+    fs::rename(box.Host("D:\\Tree\\Samples"), box.Host("D:\\Tree\\Real"));
+    fs::create_directory_symlink("Real", box.Host("D:\\Tree\\Samples"));         // a folder copied whole
+    CopyEngine engine(FixtureInputs());
+    ASSERT_TRUE(engine.Run());
+    EXPECT_TRUE(box.Ui.Boxes.empty());
+    EXPECT_EQ(box.Read("C:\\Apps\\Tool\\Tool.exe"), "file Tool.exe");
+    EXPECT_EQ(box.Read("C:\\Apps\\Tool\\Alias.exe"), "installed before");
+    EXPECT_EQ(box.Read("C:\\Apps\\Tool\\Samples\\Nested\\b.txt"), "sample b");
+    EXPECT_EQ(IniAt(RecordIniPath).ReadSection("FileCopyList").size(), 4u);
+}
+
 TEST(CopyEngineTest, LinksNeverLeadTheCopyOutOfTheInstallation)
 {
-    // A link inside the package's tree.
+    // A link inside the package's tree, put there after the package was checked.
     {
         SetupSandbox box;
         PreparePackage(box, "[SourcePath]\n1=Tree;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Samples;8;1\n");
         WriteHostFile(box.Outside() / "secret.txt", "secret");
         fs::create_symlink(box.Outside() / "secret.txt", box.Host("D:\\Tree\\Samples\\z-link.txt"));
         CopyEngine engine(FixtureInputs());
-        EXPECT_FALSE(engine.Run());
+        EXPECT_FALSE(engine.CopyFolderTree("D:\\Tree\\Samples", "C:\\Apps\\Tool\\Samples"));
         EXPECT_FALSE(box.Exists("C:\\Apps\\Tool\\Samples\\z-link.txt"));
         ASSERT_EQ(box.Ui.Boxes.size(), 1u);
+        EXPECT_EQ(box.Ui.Boxes[0].Text, "Copy file ToolPack fail, please reinstall after restart the computer !!");
     }
     // A link in the destination, put there before the installation.
     {

@@ -5,6 +5,7 @@
 // refused and the start without administrator rights.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -184,33 +185,64 @@ TEST_F(SetupProcess, AnUpgradeRegistersTheComponentsItFindsInPlace)
 }
 
 // A refused package is checked before anything is recorded: no product folder, no record, no
-// [ClientPath] entry and no version, so an older package installs afterwards.
+// [ClientPath] entry and no version, so an older package installs afterwards. Refused: entries
+// that climb out of the destination, and links in the package's sources that lead out of it.
 TEST_F(SetupProcess, ARefusedPackageLeavesNothingAndAnOlderOneInstallsAfterwards)
 {
-    fs::create_directories(root_ / "run");
-    LauncherListener launcher(root_ / "run", 1234);
-    ASSERT_TRUE(launcher.Ok());
-    MakePackage(30, "v30", std::string(kToolLists) + "4=..\\..\\Windows\\evil.dll;1;1\n");
-    int code = -1;
-    std::string out = RunUnattended(&code);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(out, "BOX Error|The package cannot be installed: [FileCopyList] 4: \"..\\..\\Windows\\evil.dll\" is not a "
-                   "relative path inside the package\nEXIT 0\n");
-    auto posted = launcher.Receive(2000);
-    ASSERT_TRUE(posted);
-    EXPECT_EQ(posted->WParam, 10u);
-    EXPECT_FALSE(fs::exists(C("Apps/Tool")));
-    EXPECT_EQ(Kv("ClientPath", "Tool"), "");
-    EXPECT_EQ(Kv("Tool", "CheckVersion"), "");
-    EXPECT_EQ(Kv("SetupInfo", "SetupProcessID"), "");
+    const std::string lists = "[SourcePath]\n1=Default;\n2=Files;\n3=Data;\n[CopyPath]\n1=Dest_Path;\n"
+                              "[FileCopyList]\n1=Tool.exe;1;1\n2=UnInstall.exe;1;1\n3=Readme.txt;1;1\n";
+    const fs::path outside = base_ / "outside";
+    struct Case {
+        const char* entry;
+        std::function<void()> arrange;
+        const char* reason;
+    } cases[] = {
+        {"4=..\\..\\Windows\\evil.dll;1;1\n", [] {},
+         "\"..\\..\\Windows\\evil.dll\" is not a relative path inside the package"},
+        {"4=app.exe;1;2\n",
+         [&] {
+             WriteHostFile(outside / "app.exe", "outside");
+             fs::create_directories(package_ / "Files");
+             fs::create_symlink(outside / "app.exe", package_ / "Files" / "app.exe");
+         },
+         "\"D:\\Files\\app.exe\" leads out of the package"},
+        {"4=Docs;8;3\n",
+         [&] {
+             WriteHostFile(outside / "notes.txt", "outside");
+             fs::create_directories(package_ / "Data" / "Docs");
+             WriteHostFile(package_ / "Data" / "Docs" / "Manual.txt", "manual");
+             fs::create_directory_symlink(outside, package_ / "Data" / "Docs" / "Shared");
+         },
+         "\"D:\\Data\\Docs\\Shared\" is a link, and links are not installed"},
+    };
+    for (const Case& c : cases) {
+        for (const fs::path& folder : {root_, package_, outside}) fs::remove_all(folder);
+        fs::create_directories(outside);
+        fs::create_directories(root_ / "run");
+        LauncherListener launcher(root_ / "run", 1234);
+        ASSERT_TRUE(launcher.Ok());
+        MakePackage(30, "v30", lists + c.entry);
+        c.arrange();
+        int code = -1;
+        std::string out = RunUnattended(&code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(out, std::string("BOX Error|The package cannot be installed: [FileCopyList] 4: ") + c.reason + "\nEXIT 0\n");
+        auto posted = launcher.Receive(2000);
+        ASSERT_TRUE(posted) << c.entry;
+        EXPECT_EQ(posted->WParam, 10u);
+        EXPECT_FALSE(fs::exists(C("Apps/Tool"))) << c.entry;
+        EXPECT_EQ(Kv("ClientPath", "Tool"), "") << c.entry;
+        EXPECT_EQ(Kv("Tool", "CheckVersion"), "") << c.entry;
+        EXPECT_EQ(Kv("SetupInfo", "SetupProcessID"), "");
 
-    MakePackage(20, "v20");
-    out = RunUnattended(&code);
-    EXPECT_EQ(out, "PAGE frmCopyForm\nEXIT 0\n");
-    EXPECT_EQ(ReadHostFile(C("Apps/Tool/Tool.exe")), "v20");
-    EXPECT_EQ(Kv("ClientPath", "Tool"), "C:\\Apps;Tool");
-    EXPECT_EQ(Kv("Tool", "CheckVersion"), "20");
-    EXPECT_FALSE(launcher.Receive(100));
+        MakePackage(20, "v20");
+        out = RunUnattended(&code);
+        EXPECT_EQ(out, "PAGE frmCopyForm\nEXIT 0\n") << c.entry;
+        EXPECT_EQ(ReadHostFile(C("Apps/Tool/Tool.exe")), "v20");
+        EXPECT_EQ(Kv("ClientPath", "Tool"), "C:\\Apps;Tool");
+        EXPECT_EQ(Kv("Tool", "CheckVersion"), "20");
+        EXPECT_FALSE(launcher.Receive(100));
+    }
 }
 
 TEST_F(SetupProcess, NewerVersionRefusedAndTheLauncherTold)
