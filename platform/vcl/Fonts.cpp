@@ -36,7 +36,10 @@ const Face kFaces[] = {
     {"Arial", {"Arial", "Liberation Sans", "Arimo"}, 35.86, 37.41},
 };
 
-const char* const kFaceFiles[] = {"ms_sans_serif.ttf", "tahoma.ttf", "tahomabd.ttf"};
+// Not tahomabd.ttf: its outlines have the bold advances but regular strokes, so that bold texts
+// would look regular. Qt thickens Tahoma's strokes itself, and MakeFont spaces them out to the bold
+// width.
+const char* const kFaceFiles[] = {"ms_sans_serif.ttf", "tahoma.ttf"};
 
 // The character height of the class library's default face, and of MS Sans Serif's bitmap.
 constexpr int kDefaultHeight = 11;
@@ -88,8 +91,11 @@ QFont MakeFont(const std::string& name, int height, bool bold)
     QFont font;
     font.setPixelSize(std::max(height, 1));
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    // Set whether or not it is narrowed, so that a control never takes the narrowing of the form's face.
+    // Set whether or not they are changed, so that a control never takes the form face's narrowing
+    // or spacing.
     font.setStretch(QFont::Unstretched);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    font.setWordSpacing(0);
     const Face* face = FaceFor(name, height, bold);
     if (!face) {
         font.setFamilies({QString::fromStdString(name)});
@@ -105,6 +111,17 @@ QFont MakeFont(const std::string& name, int height, bool bold)
         stretch = std::max(QFont::UltraCondensed + 0, std::min(stretch - 1, static_cast<int>(100 * designed / drawn)));
         font.setStretch(stretch);
         drawn = QFontMetricsF(font).horizontalAdvance(kSample);
+    }
+    // A bold drawn by thickening a regular face keeps the regular advances: space the letters out
+    // to the designed bold width, which the texts were laid out for.
+    if (bold && drawn < designed * 0.99) {
+        double spacing = (designed - drawn) / kSample.size();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        while (QFontMetricsF(font).horizontalAdvance(kSample) > designed && spacing > 0.1) {
+            spacing -= 0.1;
+            font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        }
+        font.setWordSpacing(-spacing);   // a bold space is no wider than the regular one
     }
     return font;
 }
