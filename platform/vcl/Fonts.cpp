@@ -78,6 +78,16 @@ const Face* FaceFor(const std::string& name, int height, bool bold)
     return nullptr;
 }
 
+// MS Sans Serif is a bitmap face in sizes of character height 11, 13, 16, 19, 23 and 29 (8 to 24
+// points); Windows draws a height in between in the next smaller one. So does its stand-in here.
+int BitmapSansHeight(int height)
+{
+    int drawn = height;
+    for (int size : {11, 13, 16, 19, 23, 29})
+        if (size <= height) drawn = size;
+    return drawn;
+}
+
 // The character height in pixels of a class-library height.
 int CharacterHeight(int height)
 {
@@ -173,7 +183,8 @@ void UseDesignedFaceFolder(const std::string& folder)
 QFont DesignedFont(const std::string& name, int height, bool bold)
 {
     LoadDesignedFaces();
-    const int pixels = CharacterHeight(height == 0 ? -kDefaultHeight : height);
+    int pixels = CharacterHeight(height == 0 ? -kDefaultHeight : height);
+    if (SameName(name, "MS Sans Serif")) pixels = BitmapSansHeight(pixels);
     FaceStore& store = Store();
     const auto key = std::make_tuple(QString::fromStdString(name).toLower().toStdString(), pixels, bold);
     auto found = store.fonts.find(key);

@@ -79,9 +79,11 @@ TEST(DesignedFaceTest, ControlsDrawInTheFaceTheirFormOrTheyNameAtTheDesignedHeig
         {"Tahoma", {"MS Sans Serif", -11, clDefault, false}, "MS Sans Serif", 13},
         {"MS Sans Serif", {"Tahoma", -11, clDefault, true}, "Tahoma", 11},
         {"Tahoma", {"", -11, 8656149, true}, "Tahoma", 11},
-        // MS Sans Serif has no larger bitmap that Qt reaches: larger texts draw in Tahoma.
-        {"MS Sans Serif", {"", -15, clDefault, false}, "Tahoma", 15},
+        // MS Sans Serif has no larger bitmap that Qt reaches: larger texts draw in Tahoma, at the
+        // height of the bitmap Windows would draw (the next smaller size for one in between).
+        {"MS Sans Serif", {"", -15, clDefault, false}, "Tahoma", 13},
         {"", {"", -16, clDefault, true}, "Tahoma", 16},
+        {"", {"", -19, clBlue, false}, "Tahoma", 19},
         {"Tahoma", {"", -15, clDefault, false}, "Tahoma", 15},
     };
     const QString text = "PROG71 COMM Global Data";
