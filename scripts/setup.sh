@@ -6,8 +6,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:?build folder}"
 shift
 
+# fonts-wine and fonts-liberation: faces with the metrics of those the windows were designed in
+# (MS Sans Serif, Tahoma, Arial), so that their texts fit.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libmodbus-dev
-          libgtest-dev libgmock-dev socat mbpoll)
+          libgtest-dev libgmock-dev socat mbpoll fonts-wine fonts-liberation)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/vcl/Fonts.h"
 #include "platform/vcl/Forms.h"
 
 void DispatchEvent(const std::function<void()>& handler)
@@ -128,12 +129,7 @@ void TControl::BringToFront()
 void TControl::SetFont(const TFontSpec& spec)
 {
     if (!widget_) return;
-    QFont f = widget_->font();
-    if (!spec.Name.empty()) f.setFamily(QString::fromStdString(spec.Name));
-    if (spec.Height < 0) f.setPixelSize(-spec.Height);
-    else if (spec.Height > 0) f.setPixelSize(spec.Height);
-    f.setBold(spec.Bold);
-    widget_->setFont(f);
+    ApplyDesignedFont(widget_, spec);
     if (spec.Color != clDefault) {
         QPalette p = widget_->palette();
         p.setColor(QPalette::WindowText, ToQColor(spec.Color));

@@ -17,6 +17,7 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FolderDialog.h"
+#include "platform/vcl/Fonts.h"
 #include "platform/vcl/Menus.h"
 
 TApplication* Application = nullptr;
@@ -267,6 +268,7 @@ TForm::TForm(TComponent* owner)
     client_ = new QWidget(widget_);
     layout->addWidget(client_, 1);
     widget_->hide();
+    SetFont({"MS Sans Serif", -11});   // the class library's default, until the form names its own
 }
 
 TForm::~TForm()

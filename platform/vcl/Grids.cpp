@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QTableWidget>
 
 // Every change of the current cell passes here, whether it comes from a click or the keyboard,
@@ -50,6 +53,27 @@ public:
     void keyboardSearch(const QString&) override {}
 };
 
+// The class library's grid draws a cell's text 2 pixels in from the cell's left edge, and the
+// columns were sized for that; Qt's item views keep a focus frame's margin and a pixel more (3).
+class GridStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin) return 1;   // the text's margin is one more
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle* SharedGridStyle()
+{
+    static QPointer<GridStyle> style;
+    if (!style) {
+        style = new GridStyle();
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
 QTableWidget* MakeTable()
 {
     auto* t = new GridTable();
@@ -68,13 +92,11 @@ QTableWidget* MakeTable()
     t->setWordWrap(false);
     // Texts are cut at the cell's edge as in the class library's grid, never shortened with "...".
     t->setTextElideMode(Qt::ElideNone);
+    t->setStyle(SharedGridStyle());
     // The columns are sized to the grid's width; a pixel or two of the last one may be cut
     // rather than showing a scroll bar for it.
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setAutoScroll(false);
-    QFont f = t->font();
-    f.setPixelSize(11);
-    t->setFont(f);
     return t;
 }
 } // namespace

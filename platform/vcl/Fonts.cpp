@@ -1,0 +1,204 @@
+#include "platform/vcl/Fonts.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include "platform/vcl/Controls.h"
+
+namespace {
+
+// A face's width is judged by the sample's advance: the letters and digits the windows show.
+const QString kSample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+
+struct Face {
+    const char* designed;
+    QStringList families;   // the metric-compatible faces, the first one present drawn
+    // The sample's advance per pixel of character height in the designed face, regular and bold:
+    // what a face drawn in its place may take at most.
+    double regularWidth;
+    double boldWidth;
+};
+
+// Widths measured on the metric-compatible faces (Liberation Sans for Arial). MS Sans Serif's only
+// entry is its 8-point bitmap (character height 11); see FaceFor.
+const Face kFaces[] = {
+    {"MS Sans Serif", {"MS Sans Serif", "Tahoma"}, 34.82, 34.82},
+    {"Tahoma", {"Tahoma"}, 33.91, 39.14},
+    {"Arial", {"Arial", "Liberation Sans", "Arimo"}, 35.86, 37.41},
+};
+
+// Not tahomabd.ttf: its outlines have the bold advances but regular strokes, so that bold texts
+// would look regular. Qt thickens Tahoma's strokes itself, and MakeFont spaces them out to the bold
+// width.
+const char* const kFaceFiles[] = {"ms_sans_serif.ttf", "tahoma.ttf"};
+
+// The character height of the class library's default face, and of MS Sans Serif's bitmap.
+constexpr int kDefaultHeight = 11;
+const char* const kDefaultFace = "MS Sans Serif";
+
+// The designed face a control's font follows, kept on its widget for the controls inside it.
+const char* const kFaceProperty = "calivoDesignedFace";
+const char* const kHeightProperty = "calivoDesignedHeight";
+
+struct FaceStore {
+    std::string folder = DesignedFaceFolder;
+    bool loaded = false;
+    std::vector<int> ids;
+    std::map<std::tuple<std::string, int, bool>, QFont> fonts;
+};
+
+FaceStore& Store()
+{
+    static FaceStore store;
+    return store;
+}
+
+bool SameName(const std::string& a, const char* b)
+{
+    return QString::fromStdString(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+const Face* FaceFor(const std::string& name, int height, bool bold)
+{
+    // The metric-compatible MS Sans Serif holds bitmaps only, and Qt reaches just the first of them
+    // (the 8-point one). Other heights, and bold, draw in Tahoma: the scalable face that Windows
+    // itself puts in MS Sans Serif's place, a little narrower.
+    if (SameName(name, "MS Sans Serif") && (height != kDefaultHeight || bold)) return &kFaces[1];
+    for (const Face& f : kFaces)
+        if (SameName(name, f.designed)) return &f;
+    return nullptr;
+}
+
+// MS Sans Serif is a bitmap face in sizes of character height 11, 13, 16, 19, 23 and 29 (8 to 24
+// points); Windows draws a height in between in the next smaller one. So does its stand-in here.
+int BitmapSansHeight(int height)
+{
+    int drawn = height;
+    for (int size : {11, 13, 16, 19, 23, 29})
+        if (size <= height) drawn = size;
+    return drawn;
+}
+
+// The character height in pixels of a class-library height.
+int CharacterHeight(int height)
+{
+    if (height < 0) return -height;
+    // A cell height holds the internal leading too: 13 for the 8-point faces' 11.
+    return (height * kDefaultHeight + 6) / 13;
+}
+
+QFont MakeFont(const std::string& name, int height, bool bold)
+{
+    QFont font;
+    font.setPixelSize(std::max(height, 1));
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    // Set whether or not they are changed, so that a control never takes the form face's narrowing
+    // or spacing.
+    font.setStretch(QFont::Unstretched);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    font.setWordSpacing(0);
+    const Face* face = FaceFor(name, height, bold);
+    if (!face) {
+        font.setFamilies({QString::fromStdString(name)});
+        return font;
+    }
+    font.setFamilies(face->families);
+    // None of the faces present (the machine's own face stands in), or one wider than designed:
+    // narrow it until the designed texts fit again.
+    const double designed = (bold ? face->boldWidth : face->regularWidth) * height;
+    double drawn = QFontMetricsF(font).horizontalAdvance(kSample);
+    int stretch = QFont::Unstretched;
+    while (drawn > designed * 1.01 && stretch > QFont::UltraCondensed) {
+        stretch = std::max(QFont::UltraCondensed + 0, std::min(stretch - 1, static_cast<int>(100 * designed / drawn)));
+        font.setStretch(stretch);
+        drawn = QFontMetricsF(font).horizontalAdvance(kSample);
+    }
+    // A bold drawn by thickening a regular face keeps the regular advances: space the letters out
+    // to the designed bold width, which the texts were laid out for.
+    if (bold && drawn < designed * 0.99) {
+        double spacing = (designed - drawn) / kSample.size();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        while (QFontMetricsF(font).horizontalAdvance(kSample) > designed && spacing > 0.1) {
+            spacing -= 0.1;
+            font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        }
+        font.setWordSpacing(-spacing);   // a bold space is no wider than the regular one
+    }
+    return font;
+}
+
+// The designed face and height a control sits in: the nearest widget, from its own up, that was
+// given one.
+void InheritedFace(const QWidget* widget, std::string& name, int& height)
+{
+    if (!name.empty() && height != 0) return;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant face = w->property(kFaceProperty);
+        if (face.isValid()) {
+            if (name.empty()) name = face.toString().toStdString();
+            if (height == 0) height = w->property(kHeightProperty).toInt();
+            return;
+        }
+    }
+    if (name.empty()) name = kDefaultFace;
+    if (height == 0) height = kDefaultHeight;
+}
+
+} // namespace
+
+void LoadDesignedFaces()
+{
+    FaceStore& store = Store();
+    // Fonts can be added only once an application exists; until then, there is nothing to draw.
+    if (store.loaded || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    store.loaded = true;
+    const QDir folder(QString::fromStdString(store.folder));
+    for (const char* file : kFaceFiles) {
+        const QString path = folder.filePath(QLatin1String(file));
+        if (!QFile::exists(path)) continue;
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id >= 0) store.ids.push_back(id);
+    }
+}
+
+void UseDesignedFaceFolder(const std::string& folder)
+{
+    FaceStore& store = Store();
+    for (int id : store.ids) QFontDatabase::removeApplicationFont(id);
+    store.ids.clear();
+    store.fonts.clear();
+    store.loaded = false;
+    store.folder = folder;
+}
+
+QFont DesignedFont(const std::string& name, int height, bool bold)
+{
+    LoadDesignedFaces();
+    int pixels = CharacterHeight(height == 0 ? -kDefaultHeight : height);
+    if (SameName(name, "MS Sans Serif")) pixels = BitmapSansHeight(pixels);
+    FaceStore& store = Store();
+    const auto key = std::make_tuple(QString::fromStdString(name).toLower().toStdString(), pixels, bold);
+    auto found = store.fonts.find(key);
+    if (found == store.fonts.end()) found = store.fonts.emplace(key, MakeFont(name, pixels, bold)).first;
+    return found->second;
+}
+
+void ApplyDesignedFont(QWidget* widget, const TFontSpec& spec)
+{
+    if (!widget) return;
+    std::string name = spec.Name;
+    int height = spec.Height == 0 ? 0 : CharacterHeight(spec.Height);
+    InheritedFace(widget, name, height);
+    widget->setProperty(kFaceProperty, QString::fromStdString(name));
+    widget->setProperty(kHeightProperty, height);
+    widget->setFont(DesignedFont(name, -height, spec.Bold));
+}
