@@ -106,6 +106,11 @@ QFont MakeFont(const std::string& name, int height, bool bold)
     font.setStretch(QFont::Unstretched);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     font.setWordSpacing(0);
+    // Letter by letter, as the class library draws: no ligatures, no kerning. The faces carry
+    // ligatures that would change the texts themselves ("TM" of the mnemonic DTMR as a trademark
+    // sign, "..." as one ellipsis, "fi" as one glyph) and move their letters off the designed widths.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setKerning(false);
     const Face* face = FaceFor(name, height, bold);
     if (!face) {
         font.setFamilies({QString::fromStdString(name)});

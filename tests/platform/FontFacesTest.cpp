@@ -2,6 +2,8 @@
 // the same metrics, so that the designed texts fit their controls; without those faces the
 // machine's own face stands in, narrowed until the texts still fit. Real widgets, rendered under
 // the offscreen platform, with the faces of fonts-wine (scripts/setup.sh installs it).
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRawFont>
+#include <QTextLayout>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -109,6 +112,23 @@ TEST(DesignedFaceTest, ControlsDrawInTheFaceTheirFormOrTheyNameAtTheDesignedHeig
             QFont regular = font;
             regular.setBold(false);
             EXPECT_GT(InkPixels(font, text), InkPixels(regular, text) * 5 / 4) << what;
+        }
+    }
+}
+
+// Texts are drawn letter by letter, as the class library draws them: the faces' ligatures would
+// show the mnemonic DTMR with a trademark sign, "..." as one ellipsis and "fi" as one glyph.
+TEST(DesignedFaceTest, TextsAreDrawnLetterByLetter)
+{
+    for (const char* face : {"MS Sans Serif", "Tahoma", "Arial"}) {
+        for (const char* text : {"DTMR", "Reading Data now......", "Configuration file"}) {
+            QTextLayout layout(QString::fromLatin1(text), DesignedFont(face, -11, false));
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            qsizetype glyphs = 0;
+            for (const QGlyphRun& run : layout.glyphRuns()) glyphs += run.glyphIndexes().size();
+            EXPECT_EQ(glyphs, qsizetype(std::strlen(text))) << face << " \"" << text << "\"";
         }
     }
 }
