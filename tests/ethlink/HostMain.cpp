@@ -121,6 +121,8 @@ int Panel(const Exports& e, int argc, char** argv)
     if (!panel)
         return 1;
     e.SetTCPConfigure(0, 0, config.c_str());
+    // The panel keeps its designed size in the host's window, as a window handed to another keeps its size.
+    panel->setMinimumSize(panel->size());
     layout->addWidget(panel);
     panel->show();
     window.show();
