@@ -18,8 +18,8 @@
 
 #include <modbus/modbus.h>
 
-#include "tests/ethlink/EthlinkLibrary.h"
-#include "tests/support/SimProcess.h"
+#include "harness/EthlinkLibrary.h"
+#include "harness/SimProcess.h"
 
 namespace {
 

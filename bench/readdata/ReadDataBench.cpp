@@ -16,10 +16,10 @@
 #include "calivo/Forms.h"
 #include "calivo/Startup.h"
 #include "calivo/Unit1.h"
+#include "harness/PtyLink.h"
+#include "harness/ScriptedDialogs.h"
+#include "harness/SimProcess.h"
 #include "platform/win/WinApi.h"
-#include "tests/support/PtyLink.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "tests/support/SimProcess.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "calivo/link/LinkState.h"
 #include "platform/win/WinApi.h"
 #include "calivo/services/RegisterLink.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/SimProcess.h"
+#include "harness/ChildProcess.h"
+#include "harness/SimProcess.h"
 
 namespace bench {
 
 BenchProgram::BenchProgram(const std::string& device)
-    : folder_(testsupport::MakeTempFolder("calivo-bench-"))
+    : folder_(harness::MakeTempFolder("calivo-bench-"))
 {
     for (std::string_view model : DefaultFileModels())
         std::filesystem::copy_file(std::filesystem::path(CALIVO_BIN_DIR) / DefaultParameterFileName(model),

@@ -31,10 +31,10 @@
 
 #include "commserver/CommServerR.h"
 #include "commserver/ServerSettings.h"
+#include "harness/ChildProcess.h"
+#include "harness/PtyLink.h"
+#include "harness/SimProcess.h"
 #include "platform/win/WinApi.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/PtyLink.h"
-#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
 
     PtyLink link;
-    const std::string folder = testsupport::MakeTempFolder("calivo-bench-");
+    const std::string folder = harness::MakeTempFolder("calivo-bench-");
     SetApplicationFolder(folder);
     WriteDeviceSetting(link.EndA());
     // A failed read ends the bench through an exception, so the simulator, the link and the

@@ -11,11 +11,11 @@
 
 #include "commserver/CommServerR.h"
 #include "commserver/ServerSettings.h"
+#include "harness/ChildProcess.h"
+#include "harness/PtyLink.h"
+#include "harness/SimProcess.h"
 #include "platform/win/WinApi.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/LinkFolderTest.h"
-#include "tests/support/PtyLink.h"
-#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -173,8 +173,8 @@ TEST_F(CommServerLinkTest, LateAnswerIsNotTakenForTheNextRequest)
     const int fd = ::open(link_.EndA().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     int pending = 0;
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return ::ioctl(fd, FIONREAD, &pending) == 0 && pending == 7; },
-                                       std::chrono::milliseconds(3000)));
+    EXPECT_TRUE(harness::WaitUntil([&] { return ::ioctl(fd, FIONREAD, &pending) == 0 && pending == 7; },
+                                   std::chrono::milliseconds(3000)));
     ::close(fd);
 
     // Same slave, function and count: the stale answer would pass for this one's.

@@ -8,9 +8,9 @@
 #include "commserver/CommServerR.h"
 #include "commserver/ServerSettings.h"
 #include "commserver/SettingsPanel.h"
+#include "harness/ChildProcess.h"
 #include "platform/vcl/Vcl.h"
 #include "platform/win/WinApi.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/FullDisk.h"
 
 namespace {
@@ -29,7 +29,7 @@ class ServerSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = testsupport::MakeTempFolder("calivo-settings-");
+        folder_ = harness::MakeTempFolder("calivo-settings-");
         SetApplicationFolder(folder_);
     }
     void TearDown() override

@@ -8,11 +8,11 @@
 #include "commserver/CommServerR.h"
 #include "commserver/ServerSettings.h"
 #include "commserver/SettingsPanel.h"
+#include "harness/ChildProcess.h"
+#include "harness/PtyLink.h"
+#include "harness/SimProcess.h"
 #include "platform/vcl/Vcl.h"
 #include "platform/win/WinApi.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/PtyLink.h"
-#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ class SettingsPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = testsupport::MakeTempFolder("calivo-panel-");
+        folder_ = harness::MakeTempFolder("calivo-panel-");
         SetApplicationFolder(folder_);
         // Two serial devices on this "machine": ttyS1 leads nowhere, ttyUSB0 is the link.
         dev_ = folder_ + "/dev";

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "calivo/Startup.h"
+#include "harness/ChildProcess.h"
 #include "platform/win/SingleInstance.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSession.h"
 
 namespace {
@@ -36,14 +36,14 @@ protected:
     SingleInstanceProcessTest() : PrivateSessionTest("calivo-starts-", ":7") {}
     void TearDown() override
     {
-        if (first_ > 0) testsupport::Terminate(first_);
+        if (first_ > 0) harness::Terminate(first_);
         PrivateSessionTest::TearDown();
     }
     // Starts the program with its standard error in a file of the test folder.
     void StartFirst()
     {
         const int err = ::open(ErrorLog().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        first_ = testsupport::Spawn({Program()}, -1, err);
+        first_ = harness::Spawn({Program()}, -1, err);
         ::close(err);
     }
     static std::string Program() { return std::string(CALIVO_BIN_DIR) + "/calivo"; }
@@ -64,11 +64,11 @@ TEST_F(SingleInstanceProcessTest, ASecondStartRaisesTheFirstWhateverSquatsTheOld
     const std::string socket = SingleInstance(ApplicationTitle).ServerName();
     ASSERT_EQ(socket.rfind(runtime_ + "/", 0), 0u) << socket;
     StartFirst();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return IsSocket(socket); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(harness::WaitUntil([&] { return IsSocket(socket); }, std::chrono::seconds(20)))
         << Contents(ErrorLog());
 
     int exitCode = -2;
-    testsupport::RunAndCapture({Program()}, &exitCode, std::chrono::seconds(20));
+    harness::RunAndCapture({Program()}, &exitCode, std::chrono::seconds(20));
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(::kill(first_, 0), 0);   // the first one still runs
     EXPECT_FALSE(squatter.Contacted());   // and nobody asked the squatter
@@ -79,7 +79,7 @@ TEST_F(SingleInstanceProcessTest, WithoutAPrivateFolderForTheLockTheProgramSaysS
     env_.Set("XDG_RUNTIME_DIR", nullptr);
     std::ofstream(temp_ + "/calivo-runtime-" + std::to_string(::geteuid())) << "squatted";
     StartFirst();
-    EXPECT_TRUE(testsupport::WaitUntil([&] {
+    EXPECT_TRUE(harness::WaitUntil([&] {
         return Contents(ErrorLog()).find("could not make sure that only one copy of it runs") != std::string::npos;
     }, std::chrono::seconds(20))) << Contents(ErrorLog());
     EXPECT_EQ(::kill(first_, 0), 0);

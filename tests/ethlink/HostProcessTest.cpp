@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
 
-#include "tests/ethlink/EthlinkLibrary.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/SimProcess.h"
+#include "harness/ChildProcess.h"
+#include "harness/EthlinkLibrary.h"
+#include "harness/SimProcess.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::string Host(const std::vector<std::string>& args, int* exitCode)
 {
     std::vector<std::string> argv{std::string(CALIVO_BIN_DIR) + "/ethlink-host", EthlinkLibrary::DefaultPath()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return testsupport::RunAndCapture(argv, exitCode);
+    return harness::RunAndCapture(argv, exitCode);
 }
 
 std::string LibmodbusHex(int port, int start, int count)

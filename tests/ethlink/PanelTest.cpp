@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ethlink/EthlinkLibrary.h"
+#include "harness/EthlinkLibrary.h"
 
 namespace {
 

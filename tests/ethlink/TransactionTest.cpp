@@ -11,10 +11,10 @@
 #include <modbus/modbus.h>
 
 #include "ethlink/Framing.h"
-#include "tests/ethlink/EthlinkLibrary.h"
+#include "harness/EthlinkLibrary.h"
+#include "harness/SimProcess.h"
 #include "tests/ethlink/ModbusRequests.h"
 #include "tests/ethlink/ModbusTestServer.h"
-#include "tests/support/SimProcess.h"
 
 using namespace ethlink_test;
 using Reply = ModbusTestServer::Reply;

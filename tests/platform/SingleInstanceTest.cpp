@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "harness/ChildProcess.h"
 #include "platform/win/SingleInstance.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSession.h"
 
 namespace {
@@ -106,7 +106,7 @@ TEST_F(SingleInstanceTest, ASecondStartInTheSessionRaisesTheFirstAndSquattersAre
     SingleInstance second(kTitle);
     EXPECT_EQ(second.ServerName(), first.ServerName());
     EXPECT_TRUE(second.RaiseRunningInstance());
-    EXPECT_TRUE(testsupport::WaitUntil([&] {
+    EXPECT_TRUE(harness::WaitUntil([&] {
         QCoreApplication::processEvents();
         return raised == 1;
     }, std::chrono::seconds(5)));

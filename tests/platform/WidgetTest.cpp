@@ -13,11 +13,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "harness/ScriptedDialogs.h"
 #include "platform/com/Variant.h"
 #include "platform/vcl/Vcl.h"
-#include "tests/support/ScriptedDialogs.h"
 
 namespace {
 
@@ -280,6 +281,18 @@ TEST_F(WidgetTest, ModalFormsRunThroughTheSeamAndCloseByModalResult)
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(dlg->Visible);
     delete dlg;
+}
+
+// A script that leaves its form open is a fault of the test itself: the seam reports it and the
+// tests' entry makes that a failure of the running test; the form is cancelled.
+TEST_F(WidgetTest, AScriptThatLeavesItsFormOpenFailsTheTest)
+{
+    Window dlg;
+    dlg.Name = "Dialog";
+    dialogs.OnModal("Dialog", [](TForm&) {});
+    TModalResult result = mrNone;
+    EXPECT_NONFATAL_FAILURE(result = dlg.ShowModal(), "form Dialog is still open after its script");
+    EXPECT_EQ(result, mrCancel);
 }
 
 // What the window manager is told of a form's border: which boxes its title bar offers and

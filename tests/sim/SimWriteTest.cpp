@@ -8,14 +8,14 @@
 #include "calivo/common/WritePlans.h"
 #include "commserver/CommServerR.h"
 #include "commserver/ServerSettings.h"
+#include "harness/ChildProcess.h"
+#include "harness/SimProcess.h"
 #include "platform/win/WinApi.h"
 #include "sim/RtuFrame.h"
 #include "sim/SimServer.h"
 #include "sim/WriteChecks.h"
 #include "tests/sim/RequestFrames.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/LinkFolderTest.h"
-#include "tests/support/SimProcess.h"
 
 namespace {
 

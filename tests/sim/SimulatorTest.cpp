@@ -11,15 +11,15 @@
 
 #include "commserver/CommServerR.h"
 #include "commserver/ServerSettings.h"
+#include "harness/ChildProcess.h"
+#include "harness/PtyLink.h"
+#include "harness/SimProcess.h"
 #include "platform/win/WinApi.h"
 #include "sim/RegisterMaps.h"
 #include "sim/RtuFrame.h"
 #include "sim/SimServer.h"
 #include "tests/sim/RequestFrames.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/LinkFolderTest.h"
-#include "tests/support/PtyLink.h"
-#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST_F(SimOnLink, ARequestBeforeTheSilenceAfterAnAnswerIsNoted)
     const int fd = ::open(link_.EndA().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     auto linesAfter = [&](size_t n) {
-        return testsupport::WaitUntil([&] { return sim.LogLines().size() >= n; }, std::chrono::milliseconds(5000));
+        return harness::WaitUntil([&] { return sim.LogLines().size() >= n; }, std::chrono::milliseconds(5000));
     };
 
     // Two requests in one go: the second was on the line before the first one's answer went out.
@@ -210,14 +210,14 @@ TEST_F(SimOnLink, AnIndependentMasterReadsTheModelCodes)
     SimProcess sim(link_.EndB(), {"--slave", "5=3705", "--slave", "7=1150"});
     // mbpoll numbers registers from 1: reference 141 is register 140.
     int code = -1;
-    std::string out = testsupport::RunAndCapture(
+    std::string out = harness::RunAndCapture(
         {"mbpoll", "-m", "rtu", "-a", "5", "-b", "9600", "-P", "none", "-t", "4", "-r", "141", "-c", "1",
          "-1", link_.EndA()},
         &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("[141]: \t3705"), std::string::npos) << out;
 
-    out = testsupport::RunAndCapture(
+    out = harness::RunAndCapture(
         {"mbpoll", "-m", "rtu", "-a", "7", "-b", "9600", "-P", "none", "-t", "4", "-0", "-r", "71", "-c", "1",
          "-1", link_.EndA()},
         &code);
@@ -233,7 +233,7 @@ TEST(SimOnTcp, ServesModbusTcpByUnitId)
         std::vector<std::string> argv = {"mbpoll", "-m", "tcp", "-p", std::to_string(port), "-t", "4", "-1", "-o", "0.5"};
         argv.insert(argv.end(), args.begin(), args.end());
         int code = -1;
-        std::string out = testsupport::RunAndCapture(argv, &code);
+        std::string out = harness::RunAndCapture(argv, &code);
         return std::make_pair(code, out);
     };
     auto [code, out] = mbpoll({"-a", "5", "-r", "141", "127.0.0.1"});
@@ -252,12 +252,12 @@ TEST(SimOnTcp, ServesModbusTcpByUnitId)
 TEST(SimProcessStart, BadOptionsAndMissingDevicesStopTheSimulator)
 {
     int code = 0;
-    testsupport::RunAndCapture({SimProcess::Executable(), "--device", "/tmp/x", "--slave", "300=1"}, &code);
+    harness::RunAndCapture({SimProcess::Executable(), "--device", "/tmp/x", "--slave", "300=1"}, &code);
     EXPECT_EQ(code, 2);
-    testsupport::RunAndCapture({SimProcess::Executable(), "--device", "/tmp/x"}, &code);
+    harness::RunAndCapture({SimProcess::Executable(), "--device", "/tmp/x"}, &code);
     EXPECT_EQ(code, 2);
     for (const char* dribble : {"450", "5:0", "5:60001", "5:x"}) {
-        testsupport::RunAndCapture({SimProcess::Executable(), "--device", "/tmp/x", "--slave", "5=3705", "--dribble", dribble}, &code);
+        harness::RunAndCapture({SimProcess::Executable(), "--device", "/tmp/x", "--slave", "5=3705", "--dribble", dribble}, &code);
         EXPECT_EQ(code, 2) << dribble;
     }
     try {

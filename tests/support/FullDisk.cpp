@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/support/ChildProcess.h"
+#include "harness/ChildProcess.h"
 
-FullDisk::FullDisk() : folder_(testsupport::MakeTempFolder("calivo-fulldisk-"))
+FullDisk::FullDisk() : folder_(harness::MakeTempFolder("calivo-fulldisk-"))
 {
     mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") == 0;
 }

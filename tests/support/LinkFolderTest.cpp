@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "commserver/ServerSettings.h"
+#include "harness/ChildProcess.h"
 #include "platform/win/WinApi.h"
-#include "tests/support/ChildProcess.h"
 
 void LinkFolderTest::SetUp()
 {
-    folder_ = testsupport::MakeTempFolder("calivo-app-");
+    folder_ = harness::MakeTempFolder("calivo-app-");
     SetApplicationFolder(folder_);
     ASSERT_TRUE(WriteDeviceSetting(link_.EndA()));
 }

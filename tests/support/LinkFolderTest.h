@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/PtyLink.h"
+#include "harness/PtyLink.h"
 
 class LinkFolderTest : public ::testing::Test {
 protected:

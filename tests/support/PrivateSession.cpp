@@ -10,7 +10,7 @@
 
 #include <QCryptographicHash>
 
-#include "tests/support/ChildProcess.h"
+#include "harness/ChildProcess.h"
 
 PrivateSessionTest::PrivateSessionTest(const char* folderPrefix, const char* display)
     : prefix_(folderPrefix), display_(display)
@@ -19,7 +19,7 @@ PrivateSessionTest::PrivateSessionTest(const char* folderPrefix, const char* dis
 
 void PrivateSessionTest::SetUp()
 {
-    base_ = testsupport::MakeTempFolder(prefix_);
+    base_ = harness::MakeTempFolder(prefix_);
     runtime_ = base_ + "/runtime";
     temp_ = base_ + "/tmp";
     std::filesystem::create_directory(runtime_);

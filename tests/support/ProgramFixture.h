@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/FakeCommServer.h"
-#include "tests/support/PtyLink.h"
-#include "tests/support/SimProcess.h"
+#include "harness/PtyLink.h"
+#include "harness/SimProcess.h"
 #include "platform/win/WinApi.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "harness/ScriptedDialogs.h"
 
 // A tick clock that only moves when somebody sleeps or waits, so waits cost no real time.
 class FakeClock {

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "../SetupSandbox.h"
+#include "harness/ChildProcess.h"
 #include "platform/vcl/IniFiles.h"
 #include "platform/win/LauncherChannel.h"
-#include "tests/support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +23,7 @@ class SetupProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        base_ = testsupport::MakeTempFolder("calivo-setup-run");
+        base_ = harness::MakeTempFolder("calivo-setup-run");
         root_ = base_ / "root";
         package_ = base_ / "package";
         MakePackage(20, "v20");
@@ -58,7 +58,7 @@ protected:
     {
         std::vector<std::string> argv{program, "--root=" + root_.string(), "--package=" + package_.string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return testsupport::RunAndCapture(argv, code, std::chrono::seconds(60));
+        return harness::RunAndCapture(argv, code, std::chrono::seconds(60));
     }
     fs::path C(const std::string& rel) const { return root_ / "C" / rel; }
     std::string Kv(const std::string& section, const std::string& key) const

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../SetupSandbox.h"
+#include "harness/ScriptedDialogs.h"
 #include "setup/ConfirmForm.h"
 #include "setup/CopyForm.h"
 #include "setup/FinishForm.h"
@@ -24,7 +25,6 @@
 #include "setup/frmSetupMainform.h"
 #include "setup/rules/SetupState.h"
 #include "setup/rules/SharedState.h"
-#include "tests/support/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
 

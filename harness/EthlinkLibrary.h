@@ -6,7 +6,7 @@
 
 class EthlinkLibrary {
 public:
-    // Loads the library (default: libEthlink.so beside the test programs); throws when it or
+    // Loads the library (default: libEthlink.so beside the executables); throws when it or
     // one of its exports is missing.
     explicit EthlinkLibrary(const std::string& path = DefaultPath());
     ~EthlinkLibrary();

@@ -1,6 +1,6 @@
 #pragma once
-// A modal seam for tests: answers message boxes, file dialogs and modal forms from a script and
-// records exactly what was shown. Installed for the lifetime of the object.
+// A modal seam for tests and benches: answers message boxes, file dialogs and modal forms from a
+// script and records exactly what was shown. Installed for the lifetime of the object.
 #include <deque>
 #include <functional>
 #include <map>
@@ -20,9 +20,14 @@ public:
     // Paths for the next file dialogs; an empty string cancels the dialog.
     void QueueFile(const std::string& path) { files_.push_back(path); }
     // What to do when the form of this name is shown modally: the function plays the user (sets
-    // edits, presses buttons). A form still open afterwards fails the test and is cancelled.
+    // edits, presses buttons). A form still open afterwards is a fault of the script (see
+    // SetFaultReport) and is cancelled.
     void OnModal(const std::string& formName, std::function<void(TForm&)> play);
     // A form shown modally without a script is closed at once, as by its close box.
+
+    // Where faults of a script go. The tests' entry makes each one a failure of the running test;
+    // unset (a bench), they are printed on stderr. The benches must build without GoogleTest.
+    static void SetFaultReport(std::function<void(const std::string&)> report);
 
     struct ModalCall {
         std::string FormName;

@@ -1,12 +1,12 @@
 #pragma once
-// Small helpers to run the test's helper processes (socat, the simulator, mbpoll).
+// Small helpers to start the helper processes of tests and benches (socat, the simulator, mbpoll).
 #include <chrono>
 #include <ctime>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-namespace testsupport {
+namespace harness {
 
 // Starts a program with arguments. stdoutFd / stderrFd (or -1 for /dev/null) become the
 // child's output. Returns the child's pid; throws std::runtime_error when fork fails.
@@ -38,4 +38,4 @@ bool WaitUntil(Pred ready, std::chrono::milliseconds limit)
 // A new temporary folder (mkdtemp under $TMPDIR or /tmp) with the given prefix.
 std::string MakeTempFolder(const std::string& prefix);
 
-} // namespace testsupport
+} // namespace harness

@@ -1,4 +1,4 @@
-#include "tests/support/PtyLink.h"
+#include "harness/PtyLink.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -6,20 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/ChildProcess.h"
+#include "harness/ChildProcess.h"
 
 PtyLink::PtyLink()
 {
-    folder_ = testsupport::MakeTempFolder("calivo-pty-");
+    folder_ = harness::MakeTempFolder("calivo-pty-");
     endA_ = folder_ + "/A";
     endB_ = folder_ + "/B";
 
     const std::string logPath = folder_ + "/socat.log";
     const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     try {
-        pid_ = testsupport::Spawn({"socat", "-d", "-d", "pty,raw,echo=0,link=" + endA_,
-                                   "pty,raw,echo=0,link=" + endB_},
-                                  -1, log);
+        pid_ = harness::Spawn({"socat", "-d", "-d", "pty,raw,echo=0,link=" + endA_,
+                               "pty,raw,echo=0,link=" + endB_},
+                              -1, log);
     } catch (...) {
         if (log >= 0)
             ::close(log);
@@ -33,9 +33,9 @@ PtyLink::PtyLink()
         struct stat st {};
         return ::stat(p.c_str(), &st) == 0;
     };
-    if (!testsupport::WaitUntil([&] { return exists(endA_) && exists(endB_); },
-                                std::chrono::milliseconds(5000))) {
-        testsupport::Terminate(pid_);
+    if (!harness::WaitUntil([&] { return exists(endA_) && exists(endB_); },
+                            std::chrono::milliseconds(5000))) {
+        harness::Terminate(pid_);
         std::filesystem::remove_all(folder_);
         throw std::runtime_error("socat did not make the pseudo-terminal pair");
     }
@@ -43,7 +43,7 @@ PtyLink::PtyLink()
 
 PtyLink::~PtyLink()
 {
-    testsupport::Terminate(pid_);
+    harness::Terminate(pid_);
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
 }

@@ -1,4 +1,4 @@
-#include "tests/support/ChildProcess.h"
+#include "harness/ChildProcess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace testsupport {
+namespace harness {
 
 pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, int stderrFd)
 {
@@ -109,4 +109,4 @@ std::string MakeTempFolder(const std::string& prefix)
     return pattern;
 }
 
-} // namespace testsupport
+} // namespace harness

@@ -1,6 +1,29 @@
-#include "tests/support/ScriptedDialogs.h"
+#include "harness/ScriptedDialogs.h"
 
-#include <gtest/gtest.h>
+#include <cstdio>
+
+namespace {
+
+std::function<void(const std::string&)>& FaultReport()
+{
+    static std::function<void(const std::string&)> report;
+    return report;
+}
+
+void ReportFault(const std::string& what)
+{
+    if (FaultReport())
+        FaultReport()(what);
+    else
+        std::fprintf(stderr, "ScriptedDialogs: %s\n", what.c_str());
+}
+
+} // namespace
+
+void ScriptedDialogs::SetFaultReport(std::function<void(const std::string&)> report)
+{
+    FaultReport() = std::move(report);
+}
 
 ScriptedDialogs::ScriptedDialogs() { SetModalSeam(this); }
 ScriptedDialogs::~ScriptedDialogs() { SetModalSeam(nullptr); }
@@ -44,7 +67,7 @@ TModalResult ScriptedDialogs::ShowModal(TForm* form)
     if (it != standing_.end()) {
         it->second(*form);
         if (!form->ModalFinished()) {
-            ADD_FAILURE() << "form " << name << " is still open after its script";
+            ReportFault("form " + name + " is still open after its script");
             form->ModalResult = mrCancel;
         }
     } else {

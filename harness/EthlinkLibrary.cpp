@@ -1,4 +1,4 @@
-#include "tests/ethlink/EthlinkLibrary.h"
+#include "harness/EthlinkLibrary.h"
 
 #include <dlfcn.h>
 #include <stdexcept>

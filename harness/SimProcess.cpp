@@ -1,4 +1,4 @@
-#include "tests/support/SimProcess.h"
+#include "harness/SimProcess.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/support/ChildProcess.h"
+#include "harness/ChildProcess.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ int SimProcess::FreeTcpPort()
 
 void SimProcess::Start(const std::vector<std::string>& link, const std::vector<std::string>& options)
 {
-    folder_ = testsupport::MakeTempFolder("calivo-sim-");
+    folder_ = harness::MakeTempFolder("calivo-sim-");
     logPath_ = folder_ + "/requests.log";
     writeLogPath_ = folder_ + "/writes.log";
     const std::string errPath = folder_ + "/stderr.txt";
@@ -75,7 +75,7 @@ void SimProcess::Start(const std::vector<std::string>& link, const std::vector<s
         throw std::runtime_error("pipe failed");
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     try {
-        pid_ = testsupport::Spawn(argv, out[1], err);
+        pid_ = harness::Spawn(argv, out[1], err);
     } catch (...) {
         ::close(out[0]);
         ::close(out[1]);
@@ -104,7 +104,7 @@ void SimProcess::Start(const std::vector<std::string>& link, const std::vector<s
     }
     ::close(out[0]);
     if (said.find("ready\n") == std::string::npos) {
-        testsupport::Terminate(pid_);
+        harness::Terminate(pid_);
         pid_ = -1;
         const std::string why = ReadFile(errPath);
         std::error_code ec;
@@ -115,7 +115,7 @@ void SimProcess::Start(const std::vector<std::string>& link, const std::vector<s
 
 int SimProcess::Stop()
 {
-    const int code = testsupport::Terminate(pid_);
+    const int code = harness::Terminate(pid_);
     pid_ = -1;
     return code;
 }
