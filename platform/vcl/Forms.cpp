@@ -17,7 +17,6 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FolderDialog.h"
-#include "platform/vcl/Fonts.h"
 #include "platform/vcl/Menus.h"
 
 TApplication* Application = nullptr;
