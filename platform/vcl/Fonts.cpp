@@ -158,6 +158,38 @@ void InheritedFace(const QWidget* widget, std::string& name, int& height)
     if (height == 0) height = kDefaultHeight;
 }
 
+// Lines of text lie as far apart as the class library puts them: a face's height is its Windows
+// ascent plus its Windows descent (13 pixels for the 8-point faces). fonts-wine's Tahoma says
+// otherwise twice: its OS/2 table asks for the typographic ascent instead (USE_TYPO_METRICS), and
+// its embedded bitmaps (which draw the small sizes) give their own, shorter line heights. Either
+// would put its lines 2 pixels closer, so the loaded copy of the face is mended: the flag is
+// cleared and each bitmap size takes the Windows ascent and descent at its size.
+void UseWindowsLineMetrics(QByteArray& face)
+{
+    auto u8 = [&](qint64 at) { return at >= 0 && at < face.size() ? int(uchar(face[at])) : -1; };
+    auto u16 = [&](qint64 at) { return u8(at) < 0 || u8(at + 1) < 0 ? -1 : (u8(at) << 8) | u8(at + 1); };
+    auto u32 = [&](qint64 at) { return u16(at) < 0 || u16(at + 2) < 0 ? qint64(-1) : (qint64(u16(at)) << 16) | u16(at + 2); };
+    auto table = [&](const char* tag) {
+        for (int t = 0; t < u16(4); ++t)
+            if (face.mid(12 + 16 * t, 4) == tag) return u32(12 + 16 * t + 8);
+        return qint64(-1);
+    };
+    const qint64 os2 = table("OS/2"), head = table("head"), eblc = table("EBLC");
+    if (os2 < 0 || u16(os2 + 76) < 0) return;
+    const int fsSelection = u8(os2 + 63);
+    face[os2 + 63] = char(fsSelection & ~0x80);
+    const int winAscent = u16(os2 + 74), winDescent = u16(os2 + 76), unitsPerEm = head < 0 ? -1 : u16(head + 18);
+    if (eblc < 0 || unitsPerEm <= 0) return;
+    const qint64 sizes = u32(eblc + 4);
+    for (qint64 i = 0; i < sizes && sizes < 256; ++i) {
+        const qint64 record = eblc + 8 + 48 * i;   // a BitmapSize record; its ppemY is at 45
+        const int ppem = u8(record + 45);
+        if (ppem < 0) return;
+        face[record + 16] = char(std::min(127, (winAscent * ppem + unitsPerEm / 2) / unitsPerEm));
+        face[record + 17] = char(-std::min(127, (winDescent * ppem + unitsPerEm / 2) / unitsPerEm));
+    }
+}
+
 } // namespace
 
 void LoadDesignedFaces()
@@ -168,9 +200,11 @@ void LoadDesignedFaces()
     store.loaded = true;
     const QDir folder(QString::fromStdString(store.folder));
     for (const char* file : kFaceFiles) {
-        const QString path = folder.filePath(QLatin1String(file));
-        if (!QFile::exists(path)) continue;
-        const int id = QFontDatabase::addApplicationFont(path);
+        QFile face(folder.filePath(QLatin1String(file)));
+        if (!face.open(QIODevice::ReadOnly)) continue;
+        QByteArray data = face.readAll();
+        UseWindowsLineMetrics(data);
+        const int id = QFontDatabase::addApplicationFontFromData(data);
         if (id >= 0) store.ids.push_back(id);
     }
 }

@@ -133,6 +133,27 @@ TEST(DesignedFaceTest, TextsAreDrawnLetterByLetter)
     }
 }
 
+// Lines of text lie as far apart as in the class library: 13 pixels in the 8-point faces, so the
+// installer's licence text and word-wrapped labels do not crowd together.
+TEST(DesignedFaceTest, LinesLieAsFarApartAsDesigned)
+{
+    for (const char* face : {"MS Sans Serif", "Tahoma"}) {
+        const QFont font = DesignedFont(face, -11, false);
+        QTextLayout layout(QStringLiteral("It is strongly recommended that you exit all application programs"), font);
+        layout.beginLayout();
+        std::vector<double> tops;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(120);
+            line.setPosition(QPointF(0, tops.empty() ? 0 : tops.back() + layout.lineAt(int(tops.size()) - 1).height()));
+            tops.push_back(line.y());
+        }
+        layout.endLayout();
+        ASSERT_GE(tops.size(), 2u) << face;
+        EXPECT_EQ(tops[1] - tops[0], 13) << face;
+        EXPECT_EQ(QFontMetrics(font).height(), 13) << face;
+    }
+}
+
 // Ink columns [first, last] of `image` within `area` that differ from the area's background.
 std::pair<int, int> InkColumns(const QImage& image, const QRect& area, QRgb background)
 {
