@@ -45,9 +45,9 @@ TForm3::TForm3(TComponent* owner) : TForm(owner)
     SetBounds(0, 0, 309, 48);
     SetColor(clInactiveBorder);
     Position = TPosition::poScreenCenter;
+    // The label sizes itself to its caption, so every dot shows whatever width the face draws.
     Label1 = new TLabel(this, this);
     Label1->Name = "Label1";
-    Label1->AutoSize = false;
     Label1->SetBounds(49, 13, 214, 24);
     Label1->SetFont({"", -19, clBlue, false});
     Label1->Caption = "Reading Data now............";

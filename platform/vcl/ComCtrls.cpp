@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
+#include <QPainter>
 #include <QStyle>
 #include <QIcon>
 #include <QTabBar>
@@ -149,11 +151,56 @@ const QIcon* TImageList::Icon(int index) const
 }
 
 // ---- TToolBar / TToolButton ----
-TToolBar::TToolBar(TComponent* owner, TWinControl* parent) : TWinControl(owner, parent, new QFrame())
+namespace {
+// The class library's tool bar with edge lines at its top and bottom: an etched line each, a
+// button shadow line over a highlight line, and none at its ends.
+class ToolBarFrame : public QFrame {
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QFrame::paintEvent(e);
+        QPainter painter(this);
+        const QColor shadow(160, 160, 160), highlight(255, 255, 255);   // clBtnShadow, clBtnHighlight
+        const int bottom = height() - 1;
+        painter.setPen(shadow);
+        painter.drawLine(0, 0, width() - 1, 0);
+        painter.drawLine(0, bottom - 1, width() - 1, bottom - 1);
+        painter.setPen(highlight);
+        painter.drawLine(0, 1, width() - 1, 1);
+        painter.drawLine(0, bottom, width() - 1, bottom);
+    }
+};
+
+// Keeps a top-aligned tool bar as wide as its parent's client area, as that area resizes.
+class FollowParentWidth : public QObject {
+public:
+    FollowParentWidth(QWidget* bar, QWidget* area) : QObject(bar), bar_(bar) { area->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == bar_->parentWidget())
+            bar_->resize(static_cast<QWidget*>(watched)->width(), bar_->height());
+        return false;
+    }
+
+private:
+    QWidget* bar_;
+};
+} // namespace
+
+TToolBar::TToolBar(TComponent* owner, TWinControl* parent) : TWinControl(owner, parent, new ToolBarFrame())
 {
-    auto* f = static_cast<QFrame*>(widget_);
-    f->setFrameShape(QFrame::StyledPanel);
-    f->setAccessibleName("Tool bar");
+    widget_->setAccessibleName("Tool bar");
+    if (parent) new FollowParentWidth(widget_, parent->ClientWidget());
+}
+
+void TToolBar::ApplyBounds(int, int top, int, int height)
+{
+    // Aligned to the top: the whole width of the client area, whatever width code gives it, so
+    // the window's designed size can be its client size.
+    QWidget* area = widget_->parentWidget();
+    widget_->setGeometry(0, top, area ? area->width() : widget_->width(), height);
 }
 
 TToolButton::TToolButton(TComponent* owner, TToolBar* bar)

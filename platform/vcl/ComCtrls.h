@@ -65,12 +65,16 @@ private:
     std::vector<QIcon*> icons_;
 };
 
+// Aligned to the top of its parent: as wide as the parent's client area, at any size.
 class TToolBar : public TWinControl {
 public:
     TToolBar(TComponent* owner, TWinControl* parent);
     TImageList* Images = nullptr;
     int ButtonWidth = 23;
     int ButtonHeight = 22;
+
+protected:
+    void ApplyBounds(int left, int top, int width, int height) override;
 };
 
 class TToolButton : public TControl {

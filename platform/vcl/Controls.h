@@ -46,11 +46,13 @@ auto Bind(Form* form, void (Form::*method)(TObject*, Args...))
     return [form, method](TObject* sender, Args... args) { (form->*method)(sender, args...); };
 }
 
-using TColor = uint32_t;   // 0x00BBGGRR as the class library stores it
+using TColor = uint32_t;   // 0x00BBGGRR as the class library stores it: blue in the high byte
 constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clNavy = 0x800000,
                  clBlue = 0xFF0000, clRed = 0x0000FF, clYellow = 0x00FFFF, clWhite = 0xFFFFFF,
-                 clBtnFace = 0xF0F0F0, cl3DLight = 0xE3E3E3, clInactiveBorder = 0xF4F7FC,
-                 clBackground = 0xA56E3A, clDefault = 0xFFFFFFFF;
+                 clBtnFace = 0xF0F0F0, cl3DLight = 0xE3E3E3,
+                 clInactiveBorder = 0xFCF7F4,   // RGB 244, 247, 252: a faint blue
+                 clBackground = 0xA56E3A,       // RGB 58, 110, 165
+                 clDefault = 0xFFFFFFFF;
 
 struct TFontSpec {
     std::string Name;      // empty: the toolkit default

@@ -1,6 +1,8 @@
 #include "platform/vcl/Fonts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -38,8 +40,17 @@ const Face kFaces[] = {
 
 // Not tahomabd.ttf: its outlines have the bold advances but regular strokes, so that bold texts
 // would look regular. Qt thickens Tahoma's strokes itself, and MakeFont spaces them out to the bold
-// width.
-const char* const kFaceFiles[] = {"ms_sans_serif.ttf", "tahoma.ttf"};
+// width. MS Sans Serif's file holds bitmaps only; Tahoma draws from outlines too (bold, and the
+// sizes without a bitmap).
+struct FaceFile {
+    const char* name;
+    bool outlines;
+};
+const FaceFile kFaceFiles[] = {{"ms_sans_serif.ttf", false}, {"tahoma.ttf", true}};
+
+// The character heights the windows draw Tahoma in (8, 10, 12 and 14 points; MS Sans Serif's
+// larger heights draw in Tahoma too), then the rest of the usual range.
+const int kDrawnHeights[] = {11, 13, 16, 19, 8, 9, 10, 12, 14, 15, 17, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
 
 // The character height of the class library's default face, and of MS Sans Serif's bitmap.
 constexpr int kDefaultHeight = 11;
@@ -158,35 +169,88 @@ void InheritedFace(const QWidget* widget, std::string& name, int& height)
     if (height == 0) height = kDefaultHeight;
 }
 
+// A whole number of font units that FreeType turns into the wanted pixels at every size where one
+// can, the sizes first in the list first. `interval` gives, for a size, the real numbers of pixels
+// that FreeType's rounding takes to the wanted figure. False when no size can have it.
+bool SolveFontUnits(int unitsPerEm, const std::function<std::pair<double, double>(int ppem)>& interval, int& units)
+{
+    double lo = -1e9, hi = 1e9;
+    bool any = false;
+    for (int ppem : kDrawnHeights) {
+        const auto [from, to] = interval(ppem);
+        const double newLo = std::max(lo, from * unitsPerEm / ppem), newHi = std::min(hi, to * unitsPerEm / ppem);
+        if (std::ceil(newLo) > std::floor(newHi)) continue;   // this size cannot agree with those before
+        lo = newLo;
+        hi = newHi;
+        any = true;
+    }
+    if (!any) return false;
+    units = int(std::floor((std::ceil(lo) + std::floor(hi)) / 2));
+    return true;
+}
+
 // Lines of text lie as far apart as the class library puts them: a face's height is its Windows
-// ascent plus its Windows descent (13 pixels for the 8-point faces). fonts-wine's Tahoma says
-// otherwise twice: its OS/2 table asks for the typographic ascent instead (USE_TYPO_METRICS), and
-// its embedded bitmaps (which draw the small sizes) give their own, shorter line heights. Either
-// would put its lines 2 pixels closer, so the loaded copy of the face is mended: the flag is
-// cleared and each bitmap size takes the Windows ascent and descent at its size.
-void UseWindowsLineMetrics(QByteArray& face)
+// ascent plus its Windows descent, each rounded to whole pixels (13 pixels for the 8-point faces).
+// fonts-wine's Tahoma says otherwise three times, each of which would put its lines 1 or 2 pixels
+// closer: its OS/2 table asks for the typographic ascent instead (USE_TYPO_METRICS); its embedded
+// bitmaps (which draw the small sizes) give their own, shorter line heights; and FreeType rounds
+// the outlines' ascent up and descent down, so that Qt takes the line gap for a negative one. So
+// the loaded copy of the face is mended: the flag is cleared, each bitmap size takes the Windows
+// ascent and descent at its size, and the outlines' line metrics (hhea) are chosen so that
+// FreeType's rounding gives the Windows figures at the sizes the windows draw.
+void UseWindowsLineMetrics(QByteArray& face, bool outlines)
 {
     auto u8 = [&](qint64 at) { return at >= 0 && at < face.size() ? int(uchar(face[at])) : -1; };
     auto u16 = [&](qint64 at) { return u8(at) < 0 || u8(at + 1) < 0 ? -1 : (u8(at) << 8) | u8(at + 1); };
     auto u32 = [&](qint64 at) { return u16(at) < 0 || u16(at + 2) < 0 ? qint64(-1) : (qint64(u16(at)) << 16) | u16(at + 2); };
+    auto put16 = [&](qint64 at, int v) {
+        face[at] = char((v >> 8) & 0xFF);
+        face[at + 1] = char(v & 0xFF);
+    };
     auto table = [&](const char* tag) {
         for (int t = 0; t < u16(4); ++t)
             if (face.mid(12 + 16 * t, 4) == tag) return u32(12 + 16 * t + 8);
         return qint64(-1);
     };
-    const qint64 os2 = table("OS/2"), head = table("head"), eblc = table("EBLC");
+    const qint64 os2 = table("OS/2"), head = table("head"), hhea = table("hhea"), eblc = table("EBLC");
     if (os2 < 0 || u16(os2 + 76) < 0) return;
     const int fsSelection = u8(os2 + 63);
     face[os2 + 63] = char(fsSelection & ~0x80);
     const int winAscent = u16(os2 + 74), winDescent = u16(os2 + 76), unitsPerEm = head < 0 ? -1 : u16(head + 18);
-    if (eblc < 0 || unitsPerEm <= 0) return;
+    if (unitsPerEm <= 0) return;
+    auto ascent = [&](int ppem) { return (winAscent * ppem + unitsPerEm / 2) / unitsPerEm; };
+    auto descent = [&](int ppem) { return (winDescent * ppem + unitsPerEm / 2) / unitsPerEm; };
+
+    if (outlines && hhea >= 0 && u16(hhea + 8) >= 0) {
+        // FreeType keeps 1/64 pixel: stay clear of a rounding step by twice that.
+        constexpr double kClear = 1.0 / 32;
+        auto roundedUp = [&](const std::function<int(int)>& wanted) {
+            return [wanted](int ppem) { return std::make_pair(wanted(ppem) - 1 + kClear, double(wanted(ppem))); };
+        };
+        int a = 0, d = 0, height = 0;
+        const bool solved =
+            SolveFontUnits(unitsPerEm, roundedUp(ascent), a) && SolveFontUnits(unitsPerEm, roundedUp(descent), d) &&
+            SolveFontUnits(unitsPerEm,
+                           [&](int ppem) {
+                               const int lines = ascent(ppem) + descent(ppem);
+                               return std::make_pair(lines - 0.5 + kClear, lines + 0.5 - kClear);
+                           },
+                           height);
+        if (solved && a > 0 && d >= 0 && a <= 32767 && d <= 32767 && std::abs(height - a - d) <= 32767) {
+            put16(hhea + 4, a);
+            put16(hhea + 6, -d);
+            put16(hhea + 8, height - a - d);
+        }
+    }
+
+    if (eblc < 0) return;
     const qint64 sizes = u32(eblc + 4);
     for (qint64 i = 0; i < sizes && sizes < 256; ++i) {
         const qint64 record = eblc + 8 + 48 * i;   // a BitmapSize record; its ppemY is at 45
         const int ppem = u8(record + 45);
         if (ppem < 0) return;
-        face[record + 16] = char(std::min(127, (winAscent * ppem + unitsPerEm / 2) / unitsPerEm));
-        face[record + 17] = char(-std::min(127, (winDescent * ppem + unitsPerEm / 2) / unitsPerEm));
+        face[record + 16] = char(std::min(127, ascent(ppem)));
+        face[record + 17] = char(-std::min(127, descent(ppem)));
     }
 }
 
@@ -199,11 +263,11 @@ void LoadDesignedFaces()
     if (store.loaded || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     store.loaded = true;
     const QDir folder(QString::fromStdString(store.folder));
-    for (const char* file : kFaceFiles) {
-        QFile face(folder.filePath(QLatin1String(file)));
+    for (const FaceFile& file : kFaceFiles) {
+        QFile face(folder.filePath(QLatin1String(file.name)));
         if (!face.open(QIODevice::ReadOnly)) continue;
         QByteArray data = face.readAll();
-        UseWindowsLineMetrics(data);
+        UseWindowsLineMetrics(data, file.outlines);
         const int id = QFontDatabase::addApplicationFontFromData(data);
         if (id >= 0) store.ids.push_back(id);
     }

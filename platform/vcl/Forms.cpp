@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -30,6 +31,21 @@ public:
     void Detach() { form_ = nullptr; }
 
 protected:
+    bool event(QEvent* e) override
+    {
+        // A form handed to another window (a plug-in's panel that its host embeds) keeps the control
+        // that has its keyboard, as a window made another's child keeps its focus. Qt clears the
+        // focus of a widget that joins another window, which would then give it to its first control.
+        if (e->type() == QEvent::ParentAboutToChange) {
+            QWidget* focus = focusWidget();
+            keyboard_ = focus && isAncestorOf(focus) ? focus : nullptr;
+        } else if (e->type() == QEvent::ParentChange) {
+            if (keyboard_ && isAncestorOf(keyboard_) && !isWindow()) keyboard_->setFocus(Qt::OtherFocusReason);
+            keyboard_ = nullptr;
+        }
+        return QWidget::event(e);
+    }
+
     void closeEvent(QCloseEvent* e) override
     {
         if (!form_) { e->accept(); return; }
@@ -41,6 +57,7 @@ protected:
 
 private:
     TForm* form_;
+    QPointer<QWidget> keyboard_;
 };
 
 // Windows of disabled forms carry this property; their input goes nowhere.

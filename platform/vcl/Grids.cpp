@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QTableWidget>
+
+#include "platform/vcl/SharedStyle.h"
 
 // Every change of the current cell passes here, whether it comes from a click or the keyboard,
 // so the grid's OnSelectCell runs before the selection moves and can refuse it.
@@ -53,8 +53,12 @@ public:
     void keyboardSearch(const QString&) override {}
 };
 
-// The class library's grid draws a cell's text 2 pixels in from the cell's left edge, and the
-// columns were sized for that; Qt's item views keep a focus frame's margin and a pixel more (3).
+// The class library's grid draws a cell's text 2 pixels in from the cell's left edge and 2 pixels
+// down from its top, whatever the row's height, and the columns were sized for that. Qt's item
+// views keep a focus frame's margin and a pixel more (3) at the left and centre the text in the
+// row, which puts it well below the top of the editors' taller rows.
+constexpr int kCellTextTop = 2;
+
 class GridStyle : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
@@ -62,17 +66,13 @@ public:
         if (metric == PM_FocusFrameHMargin) return 1;   // the text's margin is one more
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
-};
-
-QStyle* SharedGridStyle()
-{
-    static QPointer<GridStyle> style;
-    if (!style) {
-        style = new GridStyle();
-        style->setParent(QCoreApplication::instance());
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        QRect r = QProxyStyle::subElementRect(element, option, widget);
+        if (element == SE_ItemViewItemText) r.setTop(r.top() + kCellTextTop);
+        return r;
     }
-    return style;
-}
+};
 
 QTableWidget* MakeTable()
 {
@@ -92,7 +92,7 @@ QTableWidget* MakeTable()
     t->setWordWrap(false);
     // Texts are cut at the cell's edge as in the class library's grid, never shortened with "...".
     t->setTextElideMode(Qt::ElideNone);
-    t->setStyle(SharedGridStyle());
+    t->setStyle(SharedStyle<GridStyle>());
     // The columns are sized to the grid's width; a pixel or two of the last one may be cut
     // rather than showing a scroll bar for it.
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -200,6 +200,7 @@ void TStringGrid::ApplyCell(int col, int row)
     QTableWidgetItem* item = table_->item(row, col);
     if (!item) {
         item = new QTableWidgetItem();
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
         table_->setItem(row, col, item);
     }
     item->setText(QString::fromStdString(cells_[static_cast<size_t>(col)][static_cast<size_t>(row)]));

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -21,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
+
+#include "platform/vcl/SharedStyle.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -67,12 +70,38 @@ void ShowTextStart(QComboBox* c)
     if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
 }
 
+// The class library's lists drop down below their box, as wide as the box, with DropDownCount
+// lines. Qt's menu-like popup (Fusion's, for a list without a text field) opens over the box
+// instead, with every item and as wide as the longest one.
+class ComboStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // The class library's combo box with an edit field is as high as its font needs, whatever height
 // code gives it, so every character of its items stays legible (a list over a 15-pixel grid row
 // reaches below the row). The widget tells its control when its font changes.
 class ComboWidget : public QComboBox {
 public:
     std::function<void()> FontChanged;
+
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        // A long item widens Qt's drop-down; the class library's stays as wide as its box and
+        // cuts the item at the right.
+        QWidget* dropDown = view()->window();
+        if (dropDown == window() || !dropDown->isVisible() || dropDown->width() == width()) return;
+        QRect place = dropDown->geometry();
+        place.moveLeft(mapToGlobal(QPoint(0, 0)).x());
+        place.setWidth(width());
+        dropDown->setGeometry(place);
+    }
 
 protected:
     void changeEvent(QEvent* e) override
@@ -81,6 +110,10 @@ protected:
         if (e->type() == QEvent::FontChange && FontChanged) FontChanged();
     }
 };
+
+// The class library's height of a combo box: its face's line height and 8 pixels of frame and
+// margin (21 in the 8-point faces, 24 in a 15-pixel one).
+constexpr int kComboFrameHeight = 8;
 } // namespace
 
 // ---- TStrings ----
@@ -242,11 +275,15 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
                     [this](const int& v) { if (widget_) static_cast<QComboBox*>(widget_)->setMaxVisibleItems(v); })
 {
     auto* c = static_cast<ComboWidget*>(widget_);
+    c->setStyle(SharedStyle<ComboStyle>());
     c->setEditable(style == Style::DropDown);
     c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMaxVisibleItems(8);   // the class library's DropDownCount
     // A drop-down list as narrow as its box cuts a long item at the right, as the class library's
-    // does; Qt would take letters out of its middle ("0 ...NE" for "0  NONE").
+    // does; Qt would take letters out of its middle ("0 ...NE" for "0  NONE") or scroll sideways.
     c->view()->setTextElideMode(Qt::ElideNone);
+    c->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    c->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);   // the lines past DropDownCount
     c->FontChanged = [this] { ApplyBounds(widget_->x(), widget_->y(), widget_->width(), widget_->height()); };
     ApplyBounds(c->x(), c->y(), c->width(), c->height());
     // activated/textEdited come from the user only; code changes never reach OnChange.
@@ -273,7 +310,7 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
 void TComboBox::ApplyBounds(int left, int top, int width, int height)
 {
     auto* c = static_cast<QComboBox*>(widget_);
-    if (c->isEditable()) height = c->sizeHint().height();
+    if (c->isEditable()) height = c->fontMetrics().height() + kComboFrameHeight;
     c->setGeometry(left, top, width, height);
 }
 

@@ -120,6 +120,13 @@ TEST_F(PanelTest, PanelLooksAsDesignedAndEmbedsInAHostWindow)
     host.show();
     EXPECT_FALSE(panel.top->isWindow());
     EXPECT_TRUE(panel.port->isVisible());
+    // In the host's window the keyboard stays with "Default": a key typed goes to the button,
+    // not into the port.
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    EXPECT_EQ(QApplication::focusWidget(), panel.defaults);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+    EXPECT_EQ(panel.port->text(), "502");
     // Freeing the panels takes them out of the host's window.
     QPointer<QWidget> embedded(panel.top);
     lib->DeleteTCPFormHandle();

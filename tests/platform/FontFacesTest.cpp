@@ -4,6 +4,7 @@
 // the offscreen platform, with the faces of fonts-wine (scripts/setup.sh installs it).
 #include <cstring>
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -151,6 +152,56 @@ TEST(DesignedFaceTest, LinesLieAsFarApartAsDesigned)
         ASSERT_GE(tops.size(), 2u) << face;
         EXPECT_EQ(tops[1] - tops[0], 13) << face;
         EXPECT_EQ(QFontMetrics(font).height(), 13) << face;
+    }
+}
+
+// The first row of each run of rows of `image` that hold ink (anything unlike its bottom-right
+// pixel): where each drawn line of text begins.
+std::vector<int> InkLineTops(const QImage& image)
+{
+    const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+    std::vector<int> tops;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x) ink = image.pixel(x, y) != background;
+        if (ink && !inLine) tops.push_back(y);
+        inLine = ink;
+    }
+    return tops;
+}
+
+// Word-wrapped lines of the 8-point Tahoma lie 13 pixels apart as drawn, regular and bold, in a
+// label and in a memo (the installer's welcome text and licence). Loaded anew, the face gives Qt's
+// first use of each size its line metrics from the outlines, rounded as FreeType rounds them.
+TEST(DesignedFaceTest, WrappedTahomaLinesAreDrawnThirteenPixelsApart)
+{
+    UseDesignedFaceFolder(DesignedFaceFolder);
+    // Every line starts and ends with the same letters, none of them reaching below the baseline,
+    // so each drawn line begins at the same height within it.
+    const std::string text = "Hold hold hold hold hold hold hold hold hold hold hold hold hold hold hold hold";
+    for (bool bold : {false, true}) {
+        Window form;
+        auto* label = new TLabel(&form, &form);
+        label->AutoSize = false;
+        label->SetBounds(10, 10, 120, 120);
+        SetLabelWordWrap(label, true);
+        label->SetFont({"Tahoma", -11, clDefault, bold});
+        label->Caption = text;
+        auto* memo = new TMemo(&form, &form);
+        memo->SetBounds(150, 10, 140, 120);
+        memo->SetColor(clWhite);
+        memo->SetFont({"Tahoma", -11, clDefault, bold});
+        memo->Lines.SetText(text);
+        form.Show();
+        const QImage images[] = {label->Widget()->grab().toImage(),
+                                 static_cast<QAbstractScrollArea*>(memo->Widget())->viewport()->grab().toImage()};
+        for (const QImage& image : images) {
+            const std::vector<int> tops = InkLineTops(image);
+            ASSERT_GE(tops.size(), 3u) << "bold " << bold;
+            for (size_t i = 1; i < tops.size(); ++i) EXPECT_EQ(tops[i] - tops[i - 1], 13) << "bold " << bold << " line " << i;
+        }
+        form.Close();
     }
 }
 

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QAbstractScrollArea>
 #include <QTest>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vcl/Fonts.h"
 #include "platform/vcl/Vcl.h"
 
 namespace {
@@ -213,32 +216,96 @@ TEST(DisabledFormTest, RefusesInputButPaintsAsBefore)
     form.Close();
 }
 
-// A list with an edit field is as high as its font needs, whatever height code gives it, so the
-// overlay list over a 15-pixel grid row still shows "1  K_TC" with its underscore.
-TEST(ComboBoxLooksTest, AListWithATextFieldIsAsHighAsItsFont)
+// The length of the run of rows through column x of `image`, from row y0 down, that differ from
+// `background`: how high something is drawn there.
+int DrawnHeight(const QImage& image, int x, int y0, QRgb background)
 {
-    Window form;
-    auto* list = new TComboBox(&form, &form);
-    auto* fixed = new TComboBox(&form, &form, TComboBox::Style::DropDownList);
-    for (TComboBox* c : {list, fixed}) c->Items.Add("1  K_TC");
-    form.Show();
-    const QLineEdit* field = static_cast<QComboBox*>(list->Widget())->lineEdit();
-    for (int pixels : {11, 15, 19}) {
-        list->SetFont({"", -pixels, clDefault, false});
-        list->SetBounds(10, 10, 70, 15);
+    int y = y0;
+    while (y < image.height() && image.pixel(x, y) != background) ++y;
+    return y - y0;
+}
+
+// A list with an edit field is as high as the class library makes it for its font (the font's
+// line and 8 pixels: 21 in the 8-point face, 24 in a 15-pixel one), whatever height code gives
+// it, so the overlay list over a 15-pixel grid row still shows "1  K_TC" with its underscore.
+TEST(ComboBoxLooksTest, AListWithATextFieldIsAsHighAsTheClassLibraryMakesItForItsFont)
+{
+    const struct {
+        TFontSpec font;
+        int height;
+    } cases[] = {{{"MS Sans Serif", -11, clDefault, false}, 21},
+                 {{"Tahoma", -11, clDefault, false}, 21},
+                 {{"MS Sans Serif", -15, clDefault, false}, 24}};
+    for (const auto& c : cases) {
+        Window form;
+        auto* list = new TComboBox(&form, &form);
+        list->Items.Add("1  K_TC");
+        list->ItemIndex = 0;
+        list->SetFont(c.font);
+        list->SetBounds(20, 20, 70, 15);
         list->Height = 15;
-        const int needed = list->Widget()->sizeHint().height();
-        EXPECT_GT(needed, 15) << pixels;
-        EXPECT_EQ(int(list->Height), needed) << pixels;
-        EXPECT_EQ(int(list->Width), 70) << pixels;
-        EXPECT_GE(field->height(), field->fontMetrics().height()) << pixels;
+        form.Show();
+        const QImage image = form.ClientWidget()->grab().toImage();
+        const QRgb face = image.pixel(5, 5);
+        // Down the middle of the box, from above its top to below its bottom.
+        int top = 10;
+        while (top < 60 && image.pixel(40, top) == face) ++top;
+        EXPECT_EQ(top, 20) << c.font.Name << " " << c.font.Height;
+        EXPECT_EQ(DrawnHeight(image, 40, top, face), c.height) << c.font.Name << " " << c.font.Height;
+        EXPECT_EQ(int(list->Height), c.height);
+        EXPECT_EQ(int(list->Width), 70);
+        const QLineEdit* field = static_cast<QComboBox*>(list->Widget())->lineEdit();
+        EXPECT_GE(field->height(), field->fontMetrics().height()) << "the whole text shows";
+        form.Close();
     }
     // A larger font after the height was set grows the box with it.
+    Window form;
+    auto* list = new TComboBox(&form, &form);
+    list->SetBounds(10, 10, 70, 21);
     list->SetFont({"", -25, clDefault, false});
-    EXPECT_GE(field->height(), field->fontMetrics().height());
+    EXPECT_GT(int(list->Height), 25);
+    auto* fixed = new TComboBox(&form, &form, TComboBox::Style::DropDownList);
     fixed->SetBounds(10, 40, 70, 30);
     EXPECT_EQ(int(fixed->Height), 30) << "a list without a text field keeps the height code gives it";
-    form.Close();
+}
+
+// A list drops down below its box, as wide as the box, showing DropDownCount lines (8 unless
+// code sets another) of its items, long ones cut at the right; with or without a text field.
+TEST(ComboBoxLooksTest, TheDropDownShowsEightLinesBelowTheBoxAndIsAsWideAsTheBox)
+{
+    for (auto style : {TComboBox::Style::DropDown, TComboBox::Style::DropDownList}) {
+        Window form;
+        auto* list = new TComboBox(&form, &form, style);
+        for (int n = 0; n < 16; ++n) list->Items.Add(std::to_string(n) + "  a long option text that is cut");
+        list->ItemIndex = 0;
+        list->SetBounds(20, 20, 90, 21);
+        form.Show();
+        auto* box = static_cast<QComboBox*>(list->Widget());
+        box->showPopup();
+        QWidget* dropDown = box->view()->window();
+        ASSERT_TRUE(dropDown->isVisible());
+        const QImage image = dropDown->grab().toImage();
+        EXPECT_EQ(image.width(), 90);
+        EXPECT_EQ(dropDown->geometry().left(), box->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_GE(dropDown->geometry().top(), box->mapToGlobal(QPoint(0, box->height())).y() - 1) << "below the box";
+        // One run of ink rows per line of text shown, in the column of the items' first letters.
+        const QImage items = box->view()->viewport()->grab().toImage();
+        const QRgb background = items.pixel(items.width() - 1, items.height() - 1);
+        int lines = 0;
+        bool inLine = false;
+        for (int y = 0; y < items.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < 12 && !ink; ++x) ink = items.pixel(x, y) != background;
+            if (ink && !inLine) ++lines;
+            inLine = ink;
+        }
+        EXPECT_EQ(lines, 8);
+        EXPECT_TRUE(box->view()->verticalScrollBar()->isVisible()) << "the rest is scrolled to";
+        box->hidePopup();
+        list->DropDownCount = 12;
+        EXPECT_EQ(int(list->DropDownCount), 12);
+        form.Close();
+    }
 }
 
 // The drop-down of a list as narrow as its box cuts a long item at the right, as the class
@@ -286,6 +353,77 @@ TEST(DesignedColourTest, GridCellsAndMemoTextAreaTakeTheirColour)
     auto* text = static_cast<QAbstractScrollArea*>(memo->Widget());
     const QImage area = text->viewport()->grab().toImage();
     EXPECT_EQ(area.pixelColor(area.width() / 2, area.height() / 2), QColor(0xE3, 0xE3, 0xE3));
+    form.Close();
+}
+
+// A grid draws a cell's text from 2 pixels below the cell's top, whatever the row's height: in
+// the editors' 20- and 24-pixel rows it sits as high as in the main window's 15-pixel ones.
+TEST(GridLooksTest, CellTextStartsTwoPixelsBelowTheCellTopInRowsOfAnyHeight)
+{
+    // Where a text's ink begins when the text is drawn from the top of an image.
+    QImage reference(60, 40, QImage::Format_RGB32);
+    reference.fill(Qt::white);
+    const QFont font = DesignedFont("MS Sans Serif", -11, false);
+    {
+        QPainter painter(&reference);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(0, 0, 60, 40), Qt::AlignLeft | Qt::AlignTop, "SGTY");
+    }
+    int inkBelowTop = 0;
+    while (inkBelowTop < 40 && InkRows(reference, 0, 60, inkBelowTop, inkBelowTop + 1).empty()) ++inkBelowTop;
+
+    for (int rowHeight : {15, 20, 24}) {
+        Window form;
+        auto* grid = new TStringGrid(&form, &form);
+        grid->ColCount = 2;
+        grid->RowCount = 3;
+        grid->FixedCols = 1;
+        grid->FixedRows = 0;
+        grid->DefaultRowHeight = rowHeight;
+        grid->SetBounds(10, 10, 200, 100);
+        grid->Cells[0][1] = "SGTY";
+        form.Show();
+        auto* table = static_cast<QTableWidget*>(grid->Widget());
+        const QImage image = table->viewport()->grab().toImage();
+        const TRect cell = grid->CellRect(0, 1);
+        const QRgb background = image.pixel(cell.Left + 50, cell.Top + 1);
+        int ink = cell.Top;
+        auto rowHasInk = [&](int y) {
+            for (int x = cell.Left; x < cell.Left + 50; ++x)
+                if (image.pixel(x, y) != background) return true;
+            return false;
+        };
+        while (ink < cell.Bottom && !rowHasInk(ink)) ++ink;
+        EXPECT_EQ(ink - cell.Top, 2 + inkBelowTop) << "row height " << rowHeight;
+        form.Close();
+    }
+}
+
+// The main window's tool bar spans the client width ("at the top, full width") at any window
+// size, with its edge lines at the top and the bottom and none at its ends.
+TEST(ToolBarLooksTest, TheToolBarSpansTheClientWidthWithEdgeLinesAboveAndBelow)
+{
+    Window form;
+    auto* bar = new TToolBar(&form, &form);
+    bar->SetBounds(0, 0, 300, 33);
+    form.Show();
+    for (int width : {400, 520}) {
+        form.Width = width;
+        QCoreApplication::processEvents();
+        const QImage image = form.ClientWidget()->grab().toImage();
+        ASSERT_EQ(image.width(), width);
+        EXPECT_EQ(int(bar->Width), width);
+        for (int x : {0, width / 2, width - 1}) {
+            EXPECT_EQ(QColor(image.pixel(x, 0)), QColor(160, 160, 160)) << width << " at " << x;
+            EXPECT_EQ(QColor(image.pixel(x, 1)), QColor(255, 255, 255)) << width << " at " << x;
+            EXPECT_EQ(QColor(image.pixel(x, 31)), QColor(160, 160, 160)) << width << " at " << x;
+            EXPECT_EQ(QColor(image.pixel(x, 32)), QColor(255, 255, 255)) << width << " at " << x;
+        }
+        // Between the lines the bar is the window's face to its very edge.
+        const QRgb face = image.pixel(width / 2, 16);
+        for (int x = width - 12; x < width; ++x) EXPECT_EQ(image.pixel(x, 16), face) << width << " at " << x;
+    }
     form.Close();
 }
 

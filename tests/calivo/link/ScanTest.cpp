@@ -1,4 +1,10 @@
 // The bus scan, the device tabs, ReScan, tab changes and the scan-range dialog.
+#include <QColor>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include "calivo/Forms.h"
@@ -87,6 +93,53 @@ TEST_F(ScanTest, ASilentBusEndsWithTheFailureMessageAndNoConnection)
     EXPECT_EQ(CurrentSlaveAddress, 42);
     EXPECT_FALSE(Form3->Visible);
     EXPECT_TRUE(TabNames().empty());
+}
+
+// Where ink lies in the columns of `image` (anything unlike `background`): first and last column.
+std::pair<int, int> InkColumns(const QImage& image, QRgb background)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != background) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// While the scan probes, the busy notice shows its whole caption, every dot, in the colour of an
+// inactive border (a faint blue, RGB 244, 247, 252).
+TEST_F(ScanTest, TheBusyNoticeShowsItsWholeCaptionOnTheInactiveBorderColour)
+{
+    QImage notice;
+    Fake->ShapeRead = [&](const FakeCommServer::Call& call, int complete) {
+        if (call.Slave == 2 && notice.isNull()) notice = Form3->Widget()->grab().toImage();
+        return complete;
+    };
+    ScanRange("1", "3");
+    Form1->FormShow(Form1);
+    ASSERT_FALSE(notice.isNull());
+    EXPECT_EQ(notice.size(), QSize(309, 48));
+    const QRgb colour = notice.pixel(2, 2);
+    EXPECT_EQ(QColor(colour), QColor(244, 247, 252));
+
+    // The caption drawn in the label's face with room to spare: where its ink begins and ends.
+    const QFont font = Form3->Label1->Widget()->font();
+    QImage whole(600, 48, QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    {
+        QPainter painter(&whole);
+        painter.setFont(font);
+        painter.setPen(Qt::blue);
+        painter.drawText(QPoint(49, 13 + QFontMetrics(font).ascent()), QString::fromStdString(Form3->Label1->Caption));
+    }
+    const auto [wholeFirst, wholeLast] = InkColumns(whole, qRgb(255, 255, 255));
+    const auto [first, last] = InkColumns(notice, colour);
+    EXPECT_EQ(first, wholeFirst);
+    EXPECT_EQ(last, wholeLast) << "the caption is cut";
+    EXPECT_LT(last, 309);
 }
 
 TEST_F(ScanTest, AShortLastAnswerMakesNoTabButStillConnects)
