@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFrame>
 #include <QPainter>
 #include <QStyle>
 #include <QIcon>
@@ -154,11 +153,10 @@ const QIcon* TImageList::Icon(int index) const
 namespace {
 // The class library's tool bar with edge lines at its top and bottom: an etched line each, a
 // button shadow line over a highlight line, and none at its ends.
-class ToolBarFrame : public QFrame {
+class ToolBarFrame : public QWidget {
 protected:
-    void paintEvent(QPaintEvent* e) override
+    void paintEvent(QPaintEvent*) override
     {
-        QFrame::paintEvent(e);
         QPainter painter(this);
         const QColor shadow(160, 160, 160), highlight(255, 255, 255);   // clBtnShadow, clBtnHighlight
         const int bottom = height() - 1;

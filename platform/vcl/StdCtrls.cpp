@@ -72,7 +72,7 @@ void ShowTextStart(QComboBox* c)
 
 // The class library's lists drop down below their box, as wide as the box, with DropDownCount
 // lines. Qt's menu-like popup (Fusion's, for a list without a text field) opens over the box
-// instead, with every item and as wide as the longest one.
+// instead, with every item and as wide as the longest one; its plain drop-down keeps to the box.
 class ComboStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -83,25 +83,10 @@ public:
     }
 };
 
-// The class library's combo box with an edit field is as high as its font needs, whatever height
-// code gives it, so every character of its items stays legible (a list over a 15-pixel grid row
-// reaches below the row). The widget tells its control when its font changes.
+// A combo box whose control follows its font: the widget tells its control when the font changes.
 class ComboWidget : public QComboBox {
 public:
     std::function<void()> FontChanged;
-
-    void showPopup() override
-    {
-        QComboBox::showPopup();
-        // A long item widens Qt's drop-down; the class library's stays as wide as its box and
-        // cuts the item at the right.
-        QWidget* dropDown = view()->window();
-        if (dropDown == window() || !dropDown->isVisible() || dropDown->width() == width()) return;
-        QRect place = dropDown->geometry();
-        place.moveLeft(mapToGlobal(QPoint(0, 0)).x());
-        place.setWidth(width());
-        dropDown->setGeometry(place);
-    }
 
 protected:
     void changeEvent(QEvent* e) override
@@ -112,7 +97,9 @@ protected:
 };
 
 // The class library's height of a combo box: its face's line height and 8 pixels of frame and
-// margin (21 in the 8-point faces, 24 in a 15-pixel one).
+// margin (21 in the 8-point faces, 24 in a 15-pixel one). With an edit field the box keeps it
+// whatever height code gives it, so every character of its items stays legible (a list over a
+// 15-pixel grid row reaches below the row).
 constexpr int kComboFrameHeight = 8;
 } // namespace
 

@@ -80,7 +80,8 @@ public:
     void UserSelect(int index);
 
 protected:
-    // With an edit field the box is as high as its font needs, whatever height code sets.
+    // With an edit field the box is as high as the class library makes it for its font, whatever
+    // height code sets.
     void ApplyBounds(int left, int top, int width, int height) override;
 
 private:

@@ -258,8 +258,8 @@ TEST_F(CellEditorTest, EditorsLieOverTheCellOfEveryFamily)
         const QRect cell = PaintedCell(c.Grid, c.Row);
         const QRect editor = ShownEditor()->geometry();
         // The editor starts on the cell and covers it across. The edit box is as high as the
-        // row; the list is as high as its font needs, so it may reach below the row, but its text
-        // field holds a whole line of its font ("1  K_TC" keeps its underscore).
+        // row; the list is as high as the class library makes it for its font (21), so it reaches
+        // below the row, and its text field holds a whole line ("1  K_TC" keeps its underscore).
         EXPECT_LE(std::abs(editor.left() - cell.left()), 2);
         EXPECT_LE(std::abs(editor.top() - cell.top()), 2);
         EXPECT_LE(std::abs(editor.width() - cell.width()), 3);
