@@ -28,6 +28,7 @@ TTabSheet::TTabSheet(TComponent* owner)
                       if (pc == pageControl_) return;
                       if (pageControl_) pageControl_->RemoveSheet(this);
                       pageControl_ = pc;
+                      LinkParent(pc);   // the page control's pages follow it in the tab order
                       if (pc) pc->InsertSheet(this);
                   })
 {
@@ -215,6 +216,9 @@ TToolButton::TToolButton(TComponent* owner, TToolBar* bar)
     auto* b = static_cast<QToolButton*>(widget_);
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setAutoRaise(true);
+    // The class library's tool buttons never take the keyboard: they answer the mouse and their
+    // menu commands' shortcuts, and Space or Enter meant for another control cannot start them.
+    b->setFocusPolicy(Qt::NoFocus);
     b->setIconSize(QSize(18, 18));
     QObject::connect(b, &QToolButton::clicked, [this] { Click(); });
 }

@@ -57,6 +57,10 @@ void TComponent::Remove(TComponent* c)
 
 namespace {
 QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// Each control's window names its control, so the keyboard's handlers find the control that a
+// focused widget belongs to.
+constexpr const char* kControlProperty = "vclControl";
 } // namespace
 
 TControl::TControl(TComponent* owner, TWinControl* parent, QWidget* widget)
@@ -88,9 +92,11 @@ TControl::TControl(TComponent* owner, TWinControl* parent, QWidget* widget)
                        widget_->setAccessibleName(QString::fromStdString(v));
                }
            }),
-      widget_(widget), parent_(parent)
+      widget_(widget), parent_(nullptr)
 {
+    LinkParent(parent);
     if (widget_) {
+        widget_->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
         // A widget can go with its Qt parent before its control; forget it then.
         QObject::connect(widget_, &QObject::destroyed, [this] { widget_ = nullptr; });
         if (parent_) {
@@ -102,12 +108,24 @@ TControl::TControl(TComponent* owner, TWinControl* parent, QWidget* widget)
 
 TControl::~TControl()
 {
+    LinkParent(nullptr);
     DestroyComponents();
     if (widget_) {
         QWidget* w = widget_;
         widget_ = nullptr;
         delete w;
     }
+}
+
+void TControl::LinkParent(TWinControl* parent)
+{
+    if (parent == parent_) return;
+    if (parent_) {
+        auto& siblings = parent_->controls_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->controls_.push_back(this);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height)
@@ -156,6 +174,20 @@ TWinControl::TWinControl(TComponent* owner, TWinControl* parent, QWidget* widget
 {
 }
 
+TWinControl::~TWinControl()
+{
+    // The controls it holds may outlive it (another component owns them): they keep no link to it.
+    for (TControl* c : controls_) c->parent_ = nullptr;
+    controls_.clear();
+    if (widget_) widget_->setProperty(kControlProperty, QVariant());
+}
+
+bool TWinControl::TabStopNow() const
+{
+    if (!widget_ || !widget_->isVisibleTo(widget_->window()) || !widget_->isEnabled()) return false;
+    return (widget_->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
 bool TWinControl::Focused() const
 {
     if (!widget_) return false;
@@ -186,11 +218,107 @@ void TWinControl::SetParentWindow(TWinControl* parent)
 {
     if (!widget_) return;
     const bool wasVisible = visible_;
-    parent_ = parent;
+    LinkParent(parent);
     widget_->setParent(parent ? parent->ClientWidget() : nullptr);
     // Re-parenting hides a widget; keep the control's own view of its visibility.
     if (wasVisible && parent) widget_->show();
     else if (!parent) { visible_ = false; widget_->hide(); }
+}
+
+// ---- The class library's keyboard over the control tree ----
+TControl* ControlOfWidget(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kControlProperty);
+        if (v.isValid()) return reinterpret_cast<TControl*>(v.value<quintptr>());
+    }
+    return nullptr;
+}
+
+namespace {
+bool ShownIn(const TWinControl* c, const QWidget* window)
+{
+    const QWidget* w = c->Widget();
+    return w && (w == window || w->isVisibleTo(window));
+}
+
+// Every shown control of the tree below `container`, container by container in tab order.
+void CollectShown(const TWinControl* container, const QWidget* window, std::vector<TWinControl*>& out)
+{
+    for (TControl* c : container->Controls()) {
+        auto* w = dynamic_cast<TWinControl*>(c);
+        if (!w || !ShownIn(w, window)) continue;   // a hidden container hides what it holds
+        out.push_back(w);
+        CollectShown(w, window, out);
+    }
+}
+
+std::vector<TWinControl*> ShownControls(TWinControl* root)
+{
+    std::vector<TWinControl*> all;
+    if (root && root->Widget()) CollectShown(root, root->Widget()->window(), all);
+    return all;
+}
+
+// Where a form that another program's window holds gives the keyboard on at its ends: the next
+// (previous) widget of that window outside the form that takes it by Tab.
+bool HandToHost(QWidget* form, bool next)
+{
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    for (QWidget* w = next ? form->nextInFocusChain() : form->previousInFocusChain(); w && w != form;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (form->isAncestorOf(w) || w->isWindow()) continue;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            w->setFocus(reason);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+std::vector<TWinControl*> TabStops(TWinControl* root)
+{
+    std::vector<TWinControl*> stops;
+    for (TWinControl* c : ShownControls(root))
+        if (c->TabStopNow()) stops.push_back(c);
+    return stops;
+}
+
+bool MoveFocusByTab(TWinControl* root, bool next)
+{
+    if (!root || !root->Widget()) return false;
+    const std::vector<TWinControl*> all = ShownControls(root);
+    // The place of the control that has the keyboard, whether or not Tab stops there.
+    int at = -1;
+    const QWidget* focus = root->Widget()->window()->focusWidget();
+    for (TControl* c = ControlOfWidget(focus); c && at < 0; c = c->Parent()) {
+        auto it = std::find(all.begin(), all.end(), c);
+        if (it != all.end()) at = static_cast<int>(it - all.begin());
+    }
+    const int n = static_cast<int>(all.size());
+    if (at < 0) at = next ? -1 : n;
+    bool hostAsked = root->Widget()->isWindow();
+    for (int step = 1; step <= n; ++step) {
+        int i = next ? at + step : at - step;
+        if ((i < 0 || i >= n) && !hostAsked) {
+            hostAsked = true;
+            if (HandToHost(root->Widget(), next)) return true;
+        }
+        i = (i + n) % n;
+        if (all[static_cast<size_t>(i)]->TabStopNow()) {
+            all[static_cast<size_t>(i)]->Widget()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OfferDialogKey(TWinControl* root, TDialogKey key)
+{
+    for (TWinControl* c : ShownControls(root))
+        if (c->Widget()->isEnabled() && c->DialogKey(key)) return true;
+    return false;
 }
 
 void SetParent(HWND child, HWND newParent)

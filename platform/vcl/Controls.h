@@ -118,15 +118,33 @@ protected:
     virtual void ApplyBounds(int left, int top, int width, int height);
     virtual void ApplyEnabled(bool enabled);
     virtual bool EnabledState() const;
+    // Makes `parent` the control's parent in the control tree (the tab order follows that tree)
+    // without moving its window; SetParentWindow moves both.
+    void LinkParent(TWinControl* parent);
     QWidget* widget_;
     TWinControl* parent_;
     bool visible_ = true;
+
+private:
+    friend class TWinControl;
 };
+
+// The keys a form hands to its controls when the control with the keyboard does not use them:
+// Enter for the Default button, Escape for the Cancel button.
+enum class TDialogKey { Enter, Escape };
 
 // A control that can hold other controls (and whose handle can be re-parented).
 class TWinControl : public TControl {
 public:
     TWinControl(TComponent* owner, TWinControl* parent, QWidget* widget);
+    ~TWinControl() override;
+    // The controls this one holds, in their tab order: the order in which they were created or
+    // given this parent, as the class library keeps it.
+    const std::vector<TControl*>& Controls() const { return controls_; }
+    // Whether Tab stops here now: shown, enabled and a control that takes the keyboard by Tab.
+    virtual bool TabStopNow() const;
+    // A dialog key that reached this control's form unused: true when the control acted on it.
+    virtual bool DialogKey(TDialogKey) { return false; }
     // Where child controls are placed; the widget itself unless a form has a separate client area.
     virtual QWidget* ClientWidget() const { return widget_; }
     HWND Handle() { return this; }
@@ -142,7 +160,23 @@ public:
 
 protected:
     void ApplyEnabled(bool enabled) override;
+
+private:
+    friend class TControl;
+    std::vector<TControl*> controls_;
 };
+
+// The class library's keyboard over the control tree of a window. `root` is the outermost
+// control of the tree (a form, or a form another program's window holds).
+// The controls that Tab visits, container by container in tab order, as Tab visits them.
+std::vector<TWinControl*> TabStops(TWinControl* root);
+// Moves the keyboard to the next (previous) tab stop after the control that has it; false when
+// there is none to move to.
+bool MoveFocusByTab(TWinControl* root, bool next);
+// Offers a dialog key to every control of the tree; true when one acted on it.
+bool OfferDialogKey(TWinControl* root, TDialogKey key);
+// The control whose window is `widget` or holds it most closely; null when none does.
+TControl* ControlOfWidget(const QWidget* widget);
 
 // Window-handle operations used where a window is handed between components.
 void SetParent(HWND child, HWND newParent);

@@ -1,6 +1,9 @@
 #include "platform/vcl/ExtCtrls.h"
 
+#include <algorithm>
+
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPaintEvent>
@@ -28,11 +31,35 @@ protected:
 private:
     TPaintBox* box_;
 };
+
+// The arrow keys move the check within the group, as the class library's radio buttons do; Qt's
+// would move only the focus.
+class RadioWidget : public QRadioButton {
+public:
+    explicit RadioWidget(TRadioButton* button) : button_(button) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const int key = e->key();
+        const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+        if (button_ && arrow && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            TRadioButton* b = button_;
+            DispatchEvent([b, key] { b->MoveCheck(key == Qt::Key_Down || key == Qt::Key_Right); });
+            e->accept();
+            return;
+        }
+        QRadioButton::keyPressEvent(e);
+    }
+
+private:
+    TRadioButton* button_;
+};
 } // namespace
 
 // ---- TRadioButton ----
 TRadioButton::TRadioButton(TComponent* owner, TWinControl* parent)
-    : TWinControl(owner, parent, new QRadioButton()),
+    : TWinControl(owner, parent, new RadioWidget(this)),
       Caption([this] { return widget_ ? static_cast<QRadioButton*>(widget_)->text().toStdString() : std::string(); },
               [this](const std::string& v) { if (widget_) static_cast<QRadioButton*>(widget_)->setText(Q(v)); }),
       Checked([this] { return checked_; },
@@ -66,6 +93,40 @@ void TRadioButton::Click()
     else if (widget_) static_cast<QRadioButton*>(widget_)->setChecked(true);
 }
 
+std::vector<TRadioButton*> TRadioButton::Group() const
+{
+    std::vector<TRadioButton*> group;
+    if (!parent_) return group;
+    for (TControl* c : parent_->Controls()) {
+        auto* b = dynamic_cast<TRadioButton*>(c);
+        if (b && b->TWinControl::TabStopNow()) group.push_back(b);
+    }
+    return group;
+}
+
+bool TRadioButton::TabStopNow() const
+{
+    if (!TWinControl::TabStopNow()) return false;
+    if (checked_) return true;
+    const std::vector<TRadioButton*> group = Group();
+    for (const TRadioButton* b : group)
+        if (b->checked_) return false;
+    return !group.empty() && group.front() == this;
+}
+
+bool TRadioButton::MoveCheck(bool next)
+{
+    const std::vector<TRadioButton*> group = Group();
+    const auto it = std::find(group.begin(), group.end(), this);
+    if (it == group.end() || group.size() < 2) return false;
+    const auto n = static_cast<std::ptrdiff_t>(group.size());
+    const std::ptrdiff_t at = it - group.begin();
+    TRadioButton* target = group[static_cast<size_t>((at + (next ? 1 : n - 1)) % n)];
+    target->SetFocus();
+    target->Click();
+    return true;
+}
+
 void SetLabelWordWrap(TLabel* label, bool wrap)
 {
     if (label && label->Widget()) static_cast<QLabel*>(label->Widget())->setWordWrap(wrap);
@@ -84,6 +145,8 @@ TMemo::TMemo(TComponent* owner, TWinControl* parent)
                [this](const bool& v) { if (widget_) static_cast<QPlainTextEdit*>(widget_)->setReadOnly(v); })
 {
     static_cast<QPlainTextEdit*>(widget_)->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Without WantTabs, Tab leaves the memo for the next control.
+    static_cast<QPlainTextEdit*>(widget_)->setTabChangesFocus(true);
 }
 
 // ---- TListBox ----

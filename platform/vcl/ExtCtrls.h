@@ -3,6 +3,7 @@
 // while the box paints.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/StdCtrls.h"
 
@@ -18,8 +19,15 @@ public:
     TNotifyEvent OnClick;
     // What a user's click does.
     void Click();
+    // The radio buttons of one container are one group: Tab enters it at its checked button (at
+    // its first when none is checked), and the arrow keys move the check within it.
+    bool TabStopNow() const override;
+    // What an arrow key does: checks and focuses the next (previous) button of the group, and
+    // runs its click; true when there was one.
+    bool MoveCheck(bool next);
 
 private:
+    std::vector<TRadioButton*> Group() const;
     bool checked_ = false;
 };
 

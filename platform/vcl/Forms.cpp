@@ -5,7 +5,9 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -46,6 +48,33 @@ protected:
         return QWidget::event(e);
     }
 
+    // Tab and Shift+Tab from any control of the window arrive here (the controls pass them to their
+    // parent), and follow the class library's order over the whole window, whose outermost form
+    // may hold this one.
+    bool focusNextPrevChild(bool next) override
+    {
+        if (form_ && MoveFocusByTab(OutermostControl(), next)) return true;
+        return QWidget::focusNextPrevChild(next);
+    }
+
+    // Enter and Escape that no control used: the form's Default or Cancel button takes them.
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
+        if (form_ && modifiers == Qt::NoModifier) {
+            const int key = e->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                // A held key clicks once: a repeated Enter must not start a command again.
+                if (e->isAutoRepeat() ||
+                    OfferDialogKey(form_, key == Qt::Key_Escape ? TDialogKey::Escape : TDialogKey::Enter)) {
+                    e->accept();
+                    return;
+                }
+            }
+        }
+        QWidget::keyPressEvent(e);
+    }
+
     void closeEvent(QCloseEvent* e) override
     {
         if (!form_) { e->accept(); return; }
@@ -56,6 +85,12 @@ protected:
     }
 
 private:
+    TWinControl* OutermostControl() const
+    {
+        TWinControl* root = form_;
+        while (root->Parent()) root = root->Parent();
+        return root;
+    }
     TForm* form_;
     QPointer<QWidget> keyboard_;
 };
@@ -429,6 +464,19 @@ void TForm::Show()
     Visible = true;   // shows the window and runs OnShow
     // Once shown, the window's frame is known (where the window system reports it at once).
     if (window && visible_) KeepOnScreen();
+    if (window && visible_ && !widget_->focusWidget()) FocusFirstControl();
+}
+
+void TForm::FocusFirstControl()
+{
+    // As the class library's form: the keyboard starts on the first tab stop, an edit's text
+    // selected so that typing replaces it.
+    const std::vector<TWinControl*> stops = TabStops(this);
+    if (stops.empty()) return;
+    QWidget* w = stops.front()->Widget();
+    w->setFocus(Qt::TabFocusReason);
+    QWidget* field = w->focusProxy() ? w->focusProxy() : w;
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
 }
 
 TCloseAction TForm::RunCloseHandlers()

@@ -142,6 +142,7 @@ private:
     void Centre();
     void KeepOnScreen();
     void PlaceClientArea() const;
+    void FocusFirstControl();
     QWidget* client_;
     TMainMenu* menu_ = nullptr;
     TFormStyle formStyle_ = TFormStyle::fsNormal;

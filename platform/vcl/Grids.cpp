@@ -97,6 +97,9 @@ QTableWidget* MakeTable()
     // rather than showing a scroll bar for it.
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setAutoScroll(false);
+    // The class library's grid without its tabs option is one tab stop: Tab and Shift+Tab go on to
+    // the next and previous control, the arrow keys move inside it.
+    t->setTabKeyNavigation(false);
     return t;
 }
 } // namespace

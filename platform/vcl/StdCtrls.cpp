@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -65,10 +66,31 @@ private:
     qsizetype selectionLength_;
 };
 
-void ShowTextStart(QComboBox* c)
+// After a choice the field's whole text is selected, so that typing replaces the choice, with the
+// cursor at its start, so that the text shows from its start.
+void SelectChosenText(QComboBox* c)
 {
-    if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
+    if (QLineEdit* edit = c->lineEdit()) {
+        const int length = static_cast<int>(edit->text().size());
+        edit->setSelection(length, -length);
+    }
 }
+
+// A push button that has the keyboard answers Enter as it answers Space: the class library makes
+// the focused button the one Enter clicks.
+class ButtonWidget : public QPushButton {
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+            e->accept();
+            if (!e->isAutoRepeat()) click();   // a held key clicks once
+            return;
+        }
+        QPushButton::keyPressEvent(e);
+    }
+};
 
 // The class library's lists drop down below their box, as wide as the box, with DropDownCount
 // lines. Qt's menu-like popup (Fusion's, for a list without a text field) opens over the box
@@ -97,9 +119,9 @@ protected:
 };
 
 // The class library's height of a combo box: its face's line height and 8 pixels of frame and
-// margin (21 in the 8-point faces, 24 in a 15-pixel one). With an edit field the box keeps it
-// whatever height code gives it, so every character of its items stays legible (a list over a
-// 15-pixel grid row reaches below the row).
+// margin (21 in the 8-point faces, 24 in a 15-pixel one). Both styles keep it whatever height code
+// gives them, so every character of their items stays legible (a list over a 15-pixel grid row
+// reaches below the row) and lists side by side are as high as each other.
 constexpr int kComboFrameHeight = 8;
 } // namespace
 
@@ -183,7 +205,7 @@ void TLabel::SetAlignment(Alignment a)
 
 // ---- TButton ----
 TButton::TButton(TComponent* owner, TWinControl* parent)
-    : TWinControl(owner, parent, new QPushButton()),
+    : TWinControl(owner, parent, new ButtonWidget()),
       Caption([this] { return widget_ ? static_cast<QPushButton*>(widget_)->text().toStdString() : std::string(); },
               [this](const std::string& v) { if (widget_) static_cast<QPushButton*>(widget_)->setText(Q(v)); })
 {
@@ -199,6 +221,14 @@ void TButton::Click()
             if (auto* f = dynamic_cast<TForm*>(p)) { f->ModalResult = ModalResult; break; }
     }
     Fire(OnClick, this);
+}
+
+bool TButton::DialogKey(TDialogKey key)
+{
+    if (!((key == TDialogKey::Enter && Default) || (key == TDialogKey::Escape && Cancel))) return false;
+    if (!Enabled || !Visible) return false;
+    Click();
+    return true;
 }
 
 // ---- TEdit ----
@@ -277,7 +307,7 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
     QObject::connect(c, &QComboBox::activated, [this](int) {
         if (syncing_) return;
         knownText_ = static_cast<QComboBox*>(widget_)->currentText().toStdString();
-        ShowTextStart(static_cast<QComboBox*>(widget_));
+        SelectChosenText(static_cast<QComboBox*>(widget_));
         Fire(OnChange, this);
     });
     if (QLineEdit* edit = c->lineEdit()) {
@@ -294,11 +324,10 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
     }
 }
 
-void TComboBox::ApplyBounds(int left, int top, int width, int height)
+void TComboBox::ApplyBounds(int left, int top, int width, int)
 {
     auto* c = static_cast<QComboBox*>(widget_);
-    if (c->isEditable()) height = c->fontMetrics().height() + kComboFrameHeight;
-    c->setGeometry(left, top, width, height);
+    c->setGeometry(left, top, width, c->fontMetrics().height() + kComboFrameHeight);
 }
 
 int TComboBox::IndexOfText() const
@@ -359,7 +388,7 @@ void TComboBox::UserSelect(int index)
     auto* c = static_cast<QComboBox*>(widget_);
     syncing_ = true;
     c->setCurrentIndex(index);
-    ShowTextStart(c);
+    SelectChosenText(c);
     knownText_ = c->currentText().toStdString();
     syncing_ = false;
     Fire(OnChange, this);
@@ -451,6 +480,10 @@ public:
         down->setArrowType(Qt::DownArrow);
         up->setAccessibleName("Up");
         down->setAccessibleName("Down");
+        // The class library's up-down arrows take no part in the tab order and never take the
+        // keyboard: a Space meant for the next button must not step the address.
+        up->setFocusPolicy(Qt::NoFocus);
+        down->setFocusPolicy(Qt::NoFocus);
         up->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         down->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(up);
@@ -538,6 +571,7 @@ TRichEdit::TRichEdit(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent, new QTextEdit()),
       Lines([this] { if (widget_) static_cast<QTextEdit*>(widget_)->setPlainText(Q(Lines.Text())); })
 {
+    static_cast<QTextEdit*>(widget_)->setTabChangesFocus(true);   // Tab leaves it, as without WantTabs
 }
 
 // ---- TTimer ----

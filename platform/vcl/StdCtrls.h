@@ -45,9 +45,14 @@ public:
     TButton(TComponent* owner, TWinControl* parent);
     Property<std::string> Caption;
     TModalResult ModalResult = mrNone;   // set on the form when clicked
+    // Default: Enter clicks it while the keyboard is on a control that does not use Enter itself
+    // (a focused button takes Enter itself). Cancel: Escape clicks it from anywhere in its form.
+    bool Default = false;
+    bool Cancel = false;
     TNotifyEvent OnClick;
     // What a user's click does: the form's modal result, then OnClick.
     void Click();
+    bool DialogKey(TDialogKey key) override;
 };
 
 class TEdit : public TWinControl {

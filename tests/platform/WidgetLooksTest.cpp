@@ -216,19 +216,11 @@ TEST(DisabledFormTest, RefusesInputButPaintsAsBefore)
     form.Close();
 }
 
-// The length of the run of rows through column x of `image`, from row y0 down, that differ from
-// `background`: how high something is drawn there.
-int DrawnHeight(const QImage& image, int x, int y0, QRgb background)
-{
-    int y = y0;
-    while (y < image.height() && image.pixel(x, y) != background) ++y;
-    return y - y0;
-}
-
-// A list with an edit field is as high as the class library makes it for its font (the font's
-// line and 8 pixels: 21 in the 8-point face, 24 in a 15-pixel one), whatever height code gives
-// it, so the overlay list over a 15-pixel grid row still shows "1  K_TC" with its underscore.
-TEST(ComboBoxLooksTest, AListWithATextFieldIsAsHighAsTheClassLibraryMakesItForItsFont)
+// A list, with or without an edit field, is as high as the class library makes it for its font
+// (the font's line and 8 pixels: 21 in the 8-point face, 24 in a 15-pixel one), whatever height
+// code gives it, so the overlay list over a 15-pixel grid row still shows "1  K_TC" with its
+// underscore, and lists side by side are equally high.
+TEST(ComboBoxLooksTest, ListsAreAsHighAsTheClassLibraryMakesThemForTheirFont)
 {
     const struct {
         TFontSpec font;
@@ -236,29 +228,37 @@ TEST(ComboBoxLooksTest, AListWithATextFieldIsAsHighAsTheClassLibraryMakesItForIt
     } cases[] = {{{"MS Sans Serif", -11, clDefault, false}, 21},
                  {{"Tahoma", -11, clDefault, false}, 21},
                  {{"MS Sans Serif", -15, clDefault, false}, 24}};
-    for (const auto& c : cases) {
-        Window form;
-        auto* list = new TComboBox(&form, &form);
-        list->Items.Add("1  K_TC");
-        list->ItemIndex = 0;
-        list->SetFont(c.font);
-        list->SetBounds(20, 20, 70, 15);
-        list->Height = 15;
-        form.Show();
-        const QImage image = form.ClientWidget()->grab().toImage();
-        const QRgb face = image.pixel(5, 5);
-        // Down the middle of the box, from above its top to below its bottom.
-        int top = 10;
-        while (top < 60 && image.pixel(40, top) == face) ++top;
-        EXPECT_EQ(top, 20) << c.font.Name << " " << c.font.Height;
-        EXPECT_EQ(DrawnHeight(image, 40, top, face), c.height) << c.font.Name << " " << c.font.Height;
-        EXPECT_EQ(int(list->Height), c.height);
-        EXPECT_EQ(int(list->Width), 70);
-        const QLineEdit* field = static_cast<QComboBox*>(list->Widget())->lineEdit();
-        EXPECT_GE(field->height(), field->fontMetrics().height()) << "the whole text shows";
-        form.Close();
+    for (const TComboBox::Style style : {TComboBox::Style::DropDown, TComboBox::Style::DropDownList}) {
+        for (const auto& c : cases) {
+            const std::string what = c.font.Name + " " + std::to_string(c.font.Height) +
+                                     (style == TComboBox::Style::DropDown ? " with a text field" : " without");
+            Window form;
+            auto* list = new TComboBox(&form, &form, style);
+            list->Items.Add("1  K_TC");
+            list->ItemIndex = 0;
+            list->SetFont(c.font);
+            list->SetBounds(20, 20, 70, 15);
+            list->Height = 15;
+            form.Show();
+            const QImage image = form.ClientWidget()->grab().toImage();
+            const QRgb face = image.pixel(5, 5);
+            // Down the middle of the box, from above its top to below its bottom.
+            int top = 10;
+            while (top < 60 && image.pixel(40, top) == face) ++top;
+            EXPECT_EQ(top, 20) << what;
+            // To the last row drawn: a list without a text field paints its inside in the face.
+            int bottom = 60;
+            while (bottom > top && image.pixel(40, bottom - 1) == face) --bottom;
+            EXPECT_EQ(bottom - top, c.height) << what;
+            EXPECT_EQ(int(list->Height), c.height) << what;
+            EXPECT_EQ(int(list->Width), 70) << what;
+            if (const QLineEdit* field = static_cast<QComboBox*>(list->Widget())->lineEdit()) {
+                EXPECT_GE(field->height(), field->fontMetrics().height()) << "the whole text shows";
+            }
+            form.Close();
+        }
     }
-    // A larger font after the height was set grows the box with it.
+    // A larger font after the height was set grows the box with it; a taller height gives nothing.
     Window form;
     auto* list = new TComboBox(&form, &form);
     list->SetBounds(10, 10, 70, 21);
@@ -266,7 +266,7 @@ TEST(ComboBoxLooksTest, AListWithATextFieldIsAsHighAsTheClassLibraryMakesItForIt
     EXPECT_GT(int(list->Height), 25);
     auto* fixed = new TComboBox(&form, &form, TComboBox::Style::DropDownList);
     fixed->SetBounds(10, 40, 70, 30);
-    EXPECT_EQ(int(fixed->Height), 30) << "a list without a text field keeps the height code gives it";
+    EXPECT_EQ(int(fixed->Height), 21) << "the settings window's lists, given 24, stand 21 high beside its device box";
 }
 
 // A list drops down below its box, as wide as the box, showing DropDownCount lines (8 unless
