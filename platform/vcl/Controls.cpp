@@ -182,10 +182,14 @@ TWinControl::~TWinControl()
     if (widget_) widget_->setProperty(kControlProperty, QVariant());
 }
 
+bool TWinControl::CanFocusNow() const
+{
+    return widget_ && widget_->isVisibleTo(widget_->window()) && widget_->isEnabled();
+}
+
 bool TWinControl::TabStopNow() const
 {
-    if (!widget_ || !widget_->isVisibleTo(widget_->window()) || !widget_->isEnabled()) return false;
-    return (widget_->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    return CanFocusNow() && (widget_->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
 
 bool TWinControl::Focused() const

@@ -143,6 +143,8 @@ public:
     const std::vector<TControl*>& Controls() const { return controls_; }
     // Whether Tab stops here now: shown, enabled and a control that takes the keyboard by Tab.
     virtual bool TabStopNow() const;
+    // Whether the control could take the keyboard now: shown and enabled.
+    bool CanFocusNow() const;
     // A dialog key that reached this control's form unused: true when the control acted on it.
     virtual bool DialogKey(TDialogKey) { return false; }
     // Where child controls are placed; the widget itself unless a form has a separate client area.

@@ -68,9 +68,12 @@ TRadioButton::TRadioButton(TComponent* owner, TWinControl* parent)
                   checked_ = v;
                   if (widget_) {
                       auto* b = static_cast<QRadioButton*>(widget_);
-                      // Qt's own exclusivity would uncheck siblings behind our back; we do it here.
+                      // Qt's own exclusivity would refuse to uncheck the checked button (code may
+                      // leave a group with none checked); the siblings are unchecked below.
                       b->setAutoExclusive(false);
                       b->setChecked(v);
+                      // Exclusive at rest: assistive technology knows a radio button by it.
+                      b->setAutoExclusive(true);
                   }
                   if (v && parent_ && Owner()) {
                       // The other buttons of the same parent.
@@ -83,7 +86,6 @@ TRadioButton::TRadioButton(TComponent* owner, TWinControl* parent)
               })
 {
     auto* b = static_cast<QRadioButton*>(widget_);
-    b->setAutoExclusive(false);
     QObject::connect(b, &QRadioButton::clicked, b, [this](bool) { Click(); });
 }
 
@@ -99,14 +101,16 @@ std::vector<TRadioButton*> TRadioButton::Group() const
     if (!parent_) return group;
     for (TControl* c : parent_->Controls()) {
         auto* b = dynamic_cast<TRadioButton*>(c);
-        if (b && b->TWinControl::TabStopNow()) group.push_back(b);
+        if (b && b->CanFocusNow()) group.push_back(b);
     }
     return group;
 }
 
+// Qt takes Tab focus from the unchecked buttons of an exclusive group by itself, so the group
+// decides here, from the checks alone.
 bool TRadioButton::TabStopNow() const
 {
-    if (!TWinControl::TabStopNow()) return false;
+    if (!CanFocusNow()) return false;
     if (checked_) return true;
     const std::vector<TRadioButton*> group = Group();
     for (const TRadioButton* b : group)

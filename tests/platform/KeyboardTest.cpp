@@ -1,0 +1,277 @@
+// The class library's keyboard, as a user meets it: real key events sent to the widget that has
+// the focus of an active window (offscreen), never calls on the controls themselves.
+#include <string>
+#include <vector>
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/vcl/Vcl.h"
+
+namespace {
+
+struct Window : TForm {
+    Window() : TForm(nullptr) { SetBounds(0, 0, 420, 320); }
+    void Open()
+    {
+        Show();
+        Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Widget()));
+    }
+};
+
+QWidget* Keyboard() { return QApplication::focusWidget(); }
+
+void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    ASSERT_NE(Keyboard(), nullptr) << "no widget has the keyboard";
+    QTest::keyClick(Keyboard(), static_cast<Qt::Key>(key), modifiers);
+}
+
+void Tab() { Press(Qt::Key_Tab); }
+void BackTab() { Press(Qt::Key_Backtab, Qt::ShiftModifier); }
+
+// The name of the control that has the keyboard.
+std::string Focused()
+{
+    TControl* c = ControlOfWidget(Keyboard());
+    return c ? std::string(c->Name) : std::string("(none)");
+}
+
+template <class T>
+T* Make(TForm& form, TWinControl* parent, const char* name, int top)
+{
+    auto* c = new T(&form, parent);
+    c->Name = name;
+    c->SetBounds(8, top, 90, 24);
+    return c;
+}
+
+// Enter clicks the button that has the keyboard, whatever its kind; with the keyboard elsewhere,
+// Enter goes to the Default button unless the control uses it, Escape always to the Cancel button.
+TEST(KeyboardTest, EnterAndEscapeReachTheButtonsTheClassLibraryGivesThem)
+{
+    struct Case {
+        const char* what;
+        bool withDefault, withCancel;
+        const char* focus;   // a control's name
+        int key;
+        std::vector<std::string> clicked;
+    };
+    const Case cases[] = {
+        {"Enter on a plain button", true, true, "Plain", Qt::Key_Return, {"Plain"}},
+        {"keypad Enter on a plain button", false, false, "Plain", Qt::Key_Enter, {"Plain"}},
+        {"Enter on the Default button", true, true, "Ok", Qt::Key_Return, {"Ok"}},
+        {"Enter on the Cancel button", true, true, "Cancel", Qt::Key_Return, {"Cancel"}},
+        {"Enter on a closed drop-down list", true, true, "List", Qt::Key_Return, {"Ok"}},
+        {"Enter on an edit box", true, true, "Edit", Qt::Key_Return, {"Ok"}},
+        {"Enter on an edit box of a form without a Default", false, true, "Edit", Qt::Key_Return, {}},
+        {"Enter on a drop-down list of a form without a Default", false, true, "List", Qt::Key_Return, {}},
+        {"Escape on an edit box", true, true, "Edit", Qt::Key_Escape, {"Cancel"}},
+        {"Escape on the Default button", true, true, "Ok", Qt::Key_Escape, {"Cancel"}},
+        {"Escape in a form without a Cancel", true, false, "List", Qt::Key_Escape, {}},
+    };
+    for (const Case& c : cases) {
+        Window form;
+        std::vector<std::string> clicked;
+        Make<TEdit>(form, &form, "Edit", 8);
+        auto* list = new TComboBox(&form, &form, TComboBox::Style::DropDownList);
+        list->Name = "List";
+        list->SetBounds(8, 40, 90, 21);
+        list->Items.Add("English");
+        list->ItemIndex = 0;
+        auto* group = new TGroupBox(&form, &form);   // buttons in a container answer as well
+        group->SetBounds(120, 8, 200, 200);
+        auto* plain = Make<TButton>(form, group, "Plain", 20);
+        auto* ok = Make<TButton>(form, group, "Ok", 60);
+        auto* cancel = Make<TButton>(form, group, "Cancel", 100);
+        ok->Default = c.withDefault;
+        cancel->Cancel = c.withCancel;
+        for (TButton* b : {plain, ok, cancel}) b->OnClick = [&clicked, b](TObject*) { clicked.push_back(b->Name); };
+        form.Open();
+        static_cast<TWinControl*>(form.FindComponent(c.focus))->SetFocus();
+        Press(c.key);
+        EXPECT_EQ(clicked, c.clicked) << c.what;
+        EXPECT_EQ(list->ItemIndex, 0) << c.what;
+    }
+}
+
+// A modal form with OK and Cancel kinds ends with their result by Enter and Escape.
+TEST(KeyboardTest, DefaultAndCancelButtonsEndAModalForm)
+{
+    for (const auto& [key, result] : {std::pair{Qt::Key_Return, mrOk}, std::pair{Qt::Key_Escape, mrCancel}}) {
+        Window form;
+        auto* list = new TComboBox(&form, &form, TComboBox::Style::DropDownList);
+        list->SetBounds(8, 8, 200, 21);
+        list->Items.Add("English");
+        auto* ok = Make<TButton>(form, &form, "Ok", 60);
+        auto* cancel = Make<TButton>(form, &form, "Cancel", 100);
+        ok->ModalResult = mrOk;
+        ok->Default = true;
+        cancel->ModalResult = mrCancel;
+        cancel->Cancel = true;
+        const int k = key;
+        QTimer::singleShot(0, [&form, k] {
+            if (QTest::qWaitForWindowActive(form.Widget())) Press(k);
+        });
+        EXPECT_EQ(form.ShowModal(), result);
+    }
+}
+
+// Tab walks the controls container by container, each in its own order, skipping what is no tab
+// stop (labels, up-down arrows, tool buttons, hidden and disabled controls); a grid is one stop
+// and Shift+Tab walks back.
+TEST(KeyboardTest, TabFollowsTheContainersAndLeavesGrids)
+{
+    Window form;
+    auto* bar = new TToolBar(&form, &form);
+    bar->SetBounds(0, 0, 420, 30);
+    auto* tool = new TToolButton(&form, bar);
+    tool->Name = "Tool";
+    tool->SetBounds(0, 2, 40, 23);
+    auto* second = new TGroupBox(&form, &form);
+    second->SetBounds(8, 40, 120, 250);
+    auto* first = new TGroupBox(&form, &form);
+    first->SetBounds(140, 40, 120, 250);
+    // Created out of the containers' order: the containers decide.
+    Make<TButton>(form, first, "A1", 20);
+    Make<TButton>(form, second, "B1", 20);
+    Make<TLabel>(form, first, "Label", 50);
+    Make<TEdit>(form, first, "A2", 80);
+    auto* updown = Make<TUpDown>(form, first, "Arrows", 110);
+    Make<TButton>(form, second, "B2", 50);
+    Make<TButton>(form, second, "Hidden", 80)->Visible = false;
+    Make<TButton>(form, second, "Disabled", 110)->Enabled = false;
+    auto* grid = Make<TStringGrid>(form, &form, "Grid", 40);
+    grid->SetBounds(270, 40, 140, 120);
+    Make<TButton>(form, &form, "Last", 180)->Left = 270;
+    first->BringToFront();   // the stacking order is no tab order
+
+    form.Open();
+    std::vector<std::string> forward, backward;
+    for (int i = 0; i < 8; ++i) {
+        forward.push_back(Focused());
+        Tab();
+    }
+    for (int i = 0; i < 8; ++i) {
+        backward.push_back(Focused());
+        BackTab();
+    }
+    const std::vector<std::string> order = {"B1", "B2", "A1", "A2", "Grid", "Last", "B1", "B2"};
+    EXPECT_EQ(forward, order);
+    EXPECT_EQ(backward, (std::vector<std::string>{"A1", "B2", "B1", "Last", "Grid", "A2", "A1", "B2"}));
+
+    // The arrow keys still move inside the grid, and the up-down still answers its clicks.
+    grid->SetFocus();
+    grid->Row = 1;
+    Press(Qt::Key_Down);
+    EXPECT_EQ(int(grid->Row), 2);
+    int steps = 0;
+    updown->OnClick = [&steps](TObject*, TUDBtnType) { ++steps; };
+    for (auto* arrow : updown->Widget()->findChildren<QWidget*>()) QTest::mouseClick(arrow, Qt::LeftButton);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(Focused(), "Grid") << "a click on a tool button or an arrow leaves the keyboard where it was";
+    QTest::mouseClick(tool->Widget(), Qt::LeftButton);
+    EXPECT_EQ(Focused(), "Grid");
+}
+
+// A form that another window holds (an installer page in its frame) is part of that window's tab
+// order, at the place its container has there.
+TEST(KeyboardTest, AFormHeldByAnotherTabsAsPartOfIt)
+{
+    Window frame;
+    auto* pagePanel = new TPanel(&frame, &frame);
+    pagePanel->SetBounds(0, 0, 420, 200);
+    auto* buttons = new TPanel(&frame, &frame);
+    buttons->SetBounds(0, 220, 420, 60);
+    Make<TButton>(frame, buttons, "Back", 10);
+    Make<TButton>(frame, buttons, "Next", 10)->Left = 120;
+    TForm page(nullptr);
+    page.SetParentWindow(pagePanel);
+    Make<TEdit>(page, &page, "Folder", 10);
+    Make<TButton>(page, &page, "Browse", 40);
+    page.Show();
+    frame.Open();
+    std::vector<std::string> order;
+    for (int i = 0; i < 5; ++i) {
+        order.push_back(Focused());
+        Tab();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Folder", "Browse", "Back", "Next", "Folder"}));
+}
+
+// The buttons of one container are one group: Tab enters it at the checked button, the arrow keys
+// move the check (running its click) and wrap, and Tab leaves the group.
+TEST(KeyboardTest, ArrowKeysMoveTheCheckWithinARadioGroup)
+{
+    Window form;
+    auto* accept = Make<TRadioButton>(form, &form, "Accept", 10);
+    auto* decline = Make<TRadioButton>(form, &form, "Decline", 40);
+    auto* next = Make<TButton>(form, &form, "Next", 80);
+    std::vector<std::string> clicks;
+    for (TRadioButton* r : {accept, decline}) r->OnClick = [&clicks, r](TObject*) { clicks.push_back(r->Name); };
+    form.Open();
+    next->SetFocus();
+    Tab();
+    EXPECT_EQ(Focused(), "Accept") << "with none checked, Tab enters the group at its first button";
+    EXPECT_FALSE(accept->Checked()) << "entering the group checks nothing";
+
+    decline->Checked = true;
+    clicks.clear();
+    next->SetFocus();
+    BackTab();
+    EXPECT_EQ(Focused(), "Decline") << "Tab enters the group at its checked button";
+    Press(Qt::Key_Up);
+    EXPECT_EQ(Focused(), "Accept");
+    EXPECT_TRUE(accept->Checked());
+    EXPECT_FALSE(decline->Checked());
+    Press(Qt::Key_Up);   // wraps
+    EXPECT_EQ(Focused(), "Decline");
+    EXPECT_TRUE(decline->Checked());
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Focused(), "Accept");
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Accept", "Decline", "Accept"}));
+    Tab();
+    EXPECT_EQ(Focused(), "Next") << "one Tab leaves the group";
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(accept->Widget());
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->role(), QAccessible::RadioButton);
+}
+
+// A choice from the opened list leaves the field's whole text selected, shown from its start, so
+// a digit typed next replaces the choice.
+TEST(KeyboardTest, TypingAfterAChoiceFromTheOpenedListReplacesIt)
+{
+    Window form;
+    auto* list = new TComboBox(&form, &form);
+    list->SetBounds(10, 10, 60, 21);
+    for (const char* item : {"0  J_TC", "1  K_TC", "7  PT", "9  PTDN"}) list->Items.Add(item);
+    list->Text = "1  K_TC";
+    int changes = 0;
+    list->OnChange = [&changes](TObject*) { ++changes; };
+    form.Open();
+    list->SetFocus();
+    auto* box = static_cast<QComboBox*>(list->Widget());
+    QLineEdit* field = box->lineEdit();
+    box->showPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box->view()->window()));
+    QTest::keyClick(box->view(), Qt::Key_Up);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    ASSERT_EQ(list->Text(), "0  J_TC");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(field->selectedText(), "0  J_TC");
+    EXPECT_EQ(field->cursorPosition(), 0) << "the text shows from its start";
+    Press(Qt::Key_7);
+    EXPECT_EQ(list->Text().substr(0, 1), "7") << list->Text();
+    EXPECT_EQ(list->ItemIndex, list->Text() == "7  PT" ? 2 : -1);
+}
+
+} // namespace
