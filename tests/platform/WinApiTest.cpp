@@ -95,8 +95,9 @@ TEST_F(DesktopOpenerTest, OpensWhenXdgOpenSucceedsOrStillRunsItsViewer)
     EXPECT_EQ(line, "file:///a%20b/x.pdf");
 
     // Without a desktop environment xdg-open runs the viewer until it is closed: no answer within
-    // the settling time is no failure, and the call does not wait for the viewer.
-    FakeXdgOpen("exec /bin/sleep 5");
+    // the settling time is no failure, and the call does not wait for the viewer. (The stand-in
+    // closes its output, so that the test runner does not wait for it either.)
+    FakeXdgOpen("exec /bin/sleep 5 </dev/null >/dev/null 2>&1");
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(OpenWithDesktop("file:///x.pdf", std::chrono::milliseconds(200), &why));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
