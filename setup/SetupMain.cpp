@@ -28,8 +28,12 @@ int SetupMain(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string exeFolder = ApplicationFolder();
     SetupOptions options = ParseSetupOptions(args, exeFolder, std::getenv("CALIVO_SETUP_ROOT"), std::getenv("HOME"));
+    if (options.Help) {
+        std::fputs(SetupUsage(), stdout);
+        return 0;
+    }
     if (!options.Error.empty()) {
-        std::fprintf(stderr, "Setup: %s\n", options.Error.c_str());
+        std::fprintf(stderr, "Setup: %s\n%s", options.Error.c_str(), SetupUsage());
         return 2;
     }
     // A test hook: CALIVO_SETUP_ADMIN=0 or 1 replaces the administrator check's answer.

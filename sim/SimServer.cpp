@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -206,9 +205,12 @@ int SimServer::Serve(int fd)
 {
     std::vector<uint8_t> buffer;
     auto lastByte = std::chrono::steady_clock::now();
-    // When the last answer's final byte was handed to the line; none after a request that got
-    // no answer. A master must keep 3.5 characters of silence after it before its next request.
-    std::optional<std::chrono::steady_clock::time_point> answerEnd;
+    // When the last answer's final byte was handed to the line, valid while `answered` (not after
+    // a request that got no answer). A master must keep 3.5 characters of silence after it before
+    // its next request. A plain flag and an always-set time point rather than an optional: g++ 12
+    // at -O2 takes the optional's value for uninitialised under its own check.
+    bool answered = false;
+    auto answerEnd = std::chrono::steady_clock::time_point{};
     bool arrivedDuringAnswer = false;
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
@@ -255,22 +257,23 @@ int SimServer::Serve(int fd)
             std::vector<uint8_t> frame(buffer.begin(), buffer.begin() + length);
             buffer.erase(buffer.begin(), buffer.begin() + length);
             LogDropped();
-            if (answerEnd) {
+            if (answered) {
                 // Measured from before the answer's last byte went out to after this request
                 // came in, the silence can only come out longer than it was on the line: a
                 // request noted here came early for certain. Bytes already waiting when the
                 // answer went out came before its end.
                 const auto quiet = arrivedDuringAnswer ? std::chrono::nanoseconds(0)
-                                                       : std::chrono::steady_clock::now() - *answerEnd;
+                                                       : std::chrono::steady_clock::now() - answerEnd;
                 if (quiet < Silence())
                     Log("early request after " +
                         std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(quiet).count()) +
                         " us of silence");
             }
-            answerEnd.reset();
+            answered = false;
             int byteGapMs = 0;
             const std::vector<uint8_t> reply = Handle(frame, &byteGapMs);
             if (!reply.empty()) {
+                answered = true;
                 answerEnd = Send(fd, reply, lastByte, frame.size(), byteGapMs > 0 ? byteGapMs : DribbleOf(frame[0]));
                 arrivedDuringAnswer = !buffer.empty();
             }

@@ -48,6 +48,19 @@ void TForm1::About1Click(TObject*) { Form2->ShowModal(); }
 
 void TForm1::ReadMe1Click(TObject*)
 {
-    // The shell's own failure (no viewer, no file) is not reported, as with any document.
-    ShellOpen(FileUrlFromPath(ApplicationFolder() + "readme.pdf"));
+    // Opening waits a moment for the desktop's answer while events run: a second F10 meanwhile
+    // would start a second viewer.
+    static bool opening = false;
+    if (opening) return;
+    opening = true;
+    const std::string manual = ApplicationFolder() + "readme.pdf";
+    std::string why;
+    const bool opened = ShellOpen(FileUrlFromPath(manual), &why);
+    opening = false;
+    // A desktop without xdg-open or a PDF viewer would otherwise leave F10 without any answer.
+    if (!opened)
+        Application->MessageBox("Cannot open the manual \"" + manual + "\": " + why +
+                                    ".\nTo read it, install xdg-utils and a PDF viewer "
+                                    "(for example: sudo apt-get install xdg-utils evince).",
+                                "Help", MB_OK | MB_ICONWARNING);
 }

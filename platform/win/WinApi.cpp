@@ -5,10 +5,6 @@
 #include <mutex>
 #include <thread>
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QUrl>
-
 namespace {
 
 TickClock& Clock()
@@ -21,12 +17,6 @@ std::string& FolderOverride()
 {
     static std::string folder;
     return folder;
-}
-
-ShellOpener& Opener()
-{
-    static ShellOpener opener;
-    return opener;
 }
 
 std::string WithSlash(std::string s)
@@ -95,15 +85,6 @@ std::string ApplicationFile(const std::string& name)
     }
     return exact;
 }
-
-bool ShellOpen(const std::string& target)
-{
-    if (Opener())
-        return Opener()(target);
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(target)));
-}
-
-void SetShellOpener(ShellOpener opener) { Opener() = std::move(opener); }
 
 std::string FileUrlFromPath(const std::string& path)
 {

@@ -18,11 +18,29 @@ SetupOptions ParseSetupOptions(const std::vector<std::string>& args, const fs::p
         const std::string& a = args[i];
         if (a.rfind("--root=", 0) == 0 && a.size() > 7) o.Root = a.substr(7);
         else if (a.rfind("--package=", 0) == 0 && a.size() > 10) o.Package = a.substr(10);
+        else if (a == "--help") o.Help = true;
         else o.Error = "unknown option " + a;
     }
     o.Arguments.assign(args.begin() + static_cast<long>(i), args.end());
-    if (o.Error.empty() && o.Root.empty()) o.Error = "no sandbox root: give --root=DIR or set CALIVO_SETUP_ROOT";
+    if (o.Error.empty() && !o.Help && o.Root.empty()) o.Error = "no sandbox root: give --root=DIR or set CALIVO_SETUP_ROOT";
     return o;
+}
+
+const char* SetupUsage()
+{
+    return "usage: Setup [--root=DIR] [--package=DIR] [<window> <index>|Pass [1]]\n"
+           "Installs a package into a sandbox root that stands in for a Windows PC; only root may install.\n"
+           "  --root=DIR     the sandbox root: drive C: is DIR/C, the registry DIR/registry.reg, and the\n"
+           "                 programs the installer starts are logged in DIR/process.log\n"
+           "                 (default: $CALIVO_SETUP_ROOT, else $HOME/.local/share/calivo/setup-root)\n"
+           "  --package=DIR  the package folder, the one holding SetupInfo\\; it is drive D:\n"
+           "                 (default: the folder of the Setup program)\n"
+           "  --help         this text\n"
+           "  <window> <index> [1]\n"
+           "                 a launcher's unattended install: the launcher's window, the [Parent Path]\n"
+           "                 entry of the package's SetupWizard.ini to install into (or Pass), and 1 to\n"
+           "                 end without the Finish page\n"
+           "Without arguments after the options, the wizard asks for a language and walks its pages.\n";
 }
 
 SetupPlatform::SetupPlatform(const SetupOptions& options, SetupUi* ui) : ui_(ui)

@@ -8,6 +8,7 @@
 //   --root=DIR      the sandbox root (default: $CALIVO_SETUP_ROOT, else ~/.local/share/calivo/setup-root)
 //   --package=DIR   the installation medium: the folder holding "SetupInfo\" (default: the
 //                   installer executable's folder); it is drive D: of the sandbox
+//   --help          the usage
 // Files under the root: C/ (drive C:), registry.reg, process.log, run/ (launcher sockets).
 #include <filesystem>
 #include <memory>
@@ -21,7 +22,11 @@ struct SetupOptions {
     std::filesystem::path Package;
     std::vector<std::string> Arguments;   // positional, without the program name
     std::string Error;                    // set when an option is unknown or malformed
+    bool Help = false;                    // --help: print SetupUsage() and do nothing else
 };
+
+// What `Setup --help` prints, and what follows an option's error.
+const char* SetupUsage();
 
 // `executableFolder` is the default package folder; `environmentRoot` the value of
 // CALIVO_SETUP_ROOT (may be null); `home` the value of HOME (may be null).

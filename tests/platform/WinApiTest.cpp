@@ -1,4 +1,6 @@
-// Windows stand-ins: the application folder, file URLs and the single-instance rule.
+// Windows stand-ins: the application folder, file URLs, the tick clock and the desktop's opener.
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -35,6 +37,70 @@ TEST(WinApiTest, TickClockCanBeReplaced)
     EXPECT_EQ(GetTickCount(), 0x10u);   // wraps modulo 2^32
     ResetTickClock();
     EXPECT_TRUE(TickClockIsReal());
+}
+
+// A folder that stands in for PATH, holding the xdg-open a test gives it (or none); PATH comes
+// back when the test ends.
+class DesktopOpenerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("calivo-path-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        if (const char* p = std::getenv("PATH")) path_ = p;
+        ::setenv("PATH", dir_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::setenv("PATH", path_.c_str(), 1);
+        std::filesystem::remove_all(dir_);
+    }
+    void FakeXdgOpen(const std::string& body)
+    {
+        const auto script = dir_ / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+TEST_F(DesktopOpenerTest, FailsWhenXdgOpenIsMissingOrFindsNoApplication)
+{
+    struct Case {
+        const char* script;   // nullptr: no xdg-open at all
+        const char* reason;
+    } cases[] = {
+        {nullptr, "xdg-open was not found"},
+        {"exit 3", "xdg-open ended with status 3 (no application to open it was found)"},
+        {"exit 4", "xdg-open ended with status 4 (the application failed to open it)"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir_ / "xdg-open");
+        if (c.script) FakeXdgOpen(c.script);
+        std::string why;
+        EXPECT_FALSE(OpenWithDesktop("file:///x.pdf", std::chrono::seconds(10), &why)) << c.reason;
+        EXPECT_EQ(why, c.reason);
+    }
+}
+
+TEST_F(DesktopOpenerTest, OpensWhenXdgOpenSucceedsOrStillRunsItsViewer)
+{
+    FakeXdgOpen("echo \"$1\" > \"" + (dir_ / "asked").string() + "\"");
+    std::string why;
+    EXPECT_TRUE(OpenWithDesktop("file:///a%20b/x.pdf", std::chrono::seconds(10), &why));
+    std::ifstream asked(dir_ / "asked");
+    std::string line;
+    std::getline(asked, line);
+    EXPECT_EQ(line, "file:///a%20b/x.pdf");
+
+    // Without a desktop environment xdg-open runs the viewer until it is closed: no answer within
+    // the settling time is no failure, and the call does not wait for the viewer. (The stand-in
+    // closes its output, so that the test runner does not wait for it either.)
+    FakeXdgOpen("exec /bin/sleep 5 </dev/null >/dev/null 2>&1");
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(OpenWithDesktop("file:///x.pdf", std::chrono::milliseconds(200), &why));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
 }
 
 } // namespace

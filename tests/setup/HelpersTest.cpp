@@ -182,6 +182,10 @@ TEST(SetupPlatformTest, OptionsComeBeforeTheInstallersOwnArguments)
     EXPECT_NE(parse({"--bogus"}).Error, "");
     EXPECT_NE(parse({"--root="}).Error, "");
     EXPECT_NE(ParseSetupOptions({}, "/opt", nullptr, nullptr).Error, "");
+    // --help needs no root: it asks for the usage alone.
+    const SetupOptions help = ParseSetupOptions({"--help"}, "/opt", nullptr, nullptr);
+    EXPECT_TRUE(help.Help);
+    EXPECT_EQ(help.Error, "");
 }
 
 TEST(SetupPlatformTest, BuildsTheSandboxAndInstallsItsServices)

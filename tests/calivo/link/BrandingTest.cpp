@@ -1,4 +1,10 @@
 // Captions, the About window and Help, from the files beside the program.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "calivo/Forms.h"
@@ -79,6 +85,50 @@ TEST_F(BrandingTest, HelpOpensTheDocumentAsAProperFileUrl)
     SetApplicationFolder("/opt/my tools/#1/");
     Form1->ReadMe1->Click();
     EXPECT_EQ(opened, "file:///opt/my%20tools/%231/readme.pdf");
+}
+
+TEST_F(BrandingTest, HelpThatCannotOpenTheManualSaysSoAndWhatToInstall)
+{
+    // The desktop's own opener, with PATH on a folder that holds no xdg-open, then one that finds
+    // no application (status 3), then one that opens.
+    const std::filesystem::path bin = Folder() / "path";
+    std::filesystem::create_directories(bin);
+    struct RestorePath {
+        std::string value = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ~RestorePath() { ::setenv("PATH", value.c_str(), 1); }
+    } restorePath;
+    ::setenv("PATH", bin.c_str(), 1);
+    auto fakeOpener = [&](const std::string& body) {
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    };
+    Form1->Show();
+    QApplication::setActiveWindow(Form1->Widget());
+    auto pressF10 = [&] {
+        Dialogs->Boxes.clear();
+        QTest::keyClick(Form1->Widget(), Qt::Key_F10);
+        std::vector<MessageBoxCall> help;
+        for (const MessageBoxCall& b : Dialogs->Boxes)
+            if (b.Caption == "Help") help.push_back(b);
+        return help;
+    };
+    const std::string manual = "\"" + Folder().string() + "/readme.pdf\"";
+
+    struct Case {
+        const char* opener;   // nullptr: none on PATH
+        const char* reason;
+    } cases[] = {{nullptr, "xdg-open was not found"}, {"exit 3", "no application to open it was found"}};
+    for (const Case& c : cases) {
+        if (c.opener) fakeOpener(c.opener);
+        const std::vector<MessageBoxCall> help = pressF10();
+        ASSERT_EQ(help.size(), 1u) << c.reason;
+        EXPECT_NE(help[0].Text.find("Cannot open the manual " + manual), std::string::npos) << help[0].Text;
+        EXPECT_NE(help[0].Text.find(c.reason), std::string::npos) << help[0].Text;
+        EXPECT_NE(help[0].Text.find("install xdg-utils and a PDF viewer"), std::string::npos) << help[0].Text;
+        EXPECT_EQ(help[0].Flags, MB_OK | MB_ICONWARNING);
+    }
+    fakeOpener("exit 0");
+    EXPECT_TRUE(pressF10().empty());
 }
 
 TEST_F(BrandingTest, AboutShowsTheAboutWindowModally)

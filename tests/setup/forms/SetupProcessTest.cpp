@@ -302,6 +302,29 @@ TEST_F(SetupProcess, StartsThatEndBeforeTheWizard)
     EXPECT_FALSE(fs::exists(C("Windows/KVFile.ini")));
 }
 
+TEST_F(SetupProcess, HelpAndUnknownOptionsPrintTheUsageAndTouchNothing)
+{
+    // Standard error joins standard output so the unknown option's error and usage are seen too.
+    auto run = [](std::vector<std::string> args, int* code) {
+        args.insert(args.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", SETUP_PROGRAM});
+        return harness::RunAndCapture(args, code, std::chrono::seconds(30));
+    };
+    int code = -1;
+    const std::string help = run({"--help"}, &code);
+    EXPECT_EQ(code, 0) << help;
+    for (const char* named : {"usage: Setup", "--root=DIR", "--package=DIR", "<window> <index>", "[1]",
+                              "CALIVO_SETUP_ROOT", ".local/share/calivo/setup-root"})
+        EXPECT_NE(help.find(named), std::string::npos) << named << " in\n" << help;
+    EXPECT_EQ(run({"--root=" + root_.string(), "--help"}, &code), help);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(fs::exists(root_)) << "--help builds no sandbox";
+
+    const std::string bad = run({"--root=" + root_.string(), "--bogus"}, &code);
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(bad, "Setup: unknown option --bogus\n" + help);
+    EXPECT_FALSE(fs::exists(root_));
+}
+
 TEST_F(SetupProcess, CancelOnTheDestinationPage)
 {
     ::setenv("CALIVO_WALK_CANCEL", "frmSelectFolderForm", 1);
