@@ -33,11 +33,13 @@ TfrmSelectLanguage::TfrmSelectLanguage(TComponent* owner) : TForm(owner)
     BitBtn1->SetBounds(136, 90, 81, 25);
     BitBtn1->Caption = "OK";
     BitBtn1->ModalResult = mrOk;
+    BitBtn1->Default = true;   // a button of the OK kind: Enter from the list clicks it
     BitBtn2 = new TButton(this, this);
     BitBtn2->Name = "BitBtn2";
     BitBtn2->SetBounds(240, 90, 81, 25);
     BitBtn2->Caption = "Cancel";
     BitBtn2->ModalResult = mrCancel;
+    BitBtn2->Cancel = true;   // of the Cancel kind: Escape clicks it
     OnShow = Bind(this, &TfrmSelectLanguage::FormShow);
     BitBtn1->OnClick = Bind(this, &TfrmSelectLanguage::BitBtn1Click);
 }

@@ -63,25 +63,12 @@ TForm7::TForm7(TComponent* owner) : TForm(owner)
         field->Caption = caption;
         field->SetBounds(x, y, w, h);
     };
-    group(GroupBox1, "GroupBox1", "Global Data", 24, 32, 289, 209);
-    group(GroupBox2, "GroupBox2", "Profile Data", 24, 248, 289, 209);
-    group(GroupBox3, "GroupBox3", "Segment Data", 328, 32, 281, 425);
-    group(GroupBox4, "GroupBox4", "Special Func", 616, 32, 201, 265);
-
     auto button = [this](TButton*& field, TWinControl* parent, const char* name, const char* caption, int x, int y, int w) {
         field = new TButton(this, parent);
         field->Name = name;
         field->Caption = caption;
         field->SetBounds(x, y, w, 41);
     };
-    button(Button1, GroupBox1, "Button1", "Read", 16, 16, 105);
-    button(Button2, GroupBox1, "Button2", "Write", 160, 16, 105);
-    button(Button4, GroupBox2, "Button4", "Write", 88, 152, 105);
-    button(Button3, GroupBox3, "Button3", "Write", 88, 288, 105);
-    button(Button5, GroupBox4, "Button5", "Backup To File", 24, 56, 153);
-    button(Button6, GroupBox4, "Button6", "Restore Form File", 24, 120, 153);
-    button(Button7, GroupBox4, "Button7", "Save To Txt File", 24, 184, 153);
-
     // Each label ends where its list begins.
     auto label = [this](TLabel*& field, TWinControl* parent, const char* name, const char* caption, int x, int listX) {
         field = new TLabel(this, parent);
@@ -90,10 +77,6 @@ TForm7::TForm7(TComponent* owner) : TForm(owner)
         field->SetFont({"", -16, clDefault, true});
         field->SetBounds(x, 16, listX - x - 4, 20);
     };
-    label(Label1, GroupBox2, "Label1", "Profile_No", 64, 160);
-    label(Label2, GroupBox3, "Label2", "Segment_No", 40, 160);
-    label(Label3, GroupBox4, "Label3", "Profile_No", 24, 120);
-
     auto selector = [this](TComboBox*& field, TWinControl* parent, const char* name, int x, bool profiles) {
         field = new TComboBox(this, parent, TComboBox::Style::DropDown);
         field->Name = name;
@@ -101,15 +84,25 @@ TForm7::TForm7(TComponent* owner) : TForm(owner)
         if (profiles)
             for (int p = 1; p <= 9; ++p) field->Items.Add(IntToStr(p));
     };
-    selector(ComboBox1, GroupBox2, "ComboBox1", 160, true);
-    selector(ComboBox2, GroupBox3, "ComboBox2", 160, false);
-    selector(ComboBox4, GroupBox4, "ComboBox4", 120, true);
-
     auto grid = [this](TStringGrid*& field, const char* name, int x, int y) {
         field = new TStringGrid(this, this);
         field->Name = name;
         field->SetBounds(x, y, 250, 130);
     };
+
+    // Created in the designed order, which is also the tab order within each container: a group's
+    // list comes before its Write, and Special Func follows the grids.
+    group(GroupBox1, "GroupBox1", "Global Data", 24, 32, 289, 209);
+    button(Button1, GroupBox1, "Button1", "Read", 16, 16, 105);
+    button(Button2, GroupBox1, "Button2", "Write", 160, 16, 105);
+    group(GroupBox2, "GroupBox2", "Profile Data", 24, 248, 289, 209);
+    label(Label1, GroupBox2, "Label1", "Profile_No", 64, 160);
+    selector(ComboBox1, GroupBox2, "ComboBox1", 160, true);
+    button(Button4, GroupBox2, "Button4", "Write", 88, 152, 105);
+    group(GroupBox3, "GroupBox3", "Segment Data", 328, 32, 281, 425);
+    label(Label2, GroupBox3, "Label2", "Segment_No", 40, 160);
+    selector(ComboBox2, GroupBox3, "ComboBox2", 160, false);
+    button(Button3, GroupBox3, "Button3", "Write", 88, 288, 105);
     grid(StringGrid1, "StringGrid1", 40, 96);
     grid(StringGrid2, "StringGrid2", 40, 288);
     grid(StringGrid3, "StringGrid3", 344, 80);
@@ -122,6 +115,13 @@ TForm7::TForm7(TComponent* owner) : TForm(owner)
     Edit1->Name = "Edit1";
     Edit1->SetFont({"", -15, clDefault, false});
     Edit1->Visible = false;
+
+    group(GroupBox4, "GroupBox4", "Special Func", 616, 32, 201, 265);
+    label(Label3, GroupBox4, "Label3", "Profile_No", 24, 120);
+    selector(ComboBox4, GroupBox4, "ComboBox4", 120, true);
+    button(Button5, GroupBox4, "Button5", "Backup To File", 24, 56, 153);
+    button(Button6, GroupBox4, "Button6", "Restore Form File", 24, 120, 153);
+    button(Button7, GroupBox4, "Button7", "Save To Txt File", 24, 184, 153);
 
     OnCreate = Bind(this, &TForm7::FormCreate);
     OnShow = Bind(this, &TForm7::FormShow);
