@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FolderDialog.h"
@@ -307,9 +308,17 @@ TForm::TForm(TComponent* owner)
       FormStyle([this] { return formStyle_; },
                 [this](const TFormStyle& v) {
                     formStyle_ = v;
-                    bool shown = widget_->isVisible();
-                    widget_->setWindowFlag(Qt::WindowStaysOnTopHint, v == TFormStyle::fsStayOnTop);
-                    if (shown) widget_->show();   // a change of window flags hides the window
+                    Qt::WindowFlags flags = widget_->windowFlags();
+                    flags.setFlag(Qt::WindowStaysOnTopHint, v == TFormStyle::fsStayOnTop);
+                    if (!widget_->isVisible() || !widget_->windowHandle()) {
+                        widget_->setWindowFlags(flags);
+                        return;
+                    }
+                    // A shown window is told in place: Qt's own change of flags hides the window and
+                    // shows it anew, which takes the keyboard from it. The class library's window
+                    // keeps the keyboard, on the same control, across the change.
+                    widget_->overrideWindowFlags(flags);
+                    widget_->windowHandle()->setFlags(flags);
                 })
 {
     visible_ = false;

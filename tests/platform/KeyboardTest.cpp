@@ -274,4 +274,24 @@ TEST(KeyboardTest, TypingAfterAChoiceFromTheOpenedListReplacesIt)
     EXPECT_EQ(list->ItemIndex, list->Text() == "7  PT" ? 2 : -1);
 }
 
+// Keeping a window above the others re-creates it in the window system; the keyboard stays in it,
+// on the same control (the installer's finish page is made so while its Finish has the keyboard).
+TEST(KeyboardTest, AWindowMadeToStayOnTopKeepsTheKeyboard)
+{
+    Window form;
+    Make<TEdit>(form, &form, "Edit", 10);
+    auto* finish = Make<TButton>(form, &form, "Finish", 50);
+    int clicks = 0;
+    finish->OnClick = [&clicks](TObject*) { ++clicks; };
+    form.Open();
+    finish->SetFocus();
+    form.FormStyle = TFormStyle::fsStayOnTop;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), form.Widget());
+    EXPECT_EQ(Focused(), "Finish");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+}
+
 } // namespace

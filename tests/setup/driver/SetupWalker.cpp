@@ -7,13 +7,19 @@
 //   CALIVO_WALK_LANGUAGE  "cancel" cancels the language dialog (else OK)
 //   CALIVO_WALK_BROWSE    host folder the destination page's Browse picks
 //   CALIVO_WALK_CANCEL    page name on which the user presses Cancel instead of Next
+//   CALIVO_WALK_KEYS      "1": the user works by keyboard alone (Enter and Escape in the language
+//                         dialog, Tab, the arrow keys and Enter on the pages), each key sent to
+//                         the widget that has the keyboard
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <sstream>
 #include <string>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include "platform/vcl/Forms.h"
 #include "setup/CopyForm.h"
@@ -39,6 +45,33 @@ void Say(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+bool ByKeyboard() { return Env("CALIVO_WALK_KEYS") == "1"; }
+
+// A key pressed and released at the widget that has the keyboard, as the window system delivers it.
+void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (int i = 0; i < 200 && !QApplication::focusWidget(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QWidget* target = QApplication::focusWidget();
+    if (!target) {
+        QWidget* active = QApplication::activeWindow();
+        Say("NO KEYBOARD " + (active ? active->objectName().toStdString() + "/" + active->windowTitle().toStdString() : std::string("(no active window)")));
+        return;
+    }
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    if (QApplication::focusWidget()) {
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+}
+
+// Presses Tab until the control has the keyboard; false when it never gets it.
+bool TabTo(TWinControl* control)
+{
+    for (int i = 0; i < 12 && !control->Focused(); ++i) Key(Qt::Key_Tab);
+    return control->Focused();
 }
 
 class WalkSeam : public ModalSeam {
@@ -67,9 +100,15 @@ public:
     {
         Say("MODAL " + std::string(form->Name));
         form->ModalBegin();
+        const bool cancel = Env("CALIVO_WALK_LANGUAGE") == "cancel";
         if (auto* language = dynamic_cast<TfrmSelectLanguage*>(form)) {
-            if (Env("CALIVO_WALK_LANGUAGE") == "cancel") language->BitBtn2->Click();
+            if (ByKeyboard()) Key(cancel ? Qt::Key_Escape : Qt::Key_Return);   // the keyboard is on the list
+            else if (cancel) language->BitBtn2->Click();
             else language->BitBtn1->Click();
+            if (!form->ModalFinished()) {
+                Say("LANGUAGE DIALOG STAYS");
+                form->ModalResult = mrCancel;
+            }
         } else {
             form->ModalResult = mrCancel;
         }
@@ -94,6 +133,27 @@ std::string ShownPage()
     return "";
 }
 
+// The same step by keyboard: on the licence page Shift+Tab from the buttons reaches the checked
+// "do not accept" and Up moves the check to "accept"; then Tab to the button and Enter.
+void PlayByKeyboard(TSetupMainForm* main, const std::string& page)
+{
+    TButton* button = main->BitBtn1;
+    if (page == Env("CALIVO_WALK_CANCEL") && main->BitBtn2->Visible) {
+        button = main->BitBtn2;
+    } else if (page == "frmLicenseForm" && !frmLicenseForm->RadioButton1->Checked) {
+        Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        if (!frmLicenseForm->RadioButton2->Focused()) Say("KEYBOARD NOT ON THE CHECKED BUTTON");
+        Key(Qt::Key_Up);
+        if (!frmLicenseForm->RadioButton1->Checked || !frmLicenseForm->RadioButton1->Focused()) Say("UP DID NOT ACCEPT");
+    }
+    if (!button->Visible || !button->Enabled) return;
+    if (!TabTo(button)) {
+        Say("TAB NEVER REACHES " + std::string(button->Name));
+        return;
+    }
+    Key(Qt::Key_Return);
+}
+
 // One step of the user: report a new page, then accept, browse, cancel or press Next.
 void Play()
 {
@@ -107,6 +167,10 @@ void Play()
         last = page;
         if (page == "frmSelectFolderForm" && !Env("CALIVO_WALK_BROWSE").empty()) frmSelectFolderForm->BitBtn1->Click();
         return;   // the user reads the page first
+    }
+    if (ByKeyboard()) {
+        PlayByKeyboard(main, page);
+        return;
     }
     if (page == Env("CALIVO_WALK_CANCEL") && main->BitBtn2->Visible) {
         main->BitBtn2->Click();

@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* v : {"CALIVO_SETUP_ADMIN", "CALIVO_WALK_ANSWERS", "CALIVO_WALK_CANCEL", "CALIVO_WALK_LANGUAGE"}) ::unsetenv(v);
+        for (const char* v : {"CALIVO_SETUP_ADMIN", "CALIVO_WALK_ANSWERS", "CALIVO_WALK_CANCEL", "CALIVO_WALK_LANGUAGE", "CALIVO_WALK_KEYS"}) ::unsetenv(v);
         std::error_code ec;
         fs::remove_all(base_, ec);
     }
@@ -108,6 +108,28 @@ TEST_F(SetupProcess, InteractiveInstallWalkedByAUser)
     // The state file keeps its rights: nothing is run to open it to every user.
     EXPECT_EQ(fs::status(C("Windows/KVFile.ini")).permissions() & fs::perms::others_write, fs::perms::none);
     EXPECT_EQ(ProcessLog().find("cacls"), std::string::npos);
+}
+
+// The same walk by keyboard alone: Enter in the language dialog clicks its OK (the keyboard is on
+// its list), the licence is accepted with the arrow keys, and Tab and Enter press Next; Escape in
+// the language dialog ends the installer before its window.
+TEST_F(SetupProcess, TheWizardWalkedByKeyboardAlone)
+{
+    ::setenv("CALIVO_WALK_KEYS", "1", 1);
+    int code = -1;
+    std::string out = Run(SETUP_WALKER, {}, &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(out, "MODAL frmSelectLanguage\nPAGE frmPrepareForm\nPAGE frmWelcomeForm\nPAGE frmLicenseForm\n"
+                   "PAGE frmSelectFolderForm\nPAGE frmShortCutForm\nPAGE frmCopyForm\nPAGE frmFinishForm\nEXIT 0\n");
+    EXPECT_EQ(ReadHostFile(C("Program Files/Tool/Tool.exe")), "v20");
+
+    fs::remove_all(root_);
+    ::setenv("CALIVO_WALK_LANGUAGE", "cancel", 1);
+    out = Run(SETUP_WALKER, {}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "MODAL frmSelectLanguage\nEXIT 0\n");
+    EXPECT_FALSE(fs::exists(C("Windows/KVFile.ini")));
+    ::unsetenv("CALIVO_WALK_KEYS");
 }
 
 TEST_F(SetupProcess, UnattendedInstallThenAnOlderVersionRemoved)
