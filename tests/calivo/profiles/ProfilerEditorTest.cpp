@@ -4,6 +4,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPixmap>
@@ -286,6 +287,34 @@ TEST_F(ProfilerEditorTest, TypedProfileNumbers)
 
 // Keys go where the keyboard is, as a user's typing does: after the first digit the list's change
 // handler writes and reads again, and the second digit must still land in the list, after the first.
+// Tab walks the window group by group as designed: each group's list before its Write, the grids
+// one stop each, Special Func's list before its buttons; Shift+Tab walks back.
+TEST_F(ProfilerEditorTest, TabWalksTheGroupsInTheirDesignedOrder)
+{
+    Connect();
+    InEditor([&](TForm7& f) {
+        Activate(f);
+        f.Button1->SetFocus();
+        auto focused = [] {
+            TControl* c = ControlOfWidget(QApplication::focusWidget());
+            return c ? std::string(c->Name) : std::string("(none)");
+        };
+        std::vector<std::string> forward{focused()}, backward;
+        for (int i = 0; i < 13; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            forward.push_back(focused());
+        }
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            backward.push_back(focused());
+        }
+        EXPECT_EQ(forward, (std::vector<std::string>{"Button1", "Button2", "ComboBox1", "Button4", "ComboBox2", "Button3",
+                                                     "StringGrid1", "StringGrid2", "StringGrid3", "ComboBox4", "Button5",
+                                                     "Button6", "Button7", "Button1"}));
+        EXPECT_EQ(backward, (std::vector<std::string>{"Button7", "Button6", "Button5"}));
+    });
+}
+
 TEST_F(ProfilerEditorTest, TwoDigitSegmentNumberTypedAtTheKeyboard)
 {
     Connect();

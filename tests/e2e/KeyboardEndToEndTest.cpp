@@ -1,0 +1,93 @@
+// The program worked by keyboard alone against the simulator through the real register server:
+// every key goes to the widget that has the keyboard, as the window system would send it.
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "calivo/Forms.h"
+#include "calivo/Unit1.h"
+#include "calivo/link/LinkState.h"
+#include "tests/support/ProgramFixture.h"
+
+namespace {
+
+QWidget* Keyboard() { return QApplication::focusWidget(); }
+
+std::string Focused()
+{
+    TControl* c = ControlOfWidget(Keyboard());
+    return c ? std::string(c->Name) : std::string("(none)");
+}
+
+void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    ASSERT_NE(Keyboard(), nullptr) << "no widget has the keyboard";
+    QTest::keyClick(Keyboard(), static_cast<Qt::Key>(key), modifiers);
+}
+
+void Type(const char* text)
+{
+    ASSERT_NE(Keyboard(), nullptr) << "no widget has the keyboard";
+    QTest::keyClicks(Keyboard(), text);
+}
+
+class KeyboardEndToEndTest : public ProgramFixture {};
+
+// The scan dialog: the keyboard starts on the start address with its text selected, Tab goes
+// Start, End, OK past the arrows, and Enter on OK sends the probe. Then the main window: Tab from
+// the page tabs into the grid, the arrow keys to SP1, whose edit box Shift+Tab reaches; the typed
+// value goes to the controller with F7 and comes back with F6.
+TEST_F(KeyboardEndToEndTest, ScanEditAndWriteAFamilyAValueWithTheKeyboardAlone)
+{
+    StartWithSimulator({"--slave", "1=1150"}, 1);
+    std::vector<std::string> stops;
+    Dialogs->OnModal("Form5", [&stops](TForm& f) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.Widget()));
+        stops.push_back(Focused());
+        Type("1");   // replaces the selected "1"
+        Press(Qt::Key_Tab);
+        stops.push_back(Focused());
+        Type("1");
+        Press(Qt::Key_Tab);
+        stops.push_back(Focused());
+        Press(Qt::Key_Return);
+    });
+    Form1->Show();
+    EXPECT_EQ(stops, (std::vector<std::string>{"MaskEdit1", "MaskEdit2", "Button1"}));
+    ASSERT_EQ(Form1->PageControl1->PageCount(), 1) << "the probe found the controller";
+    ASSERT_EQ(ModelCode, 1150);
+
+    Form1->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    EXPECT_EQ(Focused(), "PageControl1") << "no tool button takes the keyboard";
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), "StringGrid1");
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Up);
+    ASSERT_EQ(int(Form1->StringGrid1->Row), 1);
+    ASSERT_TRUE(Form1->Edit1->Visible) << "SP1 takes a typed value";
+    const std::string before = Form1->Edit1->Text;
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), "PageControl1");
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(Focused(), "Edit1");
+    const bool tenths = before.find('.') != std::string::npos;
+    Type(tenths ? "123.4" : "123");   // replaces the whole text, selected on entry
+    Dialogs->Boxes.clear();
+    Press(Qt::Key_F7);
+    EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Wrote successfully !"});
+    bool wroteSp1 = false;
+    for (const std::string& line : Sim->WriteLogLines())
+        if (line.find("start=0 ") != std::string::npos && line.find("applied") != std::string::npos) wroteSp1 = true;
+    EXPECT_TRUE(wroteSp1);
+
+    Form1->StringGrid1->Cells[2][1] = "";
+    Press(Qt::Key_F6);
+    EXPECT_EQ(std::string(Form1->StringGrid1->Cells[2][1]), tenths ? "123.4" : "123") << "was " << before;
+}
+
+} // namespace
