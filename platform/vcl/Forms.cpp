@@ -205,10 +205,33 @@ QWidget* DialogParent(HWND owner)
     return MainWindowWidget();
 }
 
+// Where the keyboard goes back when a modal window closes: to the window that had it before, or
+// to the window the modal one belonged to, as the class library activates a dialog's owner again.
+// Without a window manager nobody else would: the keys would go to a window that Qt thinks is
+// inactive, whose edits neither select nor show their cursor.
+class KeyboardReturn {
+public:
+    explicit KeyboardReturn(QWidget* owner)
+        : window_(QApplication::activeWindow() ? QApplication::activeWindow() : owner ? owner->window() : nullptr)
+    {
+    }
+    ~KeyboardReturn()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (window_ && window_->isVisible() && (!modal || modal == window_)) window_->activateWindow();
+    }
+    KeyboardReturn(const KeyboardReturn&) = delete;
+    KeyboardReturn& operator=(const KeyboardReturn&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
 class QtModalSeam : public ModalSeam {
 public:
     int MessageBox(const MessageBoxCall& call) override
     {
+        const KeyboardReturn back(call.HasOwner ? DialogParent(call.Owner) : nullptr);
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         switch (call.Flags & 0xF0) {
         case MB_ICONHAND: icon = QMessageBox::Critical; break;
@@ -224,6 +247,7 @@ public:
 
     bool FileDialog(const FileDialogCall& call, std::string& chosen) override
     {
+        const KeyboardReturn back(DialogParent(nullptr));
         QFileDialog dlg(DialogParent(nullptr), QString::fromStdString(call.Title),
                         QString::fromStdString(call.InitialDir),
                         QString::fromStdString(VclFilterToQt(call.Filter)));
@@ -244,6 +268,7 @@ public:
 
     TModalResult ShowModal(TForm* form) override
     {
+        const KeyboardReturn back(Application && form == Application->MainForm() ? nullptr : MainWindowWidget());
         form->ModalBegin();
         QEventLoop loop;
         QTimer poll;
@@ -265,6 +290,7 @@ public:
 
     bool BrowseFolder(const FolderBrowseCall& call, std::string& folder) override
     {
+        const KeyboardReturn back(DialogParent(nullptr));
         if (!call.Roots.empty()) return RunFolderTreeDialog(DialogParent(nullptr), call, folder);
         QString dir = QFileDialog::getExistingDirectory(DialogParent(nullptr), QString::fromStdString(call.Title),
                                                         QString::fromStdString(call.Start));
@@ -473,7 +499,12 @@ void TForm::Show()
     Visible = true;   // shows the window and runs OnShow
     // Once shown, the window's frame is known (where the window system reports it at once).
     if (window && visible_) KeepOnScreen();
-    if (window && visible_ && !widget_->focusWidget()) FocusFirstControl();
+    if (window && visible_) {
+        // As the class library's Show: the form shown is the active window, the keyboard on its
+        // first tab stop unless code put it elsewhere.
+        if (!widget_->focusWidget()) FocusFirstControl();
+        if (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == widget_) widget_->activateWindow();
+    }
 }
 
 void TForm::FocusFirstControl()
