@@ -503,6 +503,9 @@ void TForm::Show()
         // As the class library's Show: the form shown is the active window, the keyboard on its
         // first tab stop unless code put it elsewhere.
         if (!widget_->focusWidget()) FocusFirstControl();
+        // The control that has the keyboard shows it from the start (a button its focus frame), as
+        // after a Tab: a form that opens with the keyboard on its OK tells the user what Enter does.
+        widget_->setAttribute(Qt::WA_KeyboardFocusChange);
         if (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == widget_) widget_->activateWindow();
     }
 }
