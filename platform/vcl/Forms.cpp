@@ -59,9 +59,20 @@ protected:
     }
 
     // Enter and Escape that no control used: the form's Default or Cancel button takes them.
+    // Alt+F4 closes the window as its close box does.
     void keyPressEvent(QKeyEvent* e) override
     {
         const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
+        if (form_ && isWindow() && modifiers == Qt::AltModifier && e->key() == Qt::Key_F4) {
+            // Alt+F4 is the close box by keyboard. A window manager takes it before it gets here;
+            // on a desktop without one the window answers it itself, as the class library's does.
+            e->accept();
+            if (!e->isAutoRepeat()) {
+                TForm* f = form_;
+                DispatchEvent([f] { f->CloseBoxPressed(); });
+            }
+            return;
+        }
         if (form_ && modifiers == Qt::NoModifier) {
             const int key = e->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {

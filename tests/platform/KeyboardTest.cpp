@@ -274,6 +274,32 @@ TEST(KeyboardTest, TypingAfterAChoiceFromTheOpenedListReplacesIt)
     EXPECT_EQ(list->ItemIndex, list->Text() == "7  PT" ? 2 : -1);
 }
 
+// Alt+F4 is the close box by keyboard: the form's close handling decides, and a modal form without
+// a close box stays for its buttons.
+TEST(KeyboardTest, AltF4ClosesAsTheCloseBoxDoes)
+{
+    Window form;
+    Make<TEdit>(form, &form, "Edit", 10);
+    int closes = 0;
+    form.OnClose = [&closes](TObject*, TCloseAction&) { ++closes; };
+    form.Open();
+    Press(Qt::Key_F4, Qt::AltModifier);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form.Visible());
+
+    Window dialog;
+    dialog.BorderIcons = 0;
+    auto* ok = Make<TButton>(dialog, &dialog, "Ok", 10);
+    ok->ModalResult = mrOk;
+    QTimer::singleShot(0, [&dialog] {
+        if (!QTest::qWaitForWindowActive(dialog.Widget())) return;
+        Press(Qt::Key_F4, Qt::AltModifier);
+        EXPECT_TRUE(dialog.Visible()) << "no close box: the buttons decide";
+        Press(Qt::Key_Return);   // the keyboard starts on OK, its only control
+    });
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+}
+
 // Keeping a window above the others re-creates it in the window system; the keyboard stays in it,
 // on the same control (the installer's finish page is made so while its Finish has the keyboard).
 TEST(KeyboardTest, AWindowMadeToStayOnTopKeepsTheKeyboard)
