@@ -90,6 +90,23 @@ protected:
         }
         QPushButton::keyPressEvent(e);
     }
+
+    // The class library's button that has the keyboard draws a dotted rectangle inside its edge,
+    // in the text colour, so the focus shows on any form colour (the style's own highlight is
+    // lost on the link settings window's blue).
+    void paintEvent(QPaintEvent* e) override
+    {
+        QPushButton::paintEvent(e);
+        if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::ButtonText));
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(kFocusInset, kFocusInset, -kFocusInset - 1, -kFocusInset - 1));
+    }
+
+private:
+    static constexpr int kFocusInset = 3;
 };
 
 // The class library's lists drop down below their box, as wide as the box, with DropDownCount

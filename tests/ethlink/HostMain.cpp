@@ -126,6 +126,9 @@ int Panel(const Exports& e, int argc, char** argv)
     layout->addWidget(panel);
     panel->show();
     window.show();
+    // As a desktop's window manager would: the host's window takes the keyboard when it opens,
+    // also on a display without one.
+    window.activateWindow();
     if (show)
         app.exec();
     char buffer[1000] = {};
