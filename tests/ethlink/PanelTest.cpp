@@ -127,6 +127,23 @@ TEST_F(PanelTest, PanelLooksAsDesignedAndEmbedsInAHostWindow)
     EXPECT_EQ(QApplication::focusWidget(), panel.defaults);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
     EXPECT_EQ(panel.port->text(), "502");
+    // By keyboard alone: Tab into the port, a new port, Tab to the format, another format, Tab
+    // back to "Default" and Enter, which puts both back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), panel.port);
+    QTest::keyClicks(panel.port, "1234");
+    EXPECT_EQ(panel.port->text(), "1234") << "the port's text is selected on entry";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), panel.format);
+    QTest::keyClick(panel.format, Qt::Key_Down);
+    EXPECT_EQ(panel.format->currentIndex(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), panel.defaults);
+    QTest::keyClick(panel.defaults, Qt::Key_Return);
+    EXPECT_EQ(panel.port->text(), "502");
+    EXPECT_EQ(panel.format->currentIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), panel.port) << "a host with no control of its own keeps Tab in the panel";
     // Freeing the panels takes them out of the host's window.
     QPointer<QWidget> embedded(panel.top);
     lib->DeleteTCPFormHandle();

@@ -428,3 +428,38 @@ TEST(ToolBarLooksTest, TheToolBarSpansTheClientWidthWithEdgeLinesAboveAndBelow)
 }
 
 } // namespace
+
+namespace {
+
+// The button that has the keyboard draws the class library's dotted rectangle inside its edge in
+// its text colour, so the focus shows also where the style's highlight matches the form's colour
+// (the link settings window's blue).
+TEST(ButtonLooksTest, TheFocusedButtonShowsADottedRectangleOnAnyFormColour)
+{
+    Window form;
+    form.SetColor(clBackground);
+    auto* edit = new TEdit(&form, &form);
+    edit->SetBounds(10, 10, 80, 21);
+    auto* button = new TButton(&form, &form);
+    button->SetBounds(10, 50, 97, 25);
+    button->Caption = "Save and Exit";
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    auto darkInLeftColumn = [button] {
+        const QImage image = button->Widget()->grab().toImage();
+        int dark = 0;
+        for (int y = 5; y < image.height() - 5; ++y)
+            if (qGray(image.pixel(3, y)) < 64) ++dark;
+        return dark;
+    };
+    edit->SetFocus();
+    EXPECT_EQ(darkInLeftColumn(), 0) << "no rectangle without the keyboard";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(button->Focused());
+    const int dark = darkInLeftColumn();
+    EXPECT_GE(dark, 4) << "a dotted line down the left of the caption area";
+    EXPECT_LE(dark, 12) << "dotted, not solid";
+}
+
+} // namespace
