@@ -89,13 +89,16 @@ protected:
     fs::path base_, root_, package_;
 };
 
+// What a user who goes through every page sees, from the language dialog to the end.
+constexpr const char* kWholeWalk = "MODAL frmSelectLanguage\nPAGE frmPrepareForm\nPAGE frmWelcomeForm\nPAGE frmLicenseForm\n"
+                                   "PAGE frmSelectFolderForm\nPAGE frmShortCutForm\nPAGE frmCopyForm\nPAGE frmFinishForm\nEXIT 0\n";
+
 TEST_F(SetupProcess, InteractiveInstallWalkedByAUser)
 {
     int code = -1;
     std::string out = Run(SETUP_WALKER, {}, &code);
     EXPECT_EQ(code, 0) << out;
-    EXPECT_EQ(out, "MODAL frmSelectLanguage\nPAGE frmPrepareForm\nPAGE frmWelcomeForm\nPAGE frmLicenseForm\n"
-                   "PAGE frmSelectFolderForm\nPAGE frmShortCutForm\nPAGE frmCopyForm\nPAGE frmFinishForm\nEXIT 0\n");
+    EXPECT_EQ(out, kWholeWalk);
     EXPECT_EQ(ReadHostFile(C("Program Files/Tool/Tool.exe")), "v20");
     EXPECT_TRUE(fs::exists(C("Program Files/Tool/UnInstall.exe")));
     EXPECT_EQ(Kv("ClientPath", "Tool"), "C:\\Program Files;Tool");
@@ -119,8 +122,7 @@ TEST_F(SetupProcess, TheWizardWalkedByKeyboardAlone)
     int code = -1;
     std::string out = Run(SETUP_WALKER, {}, &code);
     EXPECT_EQ(code, 0) << out;
-    EXPECT_EQ(out, "MODAL frmSelectLanguage\nPAGE frmPrepareForm\nPAGE frmWelcomeForm\nPAGE frmLicenseForm\n"
-                   "PAGE frmSelectFolderForm\nPAGE frmShortCutForm\nPAGE frmCopyForm\nPAGE frmFinishForm\nEXIT 0\n");
+    EXPECT_EQ(out, kWholeWalk);
     EXPECT_EQ(ReadHostFile(C("Program Files/Tool/Tool.exe")), "v20");
 
     fs::remove_all(root_);
