@@ -117,7 +117,8 @@ int main(int argc, char** argv)
     std::printf("whole-package check (before step 5):  %.3f s\n", bestCheck);
     std::printf("cp -r and sync -f:                    %.3f s\n", bestCpSync);
     std::printf("cp -r without a sync:                 %.3f s\n", bestCp);
-    std::printf("ratio to cp -r and sync -f:           %.2f (goal: at most 1.2)\n", bestEngine / bestCpSync);
+    const double ratio = bestEngine / bestCpSync;
+    std::printf("ratio to cp -r and sync -f:           %.2f (goal: at most 1.2: %s)\n", ratio, ratio <= 1.2 ? "met" : "NOT met");
     std::printf("ratio to cp -r without a sync:        %.2f\n", bestEngine / bestCp);
     std::error_code ec;
     fs::remove_all(base, ec);

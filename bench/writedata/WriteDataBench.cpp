@@ -68,6 +68,7 @@ int main(int argc, char** argv)
 
     std::printf("%-4s %6s %10s %8s %8s %7s %7s %9s %10s %8s %7s\n", "fam", "code", "measured", "waits", "wire",
                 "ratio", "-waits", "requests", "libmodbus", "wire", "ratio");
+    double familyF = 0;   // the -waits ratio the goal is on
     for (const Model& m : models) {
         PtyLink link;
         SimProcess sim(link.EndB(), bench::PacedController(m.code));
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
             }
         }
         const bench::TimedRun run = bench::MedianRun(runsOf);
+        if (std::string(m.family) == "F") familyF = run.WithoutWaitsRatio();
         program.Close();
         sim.Stop();
 
@@ -99,6 +101,6 @@ int main(int argc, char** argv)
     }
     std::printf("ratio = measured / wire; -waits = (measured - waits) / wire; requests include the connection "
                 "check's reads\n");
-    std::printf("goal: family F -waits at most 1.05\n");
+    std::printf("goal: family F -waits at most 1.05: %s (%.3f)\n", familyF <= 1.05 ? "met" : "NOT met", familyF);
     return 0;
 }

@@ -8,6 +8,7 @@
 // range's two probes (register 0 and the model register).
 //
 // Usage: writemultiple-bench [model code] [runs of Write Data]   (default 1150 and 3)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     std::printf("Write Multiple of model %d at 9600 baud\n", code);
     std::printf("%11s %10s %8s %8s %7s %7s %14s %12s %7s\n", "controllers", "command", "waits", "wire", "ratio",
                 "-waits", "per controller", "Write Data", "ratio");
+    double worst = 0;   // per controller against one Write Data, the figure the goal is on
     for (int count : {1, 4, 16}) {
         PtyLink link;
         std::vector<std::string> options = {"--pace", "--baud", "9600"};
@@ -73,12 +75,14 @@ int main(int argc, char** argv)
         sim.Stop();
 
         const double perController = all.ms / count, writeData = Median(single);
+        worst = std::max(worst, perController / writeData);
         std::printf("%11d %8.0fms %6.0fms %6.0fms %7.3f %7.3f %12.0fms %10.0fms %7.3f\n", count, all.ms, all.waitsMs,
                     all.wireMs, all.WireRatio(), all.WithoutWaitsRatio(), perController, writeData,
                     perController / writeData);
         std::fflush(stdout);
     }
     std::printf("ratio = command / wire; -waits = (command - waits) / wire\n");
-    std::printf("goal: per controller at most 1.10 of one Write Data\n");
+    std::printf("goal: per controller at most 1.10 of one Write Data: %s (worst %.3f)\n", worst <= 1.10 ? "met" : "NOT met",
+                worst);
     return 0;
 }
