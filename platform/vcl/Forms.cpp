@@ -216,6 +216,13 @@ QWidget* DialogParent(HWND owner)
     return MainWindowWidget();
 }
 
+// Makes a shown window the active one, unless a modal window other than it is up.
+void ActivateUnlessBlocked(QWidget* window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (window->isVisible() && (!modal || modal == window)) window->activateWindow();
+}
+
 // Where the keyboard goes back when a modal window closes: to the window that had it before, or
 // to the window the modal one belonged to, as the class library activates a dialog's owner again.
 // Without a window manager nobody else would: the keys would go to a window that Qt thinks is
@@ -228,8 +235,7 @@ public:
     }
     ~KeyboardReturn()
     {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (window_ && window_->isVisible() && (!modal || modal == window_)) window_->activateWindow();
+        if (window_) ActivateUnlessBlocked(window_);
     }
     KeyboardReturn(const KeyboardReturn&) = delete;
     KeyboardReturn& operator=(const KeyboardReturn&) = delete;
@@ -517,7 +523,7 @@ void TForm::Show()
         // The control that has the keyboard shows it from the start (a button its focus frame), as
         // after a Tab: a form that opens with the keyboard on its OK tells the user what Enter does.
         widget_->setAttribute(Qt::WA_KeyboardFocusChange);
-        if (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == widget_) widget_->activateWindow();
+        ActivateUnlessBlocked(widget_);
     }
 }
 

@@ -270,8 +270,10 @@ TEST(KeyboardTest, TypingAfterAChoiceFromTheOpenedListReplacesIt)
     EXPECT_EQ(field->selectedText(), "0  J_TC");
     EXPECT_EQ(field->cursorPosition(), 0) << "the text shows from its start";
     Press(Qt::Key_7);
-    EXPECT_EQ(list->Text().substr(0, 1), "7") << list->Text();
-    EXPECT_EQ(list->ItemIndex, list->Text() == "7  PT" ? 2 : -1);
+    // The typed digit replaced the whole choice, and the list completes it to the one item it begins.
+    EXPECT_EQ(list->Text(), "7  PT");
+    EXPECT_EQ(list->ItemIndex, 2);
+    EXPECT_GT(changes, 1) << "the typing is the user's change";
 }
 
 // Alt+F4 is the close box by keyboard: the form's close handling decides, and a modal form without
