@@ -1,6 +1,7 @@
 #include "calivo/Unit1.h"
 
 #include "calivo/catalogue/OptionCatalogue.h"
+#include "calivo/services/CommandSequence.h"
 
 TForm1* Form1 = nullptr;
 
@@ -336,7 +337,22 @@ CALIVO_GRID_HANDLER(26)
 CALIVO_GRID_HANDLER(27)
 #undef CALIVO_GRID_HANDLER
 
-void TForm1::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) { ReleaseCommServer(); }
+void TForm1::FormClose(TObject* /*Sender*/, TCloseAction& Action)
+{
+    if (!CommandSequence::AnyRunning()) {
+        ReleaseCommServer();
+        return;
+    }
+    // A command waits in the middle of its requests and holds the register server: the window
+    // goes away now, the command stops before its next request (a controller being written is
+    // finished first), and the program ends once it has unwound.
+    Action = TCloseAction::caNone;
+    Hide();
+    CommandSequence::CloseWhenIdle([this] {
+        ReleaseCommServer();
+        Application->Terminate();
+    });
+}
 
 void TForm1::Exit1Click(TObject* /*Sender*/) { Close(); }
 

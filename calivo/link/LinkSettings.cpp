@@ -8,6 +8,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/Unit4.h"
 #include "calivo/link/NullCommServer.h"
+#include "calivo/services/CommandSequence.h"
 #include "platform/file/AtomicFile.h"
 #include "platform/win/WinApi.h"
 
@@ -84,7 +85,12 @@ void TForm1::ReleaseCommServer()
     ServerInterface.Reset();
 }
 
-void TForm1::Setup1Click(TObject*) { Form4->ShowModal(); }
+void TForm1::Setup1Click(TObject*)
+{
+    // Saving the settings opens the line anew, under a command that may be waiting for an answer.
+    if (CommandSequence::AnyRunning()) return;
+    Form4->ShowModal();
+}
 
 void TForm4::PrepareLinkSettingsWindow()
 {

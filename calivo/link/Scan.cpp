@@ -36,6 +36,9 @@ void TForm1::FormShow(TObject*)
 {
     CommandSequence guard(g_scanRunning);
     if (!guard.Acquired()) return;
+    // The busy notice must not outlive a scan that ends by an exception (a close stops it, a
+    // range that does not convert ends it).
+    guard.OnException([] { Form3->Close(); });
     if (DeviceSheetList) {
         for (TTabSheet* sheet : *DeviceSheetList) delete sheet;
         delete DeviceSheetList;
@@ -83,7 +86,8 @@ void TForm1::FormShow(TObject*)
 
 void TForm1::ToolButton8Click(TObject*)
 {
-    if (g_scanRunning) return;
+    // The tabs must not go from under a command that talks to their controllers.
+    if (g_scanRunning || CommandSequence::AnyRunning()) return;
     Identified = 0;
     IdentifiedBefore = 0;
     for (int n = 1; n <= 27; ++n) Grid(n)->Visible = false;
@@ -107,18 +111,20 @@ void TForm1::PageControl1Change(TObject*)
 {
     TTabSheet* page = PageControl1->ActivePage();
     if (!page) return;
+    // Refused while any command talks to a controller (a scan, another tab change, a read or a
+    // write): the tab shown must stay the one whose controller the command addresses, or its
+    // requests and the grids would belong to different controllers.
+    auto refuse = [this] {
+        if (g_connectedTabIndex >= 0 && g_connectedTabIndex < PageControl1->PageCount())
+            PageControl1->ActivePageIndex = g_connectedTabIndex;
+    };
+    if (CommandSequence::AnyRunning()) return refuse();
     if (page->Name == "FileSet") {
         ShowFileSetPage();
         return;
     }
     CommandSequence guard(g_scanRunning);
-    if (!guard.Acquired()) {
-        // Refused while a scan or another tab change connects: the tab shown must stay the one
-        // whose controller the commands address, or a read or write would go to another one.
-        if (g_connectedTabIndex >= 0 && g_connectedTabIndex < PageControl1->PageCount())
-            PageControl1->ActivePageIndex = g_connectedTabIndex;
-        return;
-    }
+    if (!guard.Acquired()) return refuse();
     g_connectedTabIndex = PageControl1->ActivePageIndex;
     OutOfRangeActive = 0;
     Timer1->Enabled = false;

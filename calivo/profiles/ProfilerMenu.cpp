@@ -3,9 +3,12 @@
 #include "calivo/Forms.h"
 #include "calivo/Unit1.h"
 #include "calivo/link/LinkState.h"
+#include "calivo/services/CommandSequence.h"
 
 void TForm1::RumvelSivlan1Click(TObject*)
 {
+    // The editors talk to the connected controller from the moment they open.
+    if (CommandSequence::AnyRunning()) return;
     const int code = ModelCode;
     if ((code >= 3501 && code <= 3599) || (code >= 3701 && code <= 3899)) {
         Form7->ShowModal();

@@ -6,12 +6,45 @@
 #include "calivo/services/RegisterLink.h"
 
 CommandSequence::CommandSequence(bool& running)
-    : running_(&running), acquired_(!running), exceptions_(std::uncaught_exceptions())
+    : running_(&running), acquired_(!running && MayStart()), exceptions_(std::uncaught_exceptions())
 {
     if (acquired_) {
         running = true;
-        ++runningCount_;
+        depth_ = DispatchDepth();
+        active_.push_back(this);
     }
+}
+
+bool CommandSequence::MayStart()
+{
+    // A command runs to its end on the stack; whatever runs while it waits was dispatched from
+    // inside that wait, so deeper than the command itself.
+    return active_.empty() || DispatchDepth() <= active_.back()->depth_;
+}
+
+void CommandSequence::CloseWhenIdle(std::function<void()> close)
+{
+    Application->BeginClosing();
+    if (active_.empty()) {
+        close();
+        return;
+    }
+    closeStep_ = std::move(close);
+}
+
+void CommandSequence::StopIfClosing()
+{
+    if (!Application || !Application->Closing()) return;
+    for (const CommandSequence* s : active_)
+        if (s->completeBeforeClose_) return;
+    Abort();
+}
+
+void CommandSequence::CompleteBeforeClose()
+{
+    if (completeBeforeClose_) return;
+    StopIfClosing();
+    completeBeforeClose_ = true;
 }
 
 CommandSequence::~CommandSequence() { End(); }
@@ -78,7 +111,15 @@ void CommandSequence::End()
     enable_.clear();
     if (restoreAddress_) CurrentSlaveAddress = address_;
     *running_ = false;
-    --runningCount_;
+    std::erase(active_, this);
+    if (active_.empty() && closeStep_) {
+        const std::function<void()> close = std::move(closeStep_);
+        closeStep_ = nullptr;
+        try {
+            close();
+        } catch (...) {
+        }
+    }
 }
 
 bool FileCommandMayRun()

@@ -1,9 +1,16 @@
 #pragma once
 // The guard of every command that sends several requests (scan, tab change, model set-up, Read
-// Data, Write Data, Write Multiple, the editors' writes). Such a command waits with Delay, which
-// lets the user start other commands meanwhile; the guard refuses a second run of the same kind
-// while one is in progress, and whichever way the command ends (a return or an exception) it
-// puts back what it was asked to:
+// Data, Write Data, Write Multiple, the editors' commands). Such a command waits with Delay or a
+// box, which lets the user's clicks and keys in meanwhile. While a command runs, no other command
+// starts: the guard of a command let in by such a wait is refused (the guard of one the running
+// command calls itself is not), and the user's commands without a guard of their own (ReScan, the
+// tabs, Write Multiple's range, the editors, the settings, the file commands) ask AnyRunning().
+// So the tab shown, CurrentSlaveAddress, ModelCode and the grids stay those of the controller
+// the running command identified. Closing the main window meanwhile is put off (CloseWhenIdle):
+// the command stops before its next request and the window closes once it has unwound.
+//
+// Whichever way the command ends (a return or an exception) the guard puts back what it was
+// asked to:
 //   - the commands it disabled are enabled again (those that were enabled when it disabled them),
 //     and the one that had the keyboard gets it back unless the user has put it elsewhere
 //     meanwhile: a list whose change runs a sequence keeps the user's typing ("1", then "12");
@@ -30,17 +37,31 @@ class TWinControl;
 
 class CommandSequence {
 public:
-    // Takes `running` (false: free) for the command's run; Acquired() is false when it was taken.
+    // Takes `running` (false: free) for the command's run; Acquired() is false when it was taken
+    // or when another command runs that this one would interrupt: one the running command did not
+    // call itself, but that one of its waits let in.
     explicit CommandSequence(bool& running);
     ~CommandSequence();
     CommandSequence(const CommandSequence&) = delete;
     CommandSequence& operator=(const CommandSequence&) = delete;
 
     bool Acquired() const { return acquired_; }
-    // True while any command sequence runs. Commands outside a sequence that change what a
-    // running one works on (the file commands replace the parameter table and the grids) ask it
-    // first, since a sequence's waits let the user click them.
-    static bool AnyRunning() { return runningCount_ > 0; }
+    // True while any command sequence runs. The user's commands outside a sequence that change
+    // what a running one works on (the tabs, the file commands, the settings) ask it first,
+    // since a sequence's waits let the user click them.
+    static bool AnyRunning() { return !active_.empty(); }
+
+    // The main window is closing while a command may hold the register server: `close` runs
+    // at once when none does, else when the last running command has ended. Meanwhile the
+    // program shows no box or dialog, and every request stops its command (StopIfClosing).
+    static void CloseWhenIdle(std::function<void()> close);
+    // Before every request: while the window closes, ends the running command silently (EAbort),
+    // unless one of the running commands has begun writing a controller and must finish it.
+    static void StopIfClosing();
+    // From here on the command's requests go on while the window closes: a controller whose
+    // writes have begun is written whole, never left half-written. Stops first when the window
+    // is closing already.
+    void CompleteBeforeClose();
 
     // Disables the items (tool buttons and other controls, or menu items) now and enables again, at the end, those that were enabled.
     void Disable(std::initializer_list<TMenuItem*> items);
@@ -61,6 +82,7 @@ public:
     void End();
 
 private:
+    static bool MayStart();
     struct Restore {
         const void* Item;
         std::function<void()> Enable;
@@ -75,7 +97,10 @@ private:
     bool restoreAddress_ = false;
     std::int32_t address_ = 0;
     bool resetProgress_ = false;
-    static inline int runningCount_ = 0;
+    int depth_ = 0;                      // the event depth the command started at
+    bool completeBeforeClose_ = false;
+    static inline std::vector<CommandSequence*> active_;   // running commands, outermost first
+    static inline std::function<void()> closeStep_;
 };
 
 // The file commands' answer while a sequence runs: "Please wait ..." and false; true otherwise.

@@ -3,16 +3,30 @@
 #include <algorithm>
 
 #include "calivo/Unit1.h"
+#include "calivo/services/CommandSequence.h"
 #include "platform/win/WinApi.h"
 
 std::int32_t CurrentSlaveAddress = 0;
 std::array<unsigned char, 600> ResponseBuffer{};
 std::uint64_t TotalDelayRequested = 0;
 
+namespace {
+
+// Every request passes here first. While the window closes the command stops before its next
+// request (see CommandSequence), and a server already released is never called.
+ICommServerR& Server()
+{
+    CommandSequence::StopIfClosing();
+    if (!Form1 || !Form1->ServerInterface) Abort();
+    return *Form1->ServerInterface.get();
+}
+
+} // namespace
+
 BlockAnswer ReadBlock(int slave, int start, int count, int tries)
 {
     Variant raw;
-    Form1->ServerInterface->ReadRegisters("", slave, LinkKind, start, count, ReadFunctionCode, LinkTimeoutMs,
+    Server().ReadRegisters("", slave, LinkKind, start, count, ReadFunctionCode, LinkTimeoutMs,
                                           tries, &raw, LinkFlag);
     BlockAnswer answer;
     answer.HighBound = AnswerHighBound(raw);
@@ -39,7 +53,7 @@ int WriteWords(int slave, int start, const std::vector<std::uint16_t>& words, in
     }
     const int count = static_cast<int>(words.size());
     int status = 0;
-    Form1->ServerInterface->WriteRegisters("", slave, LinkKind, start, count, LinkTimeoutMs,
+    Server().WriteRegisters("", slave, LinkKind, start, count, LinkTimeoutMs,
                                            MakeByteVariant(bytes.data(), 2 * count), tries, &status, LinkFlag,
                                            WriteFunctionCode);
     return status;

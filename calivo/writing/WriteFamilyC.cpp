@@ -17,10 +17,11 @@
 namespace {
 
 
-// Reads the controller's device error and shows the remedy's document for the errors that have one.
-void ShowDeviceError()
+// Reads the device error of the controller at `slave` and shows the remedy's document for the
+// errors that have one. It follows the end of the run, whose wait may have let a tab change in.
+void ShowDeviceError(int slave)
 {
-    const BlockAnswer answer = ReadBlock(CurrentSlaveAddress, FamilyCDeviceErrorRegister, 1);
+    const BlockAnswer answer = ReadBlock(slave, FamilyCDeviceErrorRegister, 1);
     CopyResponseBytes(answer);
     if (!answer.Complete)
         return;
@@ -81,5 +82,5 @@ void WriteFamilyC(WriteRun& run)
     RevalidateOnSelect = 0;
     Form1->ProgressLabel->Caption = "  ";
     Delay(200);
-    ShowDeviceError();
+    ShowDeviceError(run.Slave());
 }

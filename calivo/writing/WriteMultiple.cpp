@@ -84,6 +84,8 @@ std::optional<int> ReadOne(int address, int reg)
 
 void TForm1::ToolButton1Click(TObject*)
 {
+    // Another command talks to a controller: even the refusals below would read its model.
+    if (CommandSequence::AnyRunning()) return;
     const int code = ModelCode;
     if (WriteMultipleRefuses(code)) {
         Application->MessageBox("Rumvel/Sivlan/Brelko/Cadmer NO Write Function!", "Warning", MB_OK);

@@ -44,6 +44,7 @@ bool WriteRun::Begin()
         return false;
     }
     begun_ = true;
+    slave_ = CurrentSlaveAddress & 0xFF;
     sequence_.Disable({f->ReadRegister, f->WriteReg});
     sequence_.Disable({f->ReadData1, f->WriteData1});
     sequence_.RestoreSlaveAddress();
@@ -54,8 +55,9 @@ bool WriteRun::Begin()
 
 bool WriteRun::Send(int start, const std::vector<std::uint16_t>& words, int attempts)
 {
+    sequence_.CompleteBeforeClose();
     WriteStatus = 0;
-    WriteStatus = WriteWords(CurrentSlaveAddress & 0xFF, start, words, attempts);
+    WriteStatus = WriteWords(slave_, start, words, attempts);
     return WriteStatus == 1;
 }
 

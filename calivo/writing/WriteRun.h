@@ -69,9 +69,13 @@ public:
     WriteRunKind Kind() const { return kind_; }
     bool PerAddress() const { return kind_ == WriteRunKind::PerAddress; }
     bool Ended() const { return ended_; }
+    // The address the connection check identified, which every request of the run goes to.
+    int Slave() const { return slave_; }
 
-    // One request of `words` from `start` to the run's slave (the low byte of CurrentSlaveAddress)
-    // with `attempts` server attempts; true when WriteStatus is 1 afterwards.
+    // One request of `words` from `start` to the run's slave (the low byte of the address the
+    // connection check identified) with `attempts` server attempts; true when WriteStatus is 1
+    // afterwards. From the first request on, the run finishes its controller even when the
+    // window closes meanwhile.
     bool Send(int start, const std::vector<std::uint16_t>& words, int attempts = WriteAttempts);
     // The tries of a write step without its failure end: true when one of them was confirmed.
     bool TryStep(int start, const std::vector<std::uint16_t>& words, int attempts = WriteAttempts);
@@ -107,6 +111,7 @@ private:
     CommandSequence sequence_;
     bool begun_ = false;
     bool ended_ = false;
+    int slave_ = 0;
 };
 
 // The commit of the pending overlay edit before a family's write: when Edit1 or ComboBox1 is

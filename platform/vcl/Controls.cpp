@@ -10,10 +10,23 @@
 #include "platform/vcl/Fonts.h"
 #include "platform/vcl/Forms.h"
 
+namespace {
+int g_dispatchDepth = 0;
+} // namespace
+
+void Abort() { throw EAbort("Operation aborted"); }
+
+int DispatchDepth() { return g_dispatchDepth; }
+
 void DispatchEvent(const std::function<void()>& handler)
 {
+    struct Depth {
+        Depth() { ++g_dispatchDepth; }
+        ~Depth() { --g_dispatchDepth; }
+    } depth;
     try {
         handler();
+    } catch (const EAbort&) {
     } catch (const std::exception& e) {
         if (Application) Application->ShowException(e);
     } catch (...) {

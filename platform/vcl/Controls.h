@@ -30,10 +30,20 @@ class EFOpenError : public Exception {
 public:
     using Exception::Exception;
 };
+// The silent exception: it ends the handler that raised it, and nothing is shown.
+class EAbort : public Exception {
+public:
+    using Exception::Exception;
+};
+[[noreturn]] void Abort();
 
-// Runs an event handler. Any exception it throws is shown in the exception box and swallowed,
-// so no exception ever crosses into Qt and the program goes on.
+// Runs an event handler. Any exception it throws is shown in the exception box (EAbort silently
+// dropped) and swallowed, so no exception ever crosses into Qt and the program goes on.
 void DispatchEvent(const std::function<void()>& handler);
+// How many event handlers the running code is inside. Code called directly by a handler runs at
+// that handler's depth; a handler let in by a nested wait (a pumped event loop, a modal box) runs
+// deeper than the code that waits.
+int DispatchDepth();
 inline void Fire(const TNotifyEvent& event, TObject* sender)
 {
     if (event) DispatchEvent([&] { event(sender); });

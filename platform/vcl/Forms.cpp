@@ -317,6 +317,23 @@ public:
     }
 };
 
+// What a user who cancels every box and dialog would answer, without showing anything.
+class CancellingSeam : public ModalSeam {
+public:
+    int MessageBox(const MessageBoxCall& call) override
+    {
+        switch (call.Flags & 0xF) {
+        case MB_OK: return IDOK;
+        case MB_YESNO: return IDNO;
+        case MB_ABORTRETRYIGNORE: return IDABORT;
+        default: return IDCANCEL;
+        }
+    }
+    bool FileDialog(const FileDialogCall&, std::string&) override { return false; }
+    TModalResult ShowModal(TForm*) override { return mrCancel; }
+    bool BrowseFolder(const FolderBrowseCall&, std::string&) override { return false; }
+};
+
 ModalSeam* g_seam = nullptr;
 
 } // namespace
@@ -324,6 +341,8 @@ ModalSeam* g_seam = nullptr;
 ModalSeam& CurrentModalSeam()
 {
     static QtModalSeam real;
+    static CancellingSeam cancelling;
+    if (Application && Application->Closing()) return cancelling;
     return g_seam ? *g_seam : real;
 }
 
@@ -631,6 +650,12 @@ void TApplication::WaitForEvents(int ms)
         ProcessMessages();
         return;
     }
+    if (terminated_) {
+        // Once the application has been told to quit no event loop runs any more (each returns at
+        // once), and a wait of the code still unwinding would spin a core: it sleeps instead.
+        QThread::msleep(static_cast<unsigned long>(ms));
+        return;
+    }
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
@@ -644,6 +669,7 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
 
 void TApplication::ShowException(const std::exception& e)
 {
+    if (dynamic_cast<const EAbort*>(&e)) return;
     std::string text = e.what();
     if (!text.empty() && text.back() != '.') text += '.';
     MessageBoxCall call{text, title_, MB_OK | MB_ICONSTOP, true};
@@ -659,6 +685,7 @@ void TApplication::DestroyForms()
     }
     mainForm_ = nullptr;
     terminated_ = false;
+    closing_ = false;
 }
 
 namespace {

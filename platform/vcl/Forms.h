@@ -174,7 +174,13 @@ public:
     void WaitForEvents(int ms);
     // The message box with the main window as owner.
     int MessageBox(const std::string& text, const std::string& caption, int flags);
+    // Shows what a handler threw; an EAbort shows nothing.
     void ShowException(const std::exception& e);
+    // The program is closing and only waits for the command in progress to unwind: from now on
+    // every modal interaction (message box, file dialog, modal form, folder dialog) is answered
+    // at once as a user who cancels it would, and nothing is shown.
+    void BeginClosing() { closing_ = true; }
+    bool Closing() const { return closing_; }
     // Deletes the forms in reverse order of creation (end of the run, and between tests).
     void DestroyForms();
 
@@ -183,6 +189,7 @@ private:
     std::vector<TForm*> forms_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    bool closing_ = false;
 };
 
 extern TApplication* Application;

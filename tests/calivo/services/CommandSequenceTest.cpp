@@ -8,6 +8,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/services/CommandSequence.h"
 #include "calivo/services/RegisterLink.h"
+#include "platform/vcl/Forms.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
@@ -79,6 +80,47 @@ TEST_F(CommandSequenceTest, EveryExitPutsBackWhatTheSequenceChanged)
         EXPECT_EQ(CurrentSlaveAddress, 3);
         EXPECT_EQ(static_cast<int>(Form1->Progress->Position), 0);
         EXPECT_FALSE(running);
+    }
+}
+
+// The window closed while a command waits: its next request ends it silently, unless it has
+// begun writing a controller, which it then finishes; no box shows meanwhile, and the close runs
+// when the outermost command has ended.
+TEST_F(CommandSequenceTest, AClosedWindowStopsTheNextRequestUnlessAControllerIsBeingWritten)
+{
+    Fake->SetRegister(1, 0, 7);
+    for (bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "writing" : "reading");
+        Fake->Calls.clear();
+        int closes = 0;
+        {
+            CommandSequence outer(running);
+            bool innerRunning = false;
+            CommandSequence inner(innerRunning);
+            ASSERT_TRUE(inner.Acquired()) << "a command the running one calls itself is not refused";
+            if (writing) inner.CompleteBeforeClose();
+            CommandSequence::CloseWhenIdle([&closes] { ++closes; });
+            EXPECT_EQ(MessageBox(nullptr, "Wrote successfully !", "OK", MB_OK), IDOK);
+            EXPECT_EQ(MessageBox(nullptr, "Overwrite?", "Warning", MB_YESNO), IDNO);
+            EXPECT_TRUE(Dialogs->Boxes.empty());
+            if (writing) {
+                EXPECT_EQ(WriteWords(1, 3, {1}), 1);
+                EXPECT_TRUE(ReadBlock(1, 0, 1).Complete);
+            } else {
+                EXPECT_THROW(ReadBlock(1, 0, 1), EAbort);
+                EXPECT_THROW(WriteWords(1, 3, {1}), EAbort);
+                EXPECT_THROW(inner.CompleteBeforeClose(), EAbort);
+            }
+            inner.End();
+            EXPECT_EQ(closes, 0) << "closed under a running command";
+            if (writing) {
+                EXPECT_THROW(ReadBlock(1, 0, 1), EAbort) << "the write's controller is done";
+            }
+        }
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(Fake->Calls.size(), writing ? 2u : 0u);
+        Application->DestroyForms();
+        StartProgram();
     }
 }
 

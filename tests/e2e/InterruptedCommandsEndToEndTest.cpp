@@ -1,0 +1,227 @@
+// Commands interrupted by the user while they wait, against calivo-sim through the real register
+// server on a pseudo-terminal pair: the window closed (Alt+F4) and other commands clicked. The
+// user's keys and clicks arrive from inside the program's own waits, as the window system's
+// events do: a timer of the test runs only while the program pumps events.
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "calivo/Forms.h"
+#include "calivo/Unit1.h"
+#include "calivo/common/EditState.h"
+#include "calivo/link/LinkState.h"
+#include "tests/support/ProgramFixture.h"
+
+namespace {
+
+// Runs `act` at the first moment the program pumps events after `when` has come true.
+class AtNextWait {
+public:
+    AtNextWait(std::function<bool()> when, std::function<void()> act) : when_(std::move(when)), act_(std::move(act))
+    {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (done_ || !when_()) return;
+            done_ = true;
+            timer_.stop();
+            act_();
+        });
+        timer_.start();
+    }
+    bool Done() const { return done_; }
+
+private:
+    std::function<bool()> when_;
+    std::function<void()> act_;
+    QTimer timer_;
+    bool done_ = false;
+};
+
+void AltF4() { QTest::keyClick(Form1->Widget(), Qt::Key_F4, Qt::AltModifier); }
+
+// Writes per slave in the simulator's write log, from line `from` on.
+std::map<int, int> WritesPerSlave(const std::vector<std::string>& log, std::size_t from = 0)
+{
+    std::map<int, int> out;
+    for (std::size_t i = from; i < log.size(); ++i) {
+        int slave = 0;
+        if (std::sscanf(log[i].c_str(), "slave=%d", &slave) == 1) ++out[slave];
+    }
+    return out;
+}
+
+class InterruptedCommandsEndToEndTest : public ProgramFixture {
+protected:
+    // Three controllers of one series at 1 to 3, found by the start-up scan of 1 to `last`.
+    void StartThree(int last = 3, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> options = {"--slave", "1=1150", "--slave", "2=1150", "--slave", "3=1150"};
+        options.insert(options.end(), more.begin(), more.end());
+        StartWithSimulator(options, last);
+    }
+    void AnswerRange(int start, int end)
+    {
+        Dialogs->OnModal("Form5", [start, end](TForm& f) {
+            auto& d = static_cast<TForm5&>(f);
+            d.MaskEdit1->Text = std::to_string(start);
+            d.MaskEdit2->Text = std::to_string(end);
+            d.Button1->Click();
+        });
+    }
+    // Alt+F4 once `when` holds; remembers the requests and the boxes there were at that moment.
+    std::unique_ptr<AtNextWait> CloseWhen(std::function<bool()> when)
+    {
+        return std::make_unique<AtNextWait>(std::move(when), [this] {
+            requestsAtClose_ = Sim->LogLines().size();
+            boxesAtClose_ = Dialogs->Boxes.size();
+            AltF4();
+        });
+    }
+    // The program has ended as a closed window ends it, released the server, sent no request
+    // and shown no box since the close.
+    void ExpectEndedCleanly(bool requestsAfterClose = false)
+    {
+        EXPECT_TRUE(Application->Terminated());
+        EXPECT_FALSE(Form1->ServerInterface) << "the register server is still held";
+        EXPECT_FALSE(Form1->Visible());
+        EXPECT_FALSE(Form3->Visible()) << "the busy notice outlived the command";
+        if (!requestsAfterClose) {
+            EXPECT_EQ(Sim->LogLines().size(), requestsAtClose_);
+        }
+        EXPECT_EQ(Dialogs->Boxes.size(), boxesAtClose_) << ::testing::PrintToString(Dialogs->BoxSummaries());
+    }
+    std::size_t requestsAtClose_ = 0;
+    std::size_t boxesAtClose_ = 0;
+};
+
+// Closing during each kind of wait: the command stops before its next request, the program ends
+// as a closed window ends it and nothing further is shown.
+TEST_F(InterruptedCommandsEndToEndTest, ClosingTheWindowDuringACommandStopsItBeforeItsNextRequest)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> sim;
+        int scanTo;
+        // The window is shown (and so scanned) before, unless the command is that first scan.
+        bool showFirst;
+        std::function<void()> command;
+        // Requests the command has sent when the user closes the window (at its next wait).
+        std::size_t sentBeforeClose;
+    };
+    const std::vector<std::string> three = {"--slave", "1=1150", "--slave", "2=1150", "--slave", "3=1150"};
+    const std::vector<Case> cases = {
+        {"start-up scan", three, 5, false, [] { Form1->Show(); }, 2},
+        {"rescan", three, 5, true, [] { Form1->ToolButton8->Click(); }, 2},
+        {"read data of a profile model", {"--slave", "5=3715"}, 5, true, [] { Form1->ReadRegister->Click(); }, 0},
+        // Its first wait comes after the connection check, before the first write.
+        {"write data", {"--slave", "1=1150"}, 1, true, [] { Form1->WriteReg->Click(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartWithSimulator(c.sim, c.scanTo);
+        if (c.showFirst) {
+            Form1->Show();
+            ASSERT_GT(ModelCode, 0);
+        }
+        const std::size_t writes = Sim->WriteLogLines().size();
+        const std::size_t sent = Sim->LogLines().size();
+        const auto close = CloseWhen([this, &c, sent] { return Sim->LogLines().size() >= sent + c.sentBeforeClose; });
+        c.command();
+        ASSERT_TRUE(close->Done());
+        ExpectEndedCleanly();
+        EXPECT_EQ(Sim->WriteLogLines().size(), writes);
+    }
+}
+
+// Write Multiple over 1 to 3 closed while address 1 is written: address 1 gets its whole run
+// (the same writes as Write Multiple over 1 alone), 2 and 3 get nothing.
+TEST_F(InterruptedCommandsEndToEndTest, ClosingDuringWriteMultipleFinishesTheControllerBeingWrittenOnly)
+{
+    StartThree();
+    Form1->Show();
+    ASSERT_EQ(CurrentSlaveAddress, 1);
+    AnswerRange(1, 1);
+    Form1->ToolButton1->Click();
+    ASSERT_EQ(Dialogs->BoxSummaries().back(), "OK: Wrote successfully !");
+    const std::size_t before = Sim->WriteLogLines().size();
+    const int wholeRun = WritesPerSlave(Sim->WriteLogLines())[1];
+    ASSERT_GT(wholeRun, 1);
+
+    AnswerRange(1, 3);
+    const auto close = CloseWhen([this, before] { return Sim->WriteLogLines().size() > before; });
+    Form1->ToolButton1->Click();
+    ASSERT_TRUE(close->Done());
+    EXPECT_EQ(WritesPerSlave(Sim->WriteLogLines(), before), (std::map<int, int>{{1, wholeRun}}));
+    ExpectEndedCleanly(true);
+}
+
+// While Write Data runs on Addr1, the user picks Addr3, presses ReScan and Read Data: all are
+// refused, every request of the write goes to controller 1 with the user's value, and afterwards
+// the tab, the address, the model and the grids agree. The same pick afterwards is taken.
+TEST_F(InterruptedCommandsEndToEndTest, OtherCommandsDuringWriteDataAreRefusedAndTheWriteKeepsItsController)
+{
+    StartThree(3, {"--set", "3:0=20299"});   // SP1 30
+    Form1->Show();
+    ASSERT_EQ(CurrentSlaveAddress, 1);
+    Form1->Grid(1)->Cells[2][1] = "50.0";   // SP1
+    const std::size_t requests = Sim->LogLines().size();
+    const std::size_t modals = Dialogs->Modals.size();
+    AtNextWait clicks([] { return true; }, [] {
+        Form1->PageControl1->UserSelectTab(2);
+        Form1->ToolButton8->Click();
+        Form1->ReadRegister->Click();
+        Form1->ToolButton1->Click();
+    });
+    Form1->WriteReg->Click();
+    ASSERT_TRUE(clicks.Done());
+    EXPECT_EQ(Dialogs->BoxSummaries().back(), "OK: Wrote successfully !");
+    EXPECT_EQ(Dialogs->Modals.size(), modals) << "a scan or range dialog was started";
+    const std::vector<std::string> log = Sim->LogLines();
+    for (std::size_t i = requests; i < log.size(); ++i) EXPECT_NE(log[i].find("slave=1 "), std::string::npos) << log[i];
+    EXPECT_EQ(WritesPerSlave(Sim->WriteLogLines()).count(3), 0u);
+    bool sp1 = false;
+    for (const std::string& line : Sim->WriteLogLines())
+        sp1 = sp1 || line.rfind("slave=1 start=0 words=5013", 0) == 0;   // 50.0
+    EXPECT_TRUE(sp1) << "the user's SP1 was not written to controller 1";
+
+    EXPECT_EQ(Form1->PageControl1->ActivePageIndex(), 0);
+    EXPECT_EQ(CurrentSlaveAddress, 1);
+    EXPECT_EQ(ModelCode, 1150);
+    EXPECT_EQ(std::string(Form1->Grid(1)->Cells[2][1]), "50.0");
+
+    Form1->PageControl1->UserSelectTab(2);
+    EXPECT_EQ(CurrentSlaveAddress, 3);
+    EXPECT_EQ(std::string(Form1->Grid(1)->Cells[2][1]), "30");
+}
+
+// Write Multiple over 1 to 3 with Addr3 picked after address 1's run: refused, and every address
+// is written in its own run, to itself.
+TEST_F(InterruptedCommandsEndToEndTest, ATabPickedDuringWriteMultipleIsRefused)
+{
+    StartThree();
+    Form1->Show();
+    const std::size_t before = Sim->WriteLogLines().size();
+    AnswerRange(1, 3);
+    AtNextWait pick([this, before] { return WritesPerSlave(Sim->WriteLogLines(), before).count(1) > 0; },
+                    [] { Form1->PageControl1->UserSelectTab(2); });
+    Form1->ToolButton1->Click();
+    ASSERT_TRUE(pick.Done());
+    EXPECT_EQ(Dialogs->BoxSummaries().back(), "OK: Wrote successfully !");
+    const std::map<int, int> per = WritesPerSlave(Sim->WriteLogLines(), before);
+    ASSERT_EQ(per.size(), 3u);
+    EXPECT_EQ(per.at(2), per.at(1));
+    EXPECT_EQ(per.at(3), per.at(1));
+    EXPECT_EQ(Form1->PageControl1->ActivePageIndex(), 0);
+    EXPECT_EQ(CurrentSlaveAddress, 1);
+}
+
+} // namespace
