@@ -29,7 +29,8 @@ int WinMain(int argc, char** argv)
         Application->Initialize();
         Application->Title = ApplicationTitle;
         if (!instance.Listen([] {
-                if (TForm* main = Application->MainForm()) main->Show();
+                // A window closed already only waits for its command to unwind.
+                if (TForm* main = Application->MainForm(); main && !Application->Closing()) main->Show();
             })) {
             // Without the lock a second copy could start beside this one; nothing else is lost.
             const std::string text = "Calivo could not make sure that only one copy of it runs (" +

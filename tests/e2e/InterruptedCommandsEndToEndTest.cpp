@@ -166,7 +166,7 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingDuringWriteMultipleFinishesTheCon
 
 // While Write Data runs on Addr1, the user picks Addr3, presses ReScan and Read Data: all are
 // refused, every request of the write goes to controller 1 with the user's value, and afterwards
-// the tab, the address, the model and the grids agree. The same pick afterwards is taken.
+// the tab, the address, the model and the grids agree.
 TEST_F(InterruptedCommandsEndToEndTest, OtherCommandsDuringWriteDataAreRefusedAndTheWriteKeepsItsController)
 {
     StartThree(3, {"--set", "3:0=20299"});   // SP1 30
@@ -198,9 +198,56 @@ TEST_F(InterruptedCommandsEndToEndTest, OtherCommandsDuringWriteDataAreRefusedAn
     EXPECT_EQ(ModelCode, 1150);
     EXPECT_EQ(std::string(Form1->Grid(1)->Cells[2][1]), "50.0");
 
+    // The same pick afterwards is taken, and the next Write Data writes controller 3 its own values.
     Form1->PageControl1->UserSelectTab(2);
     EXPECT_EQ(CurrentSlaveAddress, 3);
     EXPECT_EQ(std::string(Form1->Grid(1)->Cells[2][1]), "30");
+    const std::size_t written = Sim->WriteLogLines().size();
+    Form1->WriteReg->Click();
+    EXPECT_EQ(Dialogs->BoxSummaries().back(), "OK: Wrote successfully !");
+    const std::map<int, int> per = WritesPerSlave(Sim->WriteLogLines(), written);
+    EXPECT_EQ(per.size(), 1u);
+    EXPECT_GT(per.count(3), 0u);
+    bool ownSp1 = false;
+    for (const std::string& line : Sim->WriteLogLines())
+        ownSp1 = ownSp1 || line.rfind("slave=3 start=0 words=4F4B", 0) == 0;   // 30
+    EXPECT_TRUE(ownSp1) << "controller 3 did not get its own SP1";
+}
+
+// ReScan with Read Data, Write Data, Write Multiple, ReScan again and a tab picked while it
+// probes: none of them runs, and the line carries exactly what a rescan alone sends.
+TEST_F(InterruptedCommandsEndToEndTest, CommandsDuringARescanAreRefused)
+{
+    std::vector<std::string> alone;
+    for (bool click : {false, true}) {
+        SCOPED_TRACE(click ? "with clicks" : "alone");
+        TearDown();
+        SetUp();
+        StartThree();
+        Form1->Show();
+        ASSERT_EQ(ModelCode, 1150);
+        ASSERT_TRUE(Form1->ReadData1->Enabled);
+        const std::size_t before = Sim->LogLines().size();
+        AtNextWait clicks([this, before] { return Sim->LogLines().size() >= before + 2; }, [click] {
+            if (!click) return;
+            Form1->ReadData1->Click();
+            Form1->WriteData1->Click();
+            Form1->WriteMultiple1->Click();
+            Form1->Rescan1->Click();
+            if (Form1->PageControl1->PageCount() > 1) Form1->PageControl1->UserSelectTab(1);
+        });
+        Form1->Rescan1->Click();
+        ASSERT_TRUE(clicks.Done());
+        EXPECT_EQ(CurrentSlaveAddress, 1);
+        EXPECT_EQ(Form1->PageControl1->ActivePageIndex(), 0);
+        EXPECT_TRUE(Sim->WriteLogLines().empty());
+        EXPECT_EQ(Dialogs->Modals.size(), 2u) << "another range dialog was shown";
+        const std::vector<std::string> log = Sim->LogLines();
+        if (!click)
+            alone = log;
+        else
+            EXPECT_EQ(log, alone);
+    }
 }
 
 // Write Multiple over 1 to 3 with Addr3 picked after address 1's run: refused, and every address
