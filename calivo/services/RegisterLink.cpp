@@ -26,8 +26,8 @@ ICommServerR& Server()
 BlockAnswer ReadBlock(int slave, int start, int count, int tries)
 {
     Variant raw;
-    Server().ReadRegisters("", slave, LinkKind, start, count, ReadFunctionCode, LinkTimeoutMs,
-                                          tries, &raw, LinkFlag);
+    Server().ReadRegisters("", slave, LinkKind, start, count, ReadFunctionCode, LinkTimeoutMs, tries, &raw,
+                           LinkFlag);
     BlockAnswer answer;
     answer.HighBound = AnswerHighBound(raw);
     answer.Complete = IsCompleteAnswer(answer.HighBound, count);
@@ -53,9 +53,8 @@ int WriteWords(int slave, int start, const std::vector<std::uint16_t>& words, in
     }
     const int count = static_cast<int>(words.size());
     int status = 0;
-    Server().WriteRegisters("", slave, LinkKind, start, count, LinkTimeoutMs,
-                                           MakeByteVariant(bytes.data(), 2 * count), tries, &status, LinkFlag,
-                                           WriteFunctionCode);
+    Server().WriteRegisters("", slave, LinkKind, start, count, LinkTimeoutMs, MakeByteVariant(bytes.data(), 2 * count),
+                            tries, &status, LinkFlag, WriteFunctionCode);
     return status;
 }
 
