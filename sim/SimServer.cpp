@@ -587,8 +587,11 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame, int* b
             }
         }
     }
-    if (slave.silent)
+    if (slave.silent) {
+        // Whatever it would have answered or refused, nothing goes out, and the log says so.
         reply.clear();
+        outcome = " reply=none (silent)";
+    }
     if (outcome.empty()) {
         const bool shortRead = (frame[1] == 3 || frame[1] == 4) && (slave.shortAnswers || faultNote == "short");
         outcome = reply.empty()         ? " reply=none"

@@ -19,7 +19,9 @@ void OnSignal(int)
         g_server->Stop();
 }
 
-void Usage()
+// Asked for, the usage is the output (standard output, status 0); after a bad command line it
+// explains the error (standard error, status 2).
+void Usage(std::FILE* to)
 {
     std::fputs(
         "usage: calivo-sim (--device PATH | --tcp PORT) [--baud N] [--parity N|E|O] [--data 7|8]\n"
@@ -29,15 +31,22 @@ void Usage()
         "                  [--silent ADDR] [--short ADDR] [--silent-reg ADDR:REG]\n"
         "                  [--set ADDR:REG=VALUE] [--fault ADDR:REG:FC=KIND[/PARAM][*TIMES]]\n"
         "                  [--write-log FILE]\n"
-        "Serves each slave address with the registers of its model code. Prints \"ready\" once\n"
-        "the device is open. --pace makes answers take as long as on a wire at the baud rate;\n"
+        "       calivo-sim --help | -h\n"
+        "Serves each slave address with the registers of its model code, on a serial device or\n"
+        "pseudo-terminal (--device) or as Modbus TCP on 127.0.0.1 (--tcp). Prints \"ready\" once\n"
+        "the device is open. --models reads the model definitions from DIR instead of the models\n"
+        "folder beside the program. --log writes one line per request received (reply=sent, none,\n"
+        "short, slow or exception, some with the reason in parentheses).\n"
+        "--pace makes answers take as long as on a wire at the baud rate;\n"
         "--dribble sends the address's answers one byte at a time, each after MS ms;\n"
         "--silent keeps an address quiet; --short answers reads with one register fewer;\n"
         "--silent-reg leaves reads that touch a register unanswered; --set presets a register.\n"
         "--fault makes requests that touch REG (or * any) with function FC (or *) misbehave:\n"
         "KIND is exception/CODE, refuse, silence, short or slow/MS, for every such request or\n"
-        "the first TIMES. --write-log records every write received, one line each.\n",
-        stderr);
+        "the first TIMES. --write-log records every write received, one line each.\n"
+        "Ends on SIGTERM or SIGINT with status 0; 1 when the device cannot be opened, 2 for bad\n"
+        "options.\n",
+        to);
 }
 
 bool ParseInt(const std::string& text, int lo, int hi, int* out)
@@ -144,19 +153,21 @@ int main(int argc, char** argv)
             if (ok)
                 faults.push_back({arg, a, b, value});
         } else if (arg == "--help" || arg == "-h") {
-            Usage();
+            Usage(stdout);
             return 0;
         } else {
             ok = false;
         }
         if (!ok) {
             std::fprintf(stderr, "calivo-sim: bad or incomplete option %s\n", arg.c_str());
-            Usage();
+            Usage(stderr);
             return 2;
         }
     }
     if ((options.device.empty() == (tcpPort == 0)) || slaves.empty()) {
-        Usage();
+        std::fputs(slaves.empty() ? "calivo-sim: no --slave given\n" : "calivo-sim: give one of --device and --tcp\n",
+                   stderr);
+        Usage(stderr);
         return 2;
     }
 

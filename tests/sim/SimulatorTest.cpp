@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "sim/RegisterMaps.h"
 #include "sim/RtuFrame.h"
 #include "sim/SimServer.h"
+#include "sim/WriteChecks.h"
 #include "tests/sim/RequestFrames.h"
 #include "tests/support/LinkFolderTest.h"
 
@@ -109,6 +111,76 @@ TEST(SimServerHandle, FaultOptionsShapeTheAnswers)
     // A silent controller still takes writes; it only never answers.
     EXPECT_TRUE(server.Handle(Frame({5, 6, 0, 1, 0, 7})).empty());
     EXPECT_EQ(server.Register(5, 1), 7);
+}
+
+// The --log line of every kind of answer, and whether anything went out agrees with it: a
+// silent controller that would have refused a write must not be logged as answering.
+TEST(SimServerLog, EveryReplyNamesWhatWentOut)
+{
+    const std::string folder = harness::MakeTempFolder("sim-log-");
+    const std::string logPath = folder + "/requests.log";
+    sim::SimOptions options;
+    options.logPath = logPath;
+    sim::SimServer server(options);
+    server.AddSlave(1, 1150);   // family A: faults on registers 20 to 24, register 30 silent
+    server.AddSlave(2, 250);    // family D, write key in place
+    server.AddSlave(3, 4250);   // family F, lock 6482 without its pass: home page only
+    server.AddSlave(4, 1150);   // family A, locked
+    server.AddSlave(6, 4250);   // family F in S16sb mode
+    server.AddSlave(7, 1150);   // silent, and locked
+    server.SetSilentRegister(1, 30);
+    server.SetRegister(2, 142, 0x5AA5);
+    server.SetRegister(3, 133, 6482);
+    server.SetRegister(4, 3, 2);
+    server.SetRegister(6, 103, 2);
+    server.SetRegister(7, 3, 2);
+    server.SetSilent(7, true);
+    for (const char* text : {"1:20:3=silence", "1:21:3=exception/4", "1:22:16=refuse", "1:23:3=short", "1:24:3=slow/5"}) {
+        sim::Fault f;
+        ASSERT_TRUE(sim::ParseFault(text, &f, nullptr)) << text;
+        server.AddFault(f);
+    }
+    const uint16_t highD = server.Register(2, 29);
+    ASSERT_LT(highD, 65535);
+
+    const struct {
+        std::vector<uint8_t> request;
+        std::string line;
+    } cases[] = {
+        {Frame({1, 3, 0, 0, 0, 1}), "read slave=1 fc=3 start=0 count=1 reply=sent"},
+        {Frame({4, 3, 0, 0, 0, 126}), "read slave=4 fc=3 start=0 count=126 reply=exception"},
+        {Frame({4, 1, 0, 0, 0, 1}), "request slave=4 fc=1 reply=exception"},
+        {Frame({1, 3, 0, 29, 0, 2}), "read slave=1 fc=3 start=29 count=2 reply=none"},
+        {Frame({0, 6, 0, 40, 0, 9}), "write slave=0 fc=6 start=40 count=1 values=9 reply=none"},
+        {Frame({8, 3, 0, 0, 0, 1}), "read slave=8 fc=3 start=0 count=1 reply=none (no such slave)"},
+        {Frame({1, 3, 0, 20, 0, 1}), "read slave=1 fc=3 start=20 count=1 reply=none (fault)"},
+        {Frame({1, 3, 0, 21, 0, 1}), "read slave=1 fc=3 start=21 count=1 reply=exception (fault)"},
+        {WriteFrame(1, 22, {5}), "write slave=1 fc=16 start=22 count=1 values=5 reply=exception (fault)"},
+        {Frame({1, 3, 0, 23, 0, 2}), "read slave=1 fc=3 start=23 count=2 reply=short"},
+        {Frame({1, 3, 0, 24, 0, 1}), "read slave=1 fc=3 start=24 count=1 reply=slow"},
+        {WriteFrame(4, 4, {1}), "write slave=4 fc=16 start=4 count=1 values=1 reply=exception (locked)"},
+        {WriteFrame(2, 28, {static_cast<uint16_t>(highD + 1)}),
+         "write slave=2 fc=16 start=28 count=1 values=" + std::to_string(highD + 1) + " reply=exception (order)"},
+        {WriteFrame(3, 15, {1}), "write slave=3 fc=16 start=15 count=1 values=1 reply=exception (home-page)"},
+        {WriteFrame(6, 15, {1}), "write slave=6 fc=16 start=15 count=1 values=1 reply=exception (s16sb)"},
+        {Frame({7, 3, 0, 0, 0, 1}), "read slave=7 fc=3 start=0 count=1 reply=none (silent)"},
+        {WriteFrame(7, 4, {1}), "write slave=7 fc=16 start=4 count=1 values=1 reply=none (silent)"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        int gap = 0;
+        const std::vector<uint8_t> reply = server.Handle(c.request, &gap);
+        EXPECT_EQ(reply.empty(), c.line.find("reply=none") != std::string::npos);
+        EXPECT_EQ(!reply.empty() && (reply[1] & 0x80), c.line.find("reply=exception") != std::string::npos);
+        expected.push_back(c.line);
+    }
+    std::ifstream log(logPath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, expected);
+    std::filesystem::remove_all(folder);
 }
 
 // The simulator process on one end, the real register server on the other.
@@ -247,6 +319,68 @@ TEST(SimOnTcp, ServesModbusTcpByUnitId)
     std::tie(code, out) = mbpoll({"-a", "9", "-r", "1", "127.0.0.1"});
     EXPECT_NE(code, 0) << out;
     EXPECT_EQ(sim.LogLines().back(), "read slave=9 fc=3 start=0 count=1 reply=none (no such slave)");
+}
+
+// Asked for, the usage is the output: standard output, status 0, nothing opened. A bad command
+// line says what is wrong and the usage on standard error, status 2, and nothing on standard output.
+TEST(SimProcessStart, HelpOnStandardOutputErrorsOnStandardError)
+{
+    // Standard output and standard error of one run, each captured alone.
+    auto run = [](std::vector<std::string> args, int* code) {
+        std::vector<std::string> out = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null", SimProcess::Executable()};
+        std::vector<std::string> err = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1 >/dev/null", SimProcess::Executable()};
+        out.insert(out.end(), args.begin(), args.end());
+        err.insert(err.end(), args.begin(), args.end());
+        int errCode = -1;
+        std::pair<std::string, std::string> both{harness::RunAndCapture(out, code), harness::RunAndCapture(err, &errCode)};
+        EXPECT_EQ(errCode, *code);
+        return both;
+    };
+    int code = -1;
+    const auto [help, helpErr] = run({"--help"}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(helpErr, "");
+    EXPECT_EQ(help.rfind("usage: calivo-sim (--device PATH | --tcp PORT)", 0), 0u) << help;
+    for (const char* named : {"--baud", "--parity", "--data", "--stop", "--slave", "--log", "--pace", "--models",
+                              "--dribble", "--silent ADDR", "--short", "--silent-reg", "--set", "--fault",
+                              "--write-log", "exception/CODE", "refuse", "silence", "slow/MS", "ready"})
+        EXPECT_NE(help.find(named), std::string::npos) << named << " in\n" << help;
+
+    const std::string folder = harness::MakeTempFolder("sim-help-");
+    const std::string device = folder + "/not-a-device";
+    struct {
+        std::vector<std::string> args;
+        int code;
+        std::string error;   // what standard error says before the usage
+    } cases[] = {
+        {{"-h"}, 0, ""},
+        {{"--device", device, "--slave", "5=3705", "--help"}, 0, ""},
+        {{"--device", device, "--slave", "5=3705", "--bogus", "--help"}, 2, "calivo-sim: bad or incomplete option --bogus\n"},
+        {{"--device", device, "--slave"}, 2, "calivo-sim: bad or incomplete option --slave\n"},
+        {{"--device", device, "--fault", "5:1:3=melt"}, 2,
+         "calivo-sim: bad fault \"5:1:3=melt\": kind must be exception, refuse, silence, short or slow\n"
+         "calivo-sim: bad or incomplete option --fault\n"},
+        {{"--device", device}, 2, "calivo-sim: no --slave given\n"},
+        {{"--slave", "5=3705"}, 2, "calivo-sim: give one of --device and --tcp\n"},
+        {{"--device", device, "--tcp", "1502", "--slave", "5=3705"}, 2, "calivo-sim: give one of --device and --tcp\n"},
+        {{}, 2, "calivo-sim: no --slave given\n"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const auto [out, err] = run(c.args, &code);
+        EXPECT_EQ(code, c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(out, help);
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(err, c.error + help);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(device)) << "the device was opened";
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SimProcessStart, BadOptionsAndMissingDevicesStopTheSimulator)
