@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "calivo/Unit1.h"
+#include "calivo/services/LinkOutage.h"
 #include "platform/win/WinApi.h"
 
 std::int32_t CurrentSlaveAddress = 0;
@@ -14,6 +15,7 @@ BlockAnswer ReadBlock(int slave, int start, int count, int tries)
     Variant raw;
     Form1->ServerInterface->ReadRegisters("", slave, LinkKind, start, count, ReadFunctionCode, LinkTimeoutMs,
                                           tries, &raw, LinkFlag);
+    ReportLinkOutage(Form1->ServerInterface.get());
     BlockAnswer answer;
     answer.HighBound = AnswerHighBound(raw);
     answer.Complete = IsCompleteAnswer(answer.HighBound, count);
@@ -42,6 +44,7 @@ int WriteWords(int slave, int start, const std::vector<std::uint16_t>& words, in
     Form1->ServerInterface->WriteRegisters("", slave, LinkKind, start, count, LinkTimeoutMs,
                                            MakeByteVariant(bytes.data(), 2 * count), tries, &status, LinkFlag,
                                            WriteFunctionCode);
+    ReportLinkOutage(Form1->ServerInterface.get());
     return status;
 }
 
