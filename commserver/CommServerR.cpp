@@ -159,6 +159,11 @@ HRESULT CommServerR::OpenLink()
 
 bool CommServerR::LinkReady()
 {
+    // A line that hung up while nobody used it (the adapter pulled out and plugged in again
+    // between two commands) is let go before this request, which then goes out on the device
+    // opened again instead of failing on the dead handle.
+    if (ctx_ && RtuLineHungUp(ctx_))
+        LetLineGo(kLineHungUp);
     // A link let go after a hang-up, or whose device could not be opened, is opened again here,
     // with the settings of the last ConfigureLink: a device plugged in again (or for the first
     // time) serves this request without a visit to the settings window.

@@ -1,5 +1,6 @@
 #include "commserver/RtuTransaction.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,12 @@ bool IsDeadLine(int error)
     default:
         return false;
     }
+}
+
+bool RtuLineHungUp(_modbus* ctx)
+{
+    pollfd p{modbus_get_socket(ctx), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 int RtuDrain(_modbus* ctx, LineTimer& timer, const RtuTiming& timing, std::chrono::steady_clock::time_point limit)

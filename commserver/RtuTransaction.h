@@ -69,5 +69,9 @@ RtuResult RtuTransact(_modbus* ctx, LineTimer& timer, const std::vector<uint8_t>
 // the line hung up, at once and without reading on.
 int RtuDrain(_modbus* ctx, LineTimer& timer, const RtuTiming& timing, std::chrono::steady_clock::time_point limit);
 
+// True when the line has hung up already (poll reports it at once): a handle that went dead while
+// nobody used it.
+bool RtuLineHungUp(_modbus* ctx);
+
 // Modbus CRC-16 of `n` bytes (low byte first on the wire).
 uint16_t ModbusCrc(const uint8_t* data, size_t n);

@@ -8,9 +8,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <modbus/modbus.h>
 
 #include "commserver/CommServerR.h"
+#include "commserver/RtuTransaction.h"
 #include "commserver/ServerSettings.h"
 #include "harness/PtyLink.h"
 #include "harness/SimProcess.h"
@@ -156,36 +162,107 @@ TEST_F(LineHangupTest, AHangUpMidRequestEndsItAtOnceAndTheNextRequestOpensTheDev
     }
 }
 
-TEST_F(LineHangupTest, ALineThatHungUpBetweenRequestsFailsTheNextOneAtOnce)
+TEST_F(LineHangupTest, ALineThatHungUpBetweenRequestsIsOpenedAgainBeforeTheNextOne)
 {
     struct Case {
         const char* name;
-        bool failFirst;   // the last attempt failed, so the next request drains the line first
+        bool failFirst;   // the last attempt failed, so the next request would drain the line first
     } cases[] = {
-        {"the drain after a failed attempt", true},
-        {"the flush before a request after an answer", false},
+        {"after a failed attempt", true},
+        {"after an answer", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StartSim({"--slave", "5=3705", "--silent", "9"});
-        Connect();
-        if (c.failFirst)
-            ASSERT_EQ(Request(false, 9, 0, 1, 1, 100), 0);
-        else
-            ASSERT_EQ(Request(false, 5, 140, 1), 4);
-        link_.Hangup();
+        auto lastRequest = [&] {
+            StartSim({"--slave", "5=3705", "--silent", "9"});
+            Connect();
+            if (c.failFirst)
+                ASSERT_EQ(Request(false, 9, 0, 1, 1, 100), 0);
+            else
+                ASSERT_EQ(Request(false, 5, 140, 1), 4);
+        };
+        // Pulled out and plugged in again between two commands: the next request goes out on the
+        // device opened again, and its first attempt is answered.
+        lastRequest();
+        PlugInAgainAndExpectAnswers();
 
+        // Pulled out for good: the next request finds the dead handle, tries the device and
+        // answers nothing, at once.
+        lastRequest();
+        link_.Hangup();
         int result = -1;
         const Cost cost = Measure([&] { result = Request(false, 5, 140, 1); });
         std::printf("[ figure   ] request on a line that hung up before it (%s): ended after %.3f s, %.3f s CPU\n",
                     c.name, cost.wall, cost.cpu);
         EXPECT_EQ(result, 0);
-        // The drain alone may take a time-out (1 s) on a line that keeps talking.
         EXPECT_LT(cost.wall, 0.5);
         EXPECT_LT(cost.cpu, kMaxCpuSeconds);
         EXPECT_FALSE(Real().IsOpen());
+        EXPECT_EQ(server_->LastErrorText(), MissingDeviceText());
+        EXPECT_EQ(server_->OpenErrorText(), MissingDeviceText());
 
         PlugInAgainAndExpectAnswers();
+    }
+}
+
+// The receiver and the drain themselves on a terminal whose other side the test holds and closes:
+// a hang-up before or during either ends it at once with a dead-line error.
+TEST(RtuOnAHungUpLine, TheExchangeAndTheDrainEndAtOnceWithoutSpinning)
+{
+    const RtuTiming timing = TimingFor(LinkSettings{});
+    struct Case {
+        const char* name;
+        int hangUpAfterMs;   // 0: before the call
+        bool talk;           // the other side sends a byte every 10 ms until it closes
+        bool drain;          // RtuDrain, else RtuTransact
+    } cases[] = {
+        {"exchange, hung up before", 0, false, false},
+        {"exchange, hung up while waiting for the answer", 200, false, false},
+        {"drain, hung up before", 0, false, true},
+        {"drain, hung up while bytes still come in", 200, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        modbus_t* ctx = modbus_new_rtu(::ptsname(master), 9600, 'N', 8, 1);
+        ASSERT_NE(ctx, nullptr);
+        ASSERT_EQ(modbus_connect(ctx), 0);
+        LineTimer timer;
+
+        std::thread other;
+        if (c.hangUpAfterMs == 0) {
+            ::close(master);
+            EXPECT_TRUE(RtuLineHungUp(ctx));
+        } else {
+            EXPECT_FALSE(RtuLineHungUp(ctx));
+            other = std::thread([&] {
+                const auto end = Clock::now() + std::chrono::milliseconds(c.hangUpAfterMs);
+                const uint8_t byte = 0x55;
+                while (Clock::now() < end) {
+                    if (c.talk)
+                        (void)!::write(master, &byte, 1);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                ::close(master);
+            });
+        }
+        const auto wall = Clock::now();
+        const double cpu = ProcessCpuSeconds();
+        const int error = c.drain ? RtuDrain(ctx, timer, timing, Clock::now() + std::chrono::seconds(2))
+                                  : RtuTransact(ctx, timer, {5, 3, 0, 0, 0, 1}, 7, std::chrono::seconds(2), timing).error;
+        const double seconds = SecondsSince(wall);
+        const double cpuSeconds = ProcessCpuSeconds() - cpu;
+        if (other.joinable())
+            other.join();
+        std::printf("[ figure   ] %s: ended after %.3f s, %.3f s CPU\n", c.name, seconds, cpuSeconds);
+        EXPECT_TRUE(IsDeadLine(error)) << error;
+        EXPECT_LT(seconds, c.hangUpAfterMs / 1000.0 + 0.5);
+        EXPECT_LT(cpuSeconds, kMaxCpuSeconds);
+        modbus_close(ctx);
+        modbus_free(ctx);
     }
 }
 

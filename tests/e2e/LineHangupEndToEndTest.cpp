@@ -107,6 +107,12 @@ TEST_F(LineHangupEndToEndTest, ReadDataOnALineThatHangsUpFailsSoonAndRescanWorks
     EXPECT_EQ(ModelCode, 1150);
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"OK: Read successfully !"});
 
+    // Pulled out and plugged in again between two commands: the next Rescan finds them too.
+    PlugInAgain();
+    Form1->ToolButton8Click(Form1);
+    EXPECT_EQ(TabCaptions(), (std::vector<std::string>{"Addr1[Kilvar]", "Addr2"}));
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"OK: Read successfully !"});
+
     // A second outage after the line has worked is told again, once.
     Link->Hangup();
     Form1->ToolButton8Click(Form1);
