@@ -119,13 +119,22 @@ HRESULT CommServerR::ConfigureLink(const Variant& config, const char*, int kind)
     config_ = EncodeLinkConfig(settings_);
 
     CloseLink();
-    openError_.clear();
-    const std::string device = ChooseDevice(&openError_);
-    if (device.empty()) {
-        lastError_ = openError_;
-        return E_FAIL;
-    }
+    configured_ = true;
+    const HRESULT hr = OpenLink();
+    lastError_ = hr == S_OK ? std::string() : openError_.empty() ? rs485Error_ : openError_;
+    return hr;
+}
 
+HRESULT CommServerR::OpenLink()
+{
+    openError_.clear();
+    rs485Error_.clear();
+    const std::string device = ChooseDevice(&openError_);
+    if (device.empty())
+        return E_FAIL;
+
+    // libmodbus opens the device without waiting (O_NDELAY), so a device that is missing or
+    // refuses costs a request next to nothing.
     modbus_t* ctx = modbus_new_rtu(device.c_str(), settings_.baud, settings_.parity,
                                    settings_.dataBits, settings_.stopBits);
     if (!ctx || modbus_connect(ctx) == -1) {
@@ -133,7 +142,6 @@ HRESULT CommServerR::ConfigureLink(const Variant& config, const char*, int kind)
         if (ctx)
             modbus_free(ctx);
         openError_ = "Cannot open serial device " + device + ": " + SystemText(err);
-        lastError_ = openError_;
         return E_FAIL;
     }
     ctx_ = ctx;
@@ -143,10 +151,34 @@ HRESULT CommServerR::ConfigureLink(const Variant& config, const char*, int kind)
 
     if (settings_.rs485 && modbus_rtu_set_serial_mode(ctx_, MODBUS_RTU_RS485) == -1) {
         // The line stays usable (an adapter may switch direction by itself); say why anyway.
-        lastError_ = "Cannot switch serial device " + device + " to RS-485 mode: " + SystemText(errno);
+        rs485Error_ = "Cannot switch serial device " + device + " to RS-485 mode: " + SystemText(errno);
         return E_FAIL;
     }
     return S_OK;
+}
+
+bool CommServerR::LinkReady()
+{
+    // A line that hung up while nobody used it (the adapter pulled out and plugged in again
+    // between two commands) is let go before this request, which then goes out on the device
+    // opened again instead of failing on the dead handle.
+    if (ctx_ && RtuLineHungUp(ctx_))
+        LetLineGo(kLineHungUp);
+    // A link let go after a hang-up, or whose device could not be opened, is opened again here,
+    // with the settings of the last ConfigureLink: a device plugged in again (or for the first
+    // time) serves this request without a visit to the settings window.
+    if (!ctx_ && configured_)
+        OpenLink();
+    if (ctx_)
+        return true;
+    lastError_ = openError_.empty() ? "The link is not configured" : openError_;
+    return false;
+}
+
+void CommServerR::LetLineGo(int error)
+{
+    lineLost_ = "the serial device " + device_ + " hung up (" + SystemText(error) + ")";
+    CloseLink();
 }
 
 int CommServerR::Exchange(const std::vector<uint8_t>& request, size_t answerLength, int timeoutMs,
@@ -157,16 +189,20 @@ int CommServerR::Exchange(const std::vector<uint8_t>& request, size_t answerLeng
     if (drainFirst_) {
         // The last attempt failed: the rest of its answer may still be on its way. Bounded, so
         // a line that never falls quiet holds the caller no longer than one more attempt.
-        RtuDrain(ctx_, timer_, timing,
-                 std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) + WireTime(timing, 256));
+        const int drained = RtuDrain(ctx_, timer_, timing,
+                                     std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) +
+                                         WireTime(timing, 256));
         drainFirst_ = false;
         quietFrom_ = std::chrono::steady_clock::now();
+        if (drained != 0)
+            return drained;
     }
     // The slaves see the end of a frame only after this much silence on the line. After a taken
     // answer it has passed already (the receiver waited for it), so the request goes out at once.
     timer_.SleepUntil(quietFrom_ + timing.interFrame);
     // Whatever came in since (noise, a very late answer) must not be taken for this answer.
-    modbus_flush(ctx_);
+    if (modbus_flush(ctx_) == -1 && IsDeadLine(errno))
+        return errno;
     RtuResult result = RtuTransact(ctx_, timer_, request, answerLength, std::chrono::milliseconds(ms), timing);
     // An answer that ended (taken, or the slave's refusal) was followed by the whole silence
     // already, counted from its last byte; after any other failure the drain before the next
@@ -193,10 +229,9 @@ HRESULT CommServerR::ReadRegisters(const char*, int slaveAddress, int kind, int 
         lastError_ = "Invalid read request";
         return E_INVALIDARG;
     }
-    if (!ctx_) {
-        lastError_ = openError_.empty() ? "The link is not configured" : openError_;
+    if (!LinkReady())
         return E_FAIL;
-    }
+    lastError_.clear();
 
     const std::vector<uint8_t> request = {static_cast<uint8_t>(slaveAddress), static_cast<uint8_t>(functionCode),
                                           static_cast<uint8_t>(startRegister >> 8), static_cast<uint8_t>(startRegister),
@@ -216,6 +251,12 @@ HRESULT CommServerR::ReadRegisters(const char*, int slaveAddress, int kind, int 
         }
         if (IsSlaveException(err))
             break;
+        if (IsDeadLine(err)) {
+            // Another attempt on a dead handle would fail the same way at once; let it go.
+            LetLineGo(err);
+            lastError_ = "No answer from slave " + std::to_string(slaveAddress) + ": " + lineLost_;
+            return E_FAIL;
+        }
     }
     lastError_ = "No answer from slave " + std::to_string(slaveAddress) + ": " + SystemText(err);
     return E_FAIL;
@@ -236,10 +277,9 @@ HRESULT CommServerR::WriteRegisters(const char*, int slaveAddress, int kind, int
         lastError_ = "Invalid write request";
         return E_INVALIDARG;
     }
-    if (!ctx_) {
-        lastError_ = openError_.empty() ? "The link is not configured" : openError_;
+    if (!LinkReady())
         return E_FAIL;
-    }
+    lastError_.clear();
 
     std::vector<uint8_t> request = {static_cast<uint8_t>(slaveAddress), 16,
                                     static_cast<uint8_t>(startRegister >> 8), static_cast<uint8_t>(startRegister),
@@ -261,6 +301,11 @@ HRESULT CommServerR::WriteRegisters(const char*, int slaveAddress, int kind, int
         }
         if (IsSlaveException(err))
             break;
+        if (IsDeadLine(err)) {
+            LetLineGo(err);
+            lastError_ = "Slave " + std::to_string(slaveAddress) + " did not confirm the write: " + lineLost_;
+            return E_FAIL;
+        }
     }
     lastError_ = "Slave " + std::to_string(slaveAddress) + " did not confirm the write: " + SystemText(err);
     return E_FAIL;

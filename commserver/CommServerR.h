@@ -39,6 +39,7 @@ public:
     HRESULT CloseSettingsWindow() override;
     HRESULT QueryLinkConfig(int kind, Variant* config) override;
     std::string LastErrorText() const override { return lastError_; }
+    std::string OpenErrorText() const override { return ctx_ ? std::string() : openError_; }
 
     // What the link runs with: the decoded configuration and the device it opened.
     const LinkSettings& Settings() const { return settings_; }
@@ -55,6 +56,14 @@ protected:
 
 private:
     void CloseLink();
+    // Opens the device ChooseDevice picks with the current settings. S_OK; E_FAIL with the
+    // reason in openError_ (not opened) or rs485Error_ (opened, but not switched to RS-485).
+    HRESULT OpenLink();
+    // Before a request: opens the link again when it is closed; false (with lastError_) when it
+    // cannot be opened.
+    bool LinkReady();
+    // The line hung up with `error`: closes the dead handle and keeps why in lineLost_.
+    void LetLineGo(int error);
     // Picks the device: the one named in CommServer.ini, else the n-th device found.
     std::string ChooseDevice(std::string* why) const;
     // One attempt: waits for the line's silence, sends, receives (see RtuTransaction.h).
@@ -66,7 +75,10 @@ private:
     LinkSettings settings_;
     LinkConfigBytes config_{};
     std::string device_;
-    std::string openError_;   // why the link is not open; empty when it is or was never tried
+    std::string openError_;   // why the last open failed; empty when it succeeded or was never tried
+    std::string rs485Error_;
+    std::string lineLost_;    // why the last open line was let go
+    bool configured_ = false; // ConfigureLink has given settings: a closed link may be opened again
     std::string lastError_;
     std::chrono::steady_clock::time_point quietFrom_{};   // the silence before a request counts from here
     LineTimer timer_;

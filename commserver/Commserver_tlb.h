@@ -36,6 +36,12 @@ public:
     // Why the last operation failed, for the one message the program shows when the link
     // cannot be opened; empty when it did not fail.
     virtual std::string LastErrorText() const = 0;
+
+    // Why the serial device could not be opened, while the link stays closed for that reason:
+    // every request tries to open it again, and the program tells the user once per outage.
+    // Empty while the link is open, and after a hang-up until a request has tried the device
+    // again. A server without a device of its own never has a reason.
+    virtual std::string OpenErrorText() const { return std::string(); }
 };
 
 // Class context flags of the creation call.

@@ -36,12 +36,12 @@ bool LineTimer::Arm(Clock::time_point until)
     return timer_ >= 0 && ::timerfd_settime(timer_, TFD_TIMER_ABSTIME, &at, nullptr) == 0;
 }
 
-bool LineTimer::WaitForInput(int fd, Clock::time_point until)
+LineTimer::Wait LineTimer::WaitForInput(int fd, Clock::time_point until)
 {
     for (;;) {
         const Clock::duration left = until - Clock::now();
         if (left <= Clock::duration::zero())
-            return false;
+            return Wait::Quiet;
         pollfd p[2] = {{fd, POLLIN, 0}, {timer_, POLLIN, 0}};
         int rc;
         if (Arm(until)) {
@@ -50,10 +50,13 @@ bool LineTimer::WaitForInput(int fd, Clock::time_point until)
             const timespec wait = ToTimespec(left);
             rc = ::ppoll(p, 1, &wait, nullptr);
         }
+        // A hung-up terminal reports input too (its reads end at once); the hang-up decides.
+        if (rc > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            return Wait::HungUp;
         if (rc > 0 && p[0].revents != 0)
-            return true;
+            return Wait::Input;
         if (rc < 0 && errno != EINTR)
-            return false;
+            return Wait::Quiet;
     }
 }
 

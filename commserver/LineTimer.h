@@ -13,8 +13,15 @@ public:
     LineTimer(const LineTimer&) = delete;
     LineTimer& operator=(const LineTimer&) = delete;
 
-    // Waits until `fd` has input (or a hang-up) waiting: true; or until `until` has come: false.
-    bool WaitForInput(int fd, std::chrono::steady_clock::time_point until);
+    enum class Wait {
+        Input,    // there is input to read
+        Quiet,    // `until` has come without input
+        HungUp,   // the line is gone: poll reports a hang-up or an error on it (an adapter
+                  // unplugged, the other side of a pseudo-terminal closed); it never recovers
+    };
+    // Waits until `fd` has input, until `until` has come, or until the line hangs up. A hang-up
+    // is never reported as input: a read would give end of file at once, again and again.
+    Wait WaitForInput(int fd, std::chrono::steady_clock::time_point until);
     // Sleeps until `until`; returns at once when it has passed.
     void SleepUntil(std::chrono::steady_clock::time_point until);
 

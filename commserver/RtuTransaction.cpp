@@ -1,5 +1,6 @@
 #include "commserver/RtuTransaction.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,32 +15,75 @@ using std::chrono::microseconds;
 
 constexpr size_t kExceptionLength = 5;   // slave, function | 0x80, code, CRC
 
-// Reads what is there; the number of bytes, 0 for none, -1 on a line error (errno set).
+// Reads what is there after poll said input is waiting: the number of bytes, 0 when it was gone
+// after all (EAGAIN), -1 on a line error with errno set. End of file is a hang-up (kLineHungUp):
+// a terminal that works has something to read when poll says so, and one that has hung up
+// would give end of file to every read.
 ssize_t ReadSome(int fd, std::vector<uint8_t>& into)
 {
     uint8_t chunk[MODBUS_RTU_MAX_ADU_LENGTH];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0)
+        if (n > 0) {
             into.insert(into.end(), chunk, chunk + n);
-        if (n >= 0 || errno != EINTR)
-            return n < 0 && errno == EAGAIN ? 0 : n;
+            return n;
+        }
+        if (n == 0) {
+            errno = kLineHungUp;
+            return -1;
+        }
+        if (errno == EAGAIN)
+            return 0;
+        if (errno != EINTR)
+            return -1;
     }
 }
 
 } // namespace
 
-void RtuDrain(_modbus* ctx, LineTimer& timer, const RtuTiming& timing, std::chrono::steady_clock::time_point limit)
+bool IsDeadLine(int error)
+{
+    switch (error) {
+    case kLineHungUp:
+    case EIO:       // a hung-up terminal's writes and ioctls
+    case ENXIO:     // the device is no longer there
+    case ENODEV:
+    case EBADF:     // the handle is no longer open
+    case EPIPE:
+    case ESHUTDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RtuLineHungUp(_modbus* ctx)
+{
+    pollfd p{modbus_get_socket(ctx), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+int RtuDrain(_modbus* ctx, LineTimer& timer, const RtuTiming& timing, std::chrono::steady_clock::time_point limit)
 {
     const int fd = modbus_get_socket(ctx);
     const microseconds quiet = std::max(timing.byteTimeout, timing.interFrame);
     std::vector<uint8_t> sink;
-    while (Clock::now() < limit && timer.WaitForInput(fd, std::min(Clock::now() + quiet, limit))) {
-        sink.clear();
-        if (ReadSome(fd, sink) < 0)
+    while (Clock::now() < limit) {
+        const LineTimer::Wait wait = timer.WaitForInput(fd, std::min(Clock::now() + quiet, limit));
+        if (wait == LineTimer::Wait::HungUp)
+            return kLineHungUp;
+        if (wait == LineTimer::Wait::Quiet)
             break;
+        sink.clear();
+        if (ReadSome(fd, sink) < 0) {
+            if (IsDeadLine(errno))
+                return errno;
+            break;
+        }
     }
-    modbus_flush(ctx);
+    if (modbus_flush(ctx) == -1 && IsDeadLine(errno))
+        return errno;
+    return 0;
 }
 
 uint16_t ModbusCrc(const uint8_t* data, size_t n)
@@ -91,7 +135,10 @@ RtuResult RtuTransact(_modbus* ctx, LineTimer& timer, const std::vector<uint8_t>
     auto& lastByte = result.lastByte;
     for (;;) {
         const auto until = got.empty() ? firstByteBy : std::min(lastByte + timing.byteTimeout, deadline);
-        if (!timer.WaitForInput(fd, until))
+        const LineTimer::Wait wait = timer.WaitForInput(fd, until);
+        if (wait == LineTimer::Wait::HungUp)
+            return fail(kLineHungUp);
+        if (wait == LineTimer::Wait::Quiet)
             return fail(ETIMEDOUT);
         const ssize_t n = ReadSome(fd, got);
         if (n < 0)
@@ -118,7 +165,11 @@ RtuResult RtuTransact(_modbus* ctx, LineTimer& timer, const std::vector<uint8_t>
     // something else is talking on the line, and this answer may not be the one asked for. The
     // silence counts from the answer's last byte, so when it has passed the next request may go
     // out at once.
-    if (got.size() > wanted || timer.WaitForInput(fd, lastByte + timing.interFrame))
+    if (got.size() > wanted)
+        return fail(EMBBADDATA);
+    // A hang-up after the whole answer came in leaves the answer good; the next request finds
+    // the dead line when it flushes or sends.
+    if (timer.WaitForInput(fd, lastByte + timing.interFrame) == LineTimer::Wait::Input)
         return fail(EMBBADDATA);
     if (ModbusCrc(got.data(), wanted - 2) != (got[wanted - 2] | got[wanted - 1] << 8))
         return fail(EMBBADCRC);

@@ -17,10 +17,19 @@ public:
     // to the simulator.
     const std::string& EndA() const { return endA_; }
     const std::string& EndB() const { return endB_; }
+    // Ends socat, as when a USB adapter is unplugged: both pseudo-terminals hang up for whoever
+    // holds them open (poll reports a hang-up, reads give end of file, writes fail), and the
+    // two paths no longer lead anywhere.
+    void Hangup();
+    // A new pair at the same two paths (after Hangup), as the adapter plugged in again.
+    void Restart();
+
     // The temporary folder; it and everything in it is removed with the link.
     const std::string& Folder() const { return folder_; }
 
 private:
+    void Start();
+
     std::string folder_;
     std::string endA_;
     std::string endB_;

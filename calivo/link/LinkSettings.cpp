@@ -9,6 +9,7 @@
 #include "calivo/Unit4.h"
 #include "calivo/link/NullCommServer.h"
 #include "calivo/services/CommandSequence.h"
+#include "calivo/services/LinkOutage.h"
 #include "platform/file/AtomicFile.h"
 #include "platform/win/WinApi.h"
 
@@ -70,10 +71,14 @@ void TForm1::ApplyLinkConfig()
     Variant config = VarArrayCreateBytes(0, 10);
     for (int i = 0; i < 10; ++i) config.Put(i, LinkConfigBlock[static_cast<size_t>(i)]);
     HRESULT hr = ServerInterface->ConfigureLink(config, "Modbus_RS232", 6);
+    bool told = false;
     if (FAILED(hr)) {
         std::string reason = ServerInterface->LastErrorText();
-        if (!reason.empty()) MessageBox(nullptr, reason, "Error", MB_OK | MB_ICONERROR);
+        told = !reason.empty();
+        if (told) MessageBox(nullptr, reason, "Error", MB_OK | MB_ICONERROR);
     }
+    // This box is the one for an outage that starts with the program.
+    NoteLinkOutageTold(ServerInterface.get(), told);
     Sleep(100);
 }
 
@@ -132,10 +137,13 @@ void TForm4::ApplyLinkSettings()
     server->QueryLinkConfig(6, &config);
     if (VarIsArray(config)) {
         HRESULT hr = server->ConfigureLink(config, "Modbus_RS232", 6);
+        bool told = false;
         if (FAILED(hr)) {
             std::string reason = server->LastErrorText();
-            if (!reason.empty()) MessageBox(nullptr, reason, "Error", MB_OK | MB_ICONERROR);
+            told = !reason.empty();
+            if (told) MessageBox(nullptr, reason, "Error", MB_OK | MB_ICONERROR);
         }
+        NoteLinkOutageTold(server, told);
         const int n = std::min(VarArrayHighBound(config), 1000);
         for (int i = 0; i < n; ++i) Form1->LinkConfigBlock[static_cast<size_t>(i)] = config.Get(i);
     }

@@ -4,6 +4,7 @@
 
 #include "calivo/Unit1.h"
 #include "calivo/services/CommandSequence.h"
+#include "calivo/services/LinkOutage.h"
 #include "platform/win/WinApi.h"
 
 std::int32_t CurrentSlaveAddress = 0;
@@ -26,8 +27,9 @@ ICommServerR& Server()
 BlockAnswer ReadBlock(int slave, int start, int count, int tries)
 {
     Variant raw;
-    Server().ReadRegisters("", slave, LinkKind, start, count, ReadFunctionCode, LinkTimeoutMs, tries, &raw,
-                           LinkFlag);
+    ICommServerR& server = Server();
+    server.ReadRegisters("", slave, LinkKind, start, count, ReadFunctionCode, LinkTimeoutMs, tries, &raw, LinkFlag);
+    ReportLinkOutage(&server);
     BlockAnswer answer;
     answer.HighBound = AnswerHighBound(raw);
     answer.Complete = IsCompleteAnswer(answer.HighBound, count);
@@ -53,8 +55,10 @@ int WriteWords(int slave, int start, const std::vector<std::uint16_t>& words, in
     }
     const int count = static_cast<int>(words.size());
     int status = 0;
-    Server().WriteRegisters("", slave, LinkKind, start, count, LinkTimeoutMs, MakeByteVariant(bytes.data(), 2 * count),
-                            tries, &status, LinkFlag, WriteFunctionCode);
+    ICommServerR& server = Server();
+    server.WriteRegisters("", slave, LinkKind, start, count, LinkTimeoutMs, MakeByteVariant(bytes.data(), 2 * count),
+                          tries, &status, LinkFlag, WriteFunctionCode);
+    ReportLinkOutage(&server);
     return status;
 }
 

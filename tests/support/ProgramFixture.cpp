@@ -40,13 +40,14 @@ void ProgramFixture::StartProgram()
     CreateProgramForms();
 }
 
-void ProgramFixture::StartWithSimulator(const std::vector<std::string>& simOptions, int lastAddress)
+void ProgramFixture::StartWithSimulator(const std::vector<std::string>& simOptions, int lastAddress,
+                                        const std::string& device)
 {
     Link = std::make_unique<PtyLink>();
     Sim = std::make_unique<SimProcess>(Link->EndB(), simOptions);
     for (std::string_view model : DefaultFileModels()) CopyFromBin(DefaultParameterFileName(model));
     for (const char* f : {"Product.ini", "Title.ini", "Logo.bmp"}) CopyFromBin(f);
-    WriteFile("CommServer.ini", "[Modbus_RS232]\r\nDevice=" + Link->EndA() + "\r\n");
+    WriteFile("CommServer.ini", "[Modbus_RS232]\r\nDevice=" + (device.empty() ? Link->EndA() : device) + "\r\n");
     UseFakeServer = false;
     StartProgram();
     // The server's time-outs are real, so the program's waits are too.

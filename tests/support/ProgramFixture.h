@@ -42,7 +42,9 @@ protected:
     // The program against calivo-sim (started with these options) through the real register
     // server over a pseudo-terminal pair, with the default files and branding beside it, real
     // waits, and the scan dialog answering 1 to lastAddress. The window is not shown yet.
-    void StartWithSimulator(const std::vector<std::string>& simOptions, int lastAddress);
+    // CommServer.ini names `device` (default: the pair's end that the simulator does not hold).
+    void StartWithSimulator(const std::vector<std::string>& simOptions, int lastAddress,
+                            const std::string& device = "");
 
     std::filesystem::path Folder() const { return folder_; }
 
