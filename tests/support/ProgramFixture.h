@@ -45,6 +45,9 @@ protected:
     void StartWithSimulator(const std::vector<std::string>& simOptions, int lastAddress);
 
     std::filesystem::path Folder() const { return folder_; }
+    // From now on each scripted box and file dialog is a window while it is up: it takes the
+    // keyboard from the window behind it and, closed, gives it back, as the real dialogs do.
+    void DialogsTakeTheKeyboard();
 
     std::unique_ptr<ScriptedDialogs> Dialogs;
     FakeCommServer* Fake = nullptr;   // owned through its reference count
