@@ -36,6 +36,7 @@ void ScriptedDialogs::OnModal(const std::string& formName, std::function<void(TF
 int ScriptedDialogs::MessageBox(const MessageBoxCall& call)
 {
     Boxes.push_back(call);
+    if (WhileUp) WhileUp();
     if (!answers_.empty()) {
         int a = answers_.front();
         answers_.pop_front();
@@ -53,6 +54,7 @@ int ScriptedDialogs::MessageBox(const MessageBoxCall& call)
 bool ScriptedDialogs::FileDialog(const FileDialogCall& call, std::string& chosen)
 {
     FileDialogs.push_back(call);
+    if (WhileUp) WhileUp();
     if (files_.empty()) return false;
     chosen = files_.front();
     files_.pop_front();

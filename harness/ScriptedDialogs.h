@@ -25,6 +25,10 @@ public:
     void OnModal(const std::string& formName, std::function<void(TForm&)> play);
     // A form shown modally without a script is closed at once, as by its close box.
 
+    // Runs while each message box and file dialog is up, before it is answered: a test can make
+    // the scripted dialog take the keyboard from the window behind it, as a real one does.
+    std::function<void()> WhileUp;
+
     // Where faults of a script go. The tests' entry makes each one a failure of the running test;
     // unset (a bench), they are printed on stderr. The benches must build without GoogleTest.
     static void SetFaultReport(std::function<void(const std::string&)> report);

@@ -62,7 +62,6 @@ void CommandSequence::Disable(std::initializer_list<TControl*> controls)
 {
     for (TControl* c : controls) {
         if (!c || !c->Enabled) continue;
-        if (auto* w = dynamic_cast<TWinControl*>(c); w && w->Focused()) focused_ = w;
         c->Enabled = false;
         enable_.push_back({c, [c] { c->Enabled = true; }});
     }
@@ -104,8 +103,8 @@ void CommandSequence::End()
     onException_.clear();
     run(onExit_);
     if (Form1) {
+        // The control that had the keyboard gets it back as it is enabled (the widget layer's rule).
         for (const Restore& r : enable_) r.Enable();
-        if (focused_ && focused_->Enabled && !focused_->WindowHasKeyboard()) focused_->SetFocus();
         if (resetProgress_) Form1->Progress->Position = 0;
     }
     enable_.clear();

@@ -13,7 +13,8 @@
 // asked to:
 //   - the commands it disabled are enabled again (those that were enabled when it disabled them),
 //     and the one that had the keyboard gets it back unless the user has put it elsewhere
-//     meanwhile: a list whose change runs a sequence keeps the user's typing ("1", then "12");
+//     meanwhile (the widget layer keeps it for a control disabled with it): a list whose change
+//     runs a sequence keeps the user's typing ("1", then "12");
 //   - CurrentSlaveAddress, when asked, gets back the value it had;
 //   - the progress bar, when asked, goes back to 0;
 //   - the exit steps the command added run, last added first;
@@ -33,7 +34,6 @@
 
 class TMenuItem;
 class TControl;
-class TWinControl;
 
 class CommandSequence {
 public:
@@ -93,7 +93,6 @@ private:
     std::vector<Restore> enable_;
     std::vector<std::function<void()>> onExit_;
     std::vector<std::function<void()>> onException_;
-    TWinControl* focused_ = nullptr;
     bool restoreAddress_ = false;
     std::int32_t address_ = 0;
     bool resetProgress_ = false;

@@ -212,20 +212,46 @@ bool TWinControl::Focused() const
     return focus && (focus == widget_ || widget_->isAncestorOf(focus));
 }
 
-bool TWinControl::WindowHasKeyboard() const { return widget_ && widget_->window()->focusWidget(); }
+bool TWinControl::WindowHasKeyboard() const
+{
+    if (!widget_) return false;
+    // The window's own focus is the keyboard held for no control (see ApplyEnabled).
+    const QWidget* focus = widget_->window()->focusWidget();
+    return focus && focus != widget_->window();
+}
 
 void TWinControl::SetFocus()
 {
     if (widget_) widget_->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+// The window keeps the control whose keyboard it holds while that control is disabled.
+constexpr const char* kKeyboardHeld = "vclKeyboardHeld";
+} // namespace
+
 void TWinControl::ApplyEnabled(bool enabled)
 {
-    // A control that loses its enabled state with the keyboard leaves the keyboard nowhere, as
-    // in the class library. Qt would hand it to the next control of the window, where keys the
-    // user types next would act on something else (a grid would move its selection).
-    if (!enabled && Focused()) widget_->window()->focusWidget()->clearFocus();
+    QWidget* window = widget_->window();
+    if (!enabled && Focused()) {
+        // A control that loses its enabled state with the keyboard leaves the keyboard with its
+        // window, as the class library's form keeps its active control: typed keys act on no
+        // control meanwhile (Qt would hand them to the next control, where a grid would move its
+        // selection), and a window activated again (after a box the command showed) has its
+        // keyboard already placed instead of handing it to its first control.
+        window->setProperty(kKeyboardHeld, QVariant::fromValue(QPointer<QWidget>(window->focusWidget())));
+        window->setFocus(Qt::OtherFocusReason);
+    }
     widget_->setEnabled(enabled);
+    if (enabled) {
+        // Enabled again, the control gets the keyboard back, unless the user has put it on
+        // another control meanwhile.
+        const auto held = window->property(kKeyboardHeld).value<QPointer<QWidget>>();
+        if (!held || !(held == widget_ || widget_->isAncestorOf(held)) || !held->isEnabled()) return;
+        window->setProperty(kKeyboardHeld, QVariant());
+        QWidget* focus = window->focusWidget();
+        if ((!focus || focus == window) && held->isVisibleTo(window)) held->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 int TWinControl::ClientWidth() const { return ClientWidget() ? ClientWidget()->width() : 0; }

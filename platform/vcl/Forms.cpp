@@ -42,9 +42,21 @@ protected:
         if (e->type() == QEvent::ParentAboutToChange) {
             QWidget* focus = focusWidget();
             keyboard_ = focus && isAncestorOf(focus) ? focus : nullptr;
+            keyboardShown_ = window()->testAttribute(Qt::WA_KeyboardFocusChange);
         } else if (e->type() == QEvent::ParentChange) {
-            if (keyboard_ && isAncestorOf(keyboard_) && !isWindow()) keyboard_->setFocus(Qt::OtherFocusReason);
+            if (keyboard_ && isAncestorOf(keyboard_) && !isWindow()) {
+                keyboard_->setFocus(Qt::OtherFocusReason);
+                // The control shows that it has the keyboard in the other window as it did in its
+                // own (a button its dotted frame), before any Tab there: the cue goes with the form.
+                // Qt clears a window's cue as it shows the window, so a window not shown yet gets it
+                // as it shows the form.
+                if (keyboardShown_) window()->setAttribute(Qt::WA_KeyboardFocusChange);
+                cueOnShow_ = keyboardShown_ && !window()->isVisible();
+            }
             keyboard_ = nullptr;
+        } else if (e->type() == QEvent::Show && cueOnShow_ && !isWindow()) {
+            cueOnShow_ = false;
+            window()->setAttribute(Qt::WA_KeyboardFocusChange);
         }
         return QWidget::event(e);
     }
@@ -105,6 +117,8 @@ private:
     }
     TForm* form_;
     QPointer<QWidget> keyboard_;
+    bool keyboardShown_ = false;
+    bool cueOnShow_ = false;
 };
 
 // Windows of disabled forms carry this property; their input goes nowhere.
@@ -220,7 +234,18 @@ QWidget* DialogParent(HWND owner)
 void ActivateUnlessBlocked(QWidget* window)
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (window->isVisible() && (!modal || modal == window)) window->activateWindow();
+    if (!window->isVisible() || (modal && modal != window)) return;
+    window->activateWindow();
+    // The window system may count the window as the one with the keyboard already: a window
+    // shown again, or the window behind a dialog whose list held the keyboard as it closed. It
+    // reports no change then, and the widgets would be left without an active window (no control
+    // shows the focus, Tab moves nothing): they are told directly.
+    if (QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() != window) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(window);
+        QT_WARNING_POP
+    }
 }
 
 // Where the keyboard goes back when a modal window closes: to the window that had it before, or

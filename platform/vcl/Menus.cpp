@@ -4,8 +4,11 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/SharedStyle.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -24,6 +27,26 @@ QKeySequence ToKeySequence(TShortCut sc)
     if (sc & scAlt) mods |= Qt::ALT;
     return QKeySequence(qtKey | mods);
 }
+
+// The class library's menu bar highlights the title the keyboard is on (after Alt, or Alt and an
+// arrow) as it highlights an open title, so the user sees where Enter or Down will go; so does the
+// title under the mouse. Qt's style highlights a title only while its menu is open.
+class MenuBarStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuBarItem && (option->state & State_Selected) && !(option->state & State_Sunken)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem current(*item);
+                current.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &current, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 } // namespace
 
 std::string ShortCutToText(TShortCut shortcut)
@@ -101,6 +124,7 @@ void TMainMenu::Add(TMenuItem* item) { items_.push_back(item); }
 QMenuBar* TMainMenu::BuildMenuBar(QWidget* window)
 {
     auto* bar = new QMenuBar(window);
+    bar->setStyle(SharedStyle<MenuBarStyle>());
     for (TMenuItem* item : items_) item->Attach(window, bar, nullptr, Images);
     return bar;
 }

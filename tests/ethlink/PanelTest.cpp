@@ -15,11 +15,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "harness/EthlinkLibrary.h"
+#include "tests/support/FocusFrame.h"
 
 namespace {
 
@@ -149,6 +151,29 @@ TEST_F(PanelTest, PanelLooksAsDesignedAndEmbedsInAHostWindow)
     lib->DeleteTCPFormHandle();
     EXPECT_TRUE(embedded.isNull());
     EXPECT_TRUE(host.children().isEmpty());
+}
+
+// Embedded as the test host embeds it (a layout of the host's window), the panel's "Default" has
+// the keyboard from the start and shows it by its dotted frame before any Tab, as the buttons of
+// the link settings window do; a button without the keyboard draws none.
+TEST_F(PanelTest, DefaultShowsItsFocusFrameFromTheStartInTheHostWindow)
+{
+    const PanelView panel = Create(0, false);
+    ASSERT_TRUE(panel.top);
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(new QLabel("Link settings of the host:"));
+    panel.top->setMinimumSize(panel.top->size());
+    layout->addWidget(panel.top);
+    panel.top->show();
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_EQ(QApplication::focusWidget(), panel.defaults);
+    EXPECT_GE(FocusFrameDots(panel.defaults), 4) << "the dotted frame, before any Tab";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), panel.port);
+    EXPECT_EQ(FocusFrameDots(panel.defaults), 0);
 }
 
 TEST_F(PanelTest, DefaultPortFollowsTheLinkKind)

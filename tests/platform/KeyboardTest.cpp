@@ -104,6 +104,87 @@ TEST(KeyboardTest, EnterAndEscapeReachTheButtonsTheClassLibraryGivesThem)
     }
 }
 
+// A control disabled while it has the keyboard (a command locking its window) leaves the keyboard
+// with no control, so keys typed meanwhile act on nothing; enabled again, it gets the keyboard
+// back, as the class library's form keeps its active control. So also when a box took the
+// keyboard meanwhile and gave it back (Qt would hand the window's keyboard to its first control),
+// and when its container was disabled with it; not when the user put it elsewhere meanwhile.
+TEST(KeyboardTest, AControlDisabledWithTheKeyboardGetsItBackWhenEnabledAgain)
+{
+    enum class Meanwhile { Nothing, ABoxTookTheKeyboard, TheUserClickedTheEdit };
+    const struct {
+        const char* what;
+        bool container;   // the group holding the button is disabled, not the button
+        Meanwhile meanwhile;
+        const char* after;
+    } cases[] = {
+        {"nothing happens", false, Meanwhile::Nothing, "Write"},
+        {"a box takes the keyboard", false, Meanwhile::ABoxTookTheKeyboard, "Write"},
+        {"a box takes the keyboard from the group's button", true, Meanwhile::ABoxTookTheKeyboard, "Write"},
+        {"the user clicks into the edit", false, Meanwhile::TheUserClickedTheEdit, "Edit"},
+    };
+    for (const auto& c : cases) {
+        Window form;
+        auto* grid = Make<TStringGrid>(form, &form, "Grid", 8);   // the window's first control
+        grid->SetBounds(8, 8, 200, 120);
+        grid->RowCount = 5;
+        auto* group = new TGroupBox(&form, &form);
+        group->SetBounds(220, 8, 180, 100);
+        auto* write = Make<TButton>(form, group, "Write", 20);
+        auto* edit = Make<TEdit>(form, &form, "Edit", 150);
+        int clicks = 0;
+        write->OnClick = [&clicks](TObject*) { ++clicks; };
+        form.Open();
+        write->SetFocus();
+        TControl* locked = c.container ? static_cast<TControl*>(group) : write;
+        locked->Enabled = false;
+        EXPECT_TRUE(!Keyboard() || Keyboard() == form.Widget()) << c.what << ": no control has the keyboard";
+        if (c.meanwhile == Meanwhile::ABoxTookTheKeyboard) {
+            QWidget box;
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            box.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+            box.hide();
+            form.Widget()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+        } else if (c.meanwhile == Meanwhile::TheUserClickedTheEdit) {
+            QTest::mouseClick(edit->Widget(), Qt::LeftButton);
+        }
+        const int row = grid->Row;
+        if (Keyboard()) {
+            QTest::keyClick(Keyboard(), Qt::Key_Down);
+            QTest::keyClick(Keyboard(), Qt::Key_Return);
+        }
+        EXPECT_EQ(int(grid->Row), row) << c.what << ": the grid's selection stays";
+        locked->Enabled = true;
+        EXPECT_EQ(Focused(), c.after) << c.what;
+        Press(Qt::Key_Return);
+        EXPECT_EQ(clicks, c.after == std::string("Write") ? 1 : 0) << c.what;
+    }
+}
+
+// A form closed and shown again is the active window, the keyboard on the control that had it,
+// also where the window system still counts the form as the window with the keyboard (nobody
+// took it meanwhile) and so reports no change.
+TEST(KeyboardTest, AFormShownAgainHasTheKeyboardWhereItWas)
+{
+    Window form;
+    Make<TEdit>(form, &form, "Edit", 10);
+    auto* ok = Make<TButton>(form, &form, "Ok", 50);
+    int clicks = 0;
+    ok->OnClick = [&clicks](TObject*) { ++clicks; };
+    form.Open();
+    ok->SetFocus();
+    form.Close();
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    EXPECT_EQ(QApplication::activeWindow(), form.Widget());
+    EXPECT_EQ(Focused(), "Ok");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+}
+
 // A modal form with OK and Cancel kinds ends with their result by Enter and Escape.
 TEST(KeyboardTest, DefaultAndCancelButtonsEndAModalForm)
 {

@@ -1,6 +1,8 @@
 // What the user sees of the widget layer: the file dialog's filter texts, a group box's caption
 // and frame against its children, the text shown by a narrow combo box and its height, the
 // designed colours, and a disabled form. Real widgets, rendered under the offscreen platform.
+#include <cstdlib>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -8,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -460,6 +463,67 @@ TEST(ButtonLooksTest, TheFocusedButtonShowsADottedRectangleOnAnyFormColour)
     const int dark = darkInLeftColumn();
     EXPECT_GE(dark, 4) << "a dotted line down the left of the caption area";
     EXPECT_LE(dark, 12) << "dotted, not solid";
+}
+
+} // namespace
+
+namespace {
+
+// Alt alone puts the menu bar in its keyboard mode: the first title is drawn highlighted, as the
+// class library draws it, and Right moves the highlight to the next, so a keyboard user sees where
+// Enter or Down will go. Escape leaves the bar, highlighting nothing, the keyboard back where it was.
+TEST(MenuLooksTest, AltHighlightsTheTitleTheKeyboardIsOn)
+{
+    Window form;
+    auto* menu = new TMainMenu(&form);
+    for (const char* caption : {"File", "System", "Help"}) {
+        auto* title = new TMenuItem(&form);
+        title->Caption = caption;
+        auto* item = new TMenuItem(&form);
+        item->Caption = "Open";
+        title->Add(item);
+        menu->Add(title);
+    }
+    form.SetMenu(menu);
+    auto* edit = new TEdit(&form, &form);
+    edit->SetBounds(10, 10, 80, 21);
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    edit->SetFocus();
+    auto* bar = form.Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QList<QAction*> titles = bar->actions();
+    ASSERT_EQ(titles.size(), 3);
+    // The share of a title's place drawn in the highlight colour.
+    auto highlighted = [bar](QAction* title) {
+        const QImage image = bar->grab().toImage();
+        const QColor highlight = bar->palette().color(QPalette::Highlight);
+        const QRect r = bar->actionGeometry(title);
+        int painted = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                        std::abs(c.blue() - highlight.blue()) < 24)
+                    ++painted;
+            }
+        return double(painted) / (r.width() * r.height());
+    };
+    auto shown = [&] {
+        std::vector<bool> out;
+        for (QAction* t : titles) out.push_back(highlighted(t) > 0.4);
+        return out;
+    };
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false})) << "Alt: the first title";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, true, false})) << "Alt, Right: the second title";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false})) << "Escape leaves the bar";
+    EXPECT_EQ(QApplication::focusWidget(), edit->Widget());
 }
 
 } // namespace

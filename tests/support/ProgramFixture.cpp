@@ -3,6 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
 #include "calivo/Forms.h"
 #include "calivo/Startup.h"
 #include "calivo/Unit1.h"
@@ -81,6 +86,26 @@ void ProgramFixture::TearDown()
     SetApplicationFolder("");
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
+}
+
+void ProgramFixture::DialogsTakeTheKeyboard()
+{
+    Dialogs->WhileUp = [] {
+        QPointer<QWidget> behind = QApplication::activeWindow();
+        QWidget dialog;
+        dialog.setWindowTitle("Scripted dialog");
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.resize(240, 90);
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog)) << "the dialog takes the keyboard";
+        dialog.hide();
+        // As the real dialogs' seam: the window that had the keyboard is activated again.
+        if (behind) {
+            behind->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(behind)) << "the window behind gets the keyboard back";
+        }
+    };
 }
 
 void ProgramFixture::WriteFile(const std::string& name, const std::string& bytes)

@@ -47,6 +47,9 @@ protected:
                             const std::string& device = "");
 
     std::filesystem::path Folder() const { return folder_; }
+    // From now on each scripted box and file dialog is a window while it is up: it takes the
+    // keyboard from the window behind it and, closed, gives it back, as the real dialogs do.
+    void DialogsTakeTheKeyboard();
 
     std::unique_ptr<ScriptedDialogs> Dialogs;
     FakeCommServer* Fake = nullptr;   // owned through its reference count

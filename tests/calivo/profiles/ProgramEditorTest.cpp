@@ -5,7 +5,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <QApplication>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 #include "calivo/Forms.h"
@@ -13,6 +15,7 @@
 #include "calivo/link/LinkState.h"
 #include "calivo/profiles/Unit8.h"
 #include "platform/file/AtomicFile.h"
+#include "tests/support/FocusFrame.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
@@ -50,6 +53,18 @@ protected:
     }
     static std::string Value(TForm8& f, int col, int row) { return f.StringGrid1->GetCell(col, row); }
     static void Select(TForm8& f, int col, int row) { f.StringGrid1->SelectCell(col, row); }
+    // The name of the control that has the keyboard, once the window has it.
+    static std::string Keyboard(TForm8& f)
+    {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.Widget()));
+        TControl* c = ControlOfWidget(QApplication::focusWidget());
+        return c ? std::string(c->Name) : std::string("(none)");
+    }
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << "no widget has the keyboard";
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
 };
 
 TEST_F(ProgramEditorTest, ReadEditWriteAndReadBack)
@@ -245,6 +260,77 @@ TEST_F(ProgramEditorTest, BackupAndRestoreThroughFiles)
             }
         }
     });
+}
+
+// Each command pressed by the keyboard leaves it on its button, which shows its dotted frame,
+// also when the command's boxes and file dialogs took the keyboard meanwhile or were cancelled.
+TEST_F(ProgramEditorTest, TheKeyboardIsBackOnThePressedButtonAfterEachCommand)
+{
+    Connect();
+    DialogsTakeTheKeyboard();
+    const std::string saved = (Folder() / "prog.pst").string();
+    InEditor([&](TForm8& f) {
+        ASSERT_EQ(Keyboard(f), "Button1");
+        Select(f, 2, 1);
+        ASSERT_TRUE(f.ComboBox3->Visible) << "a list over PROF";
+        const struct {
+            TButton* button;
+            const char* file;   // the file dialog's answer ("": cancelled); null: no dialog
+            Qt::Key key;
+            std::vector<std::string> boxes;
+        } cases[] = {
+            {f.Button2, nullptr, Qt::Key_Return, {"OK: Wrote successfully !"}},
+            {f.Button5, saved.c_str(), Qt::Key_Space, {"Save File AS: " + saved + " is saved successfully."}},
+            {f.Button5, "", Qt::Key_Return, {}},
+            {f.Button6, "", Qt::Key_Space, {}},
+            {f.Button6, saved.c_str(), Qt::Key_Return, {}},
+            {f.Button1, nullptr, Qt::Key_Space, {}},
+        };
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.button->Caption) + (c.file && !*c.file ? ", cancelled" : "");
+            c.button->SetFocus();
+            if (c.file) Dialogs->QueueFile(c.file);
+            Dialogs->Boxes.clear();
+            const size_t dialogs = Dialogs->FileDialogs.size();
+            Press(c.key);
+            EXPECT_EQ(Dialogs->BoxSummaries(), c.boxes) << what;
+            EXPECT_EQ(Dialogs->FileDialogs.size(), dialogs + (c.file ? 1 : 0)) << what;
+            EXPECT_EQ(Keyboard(f), std::string(c.button->Name)) << what;
+            EXPECT_GE(FocusFrameDots(c.button->Widget()), 4) << what << ": the button shows that it has the keyboard";
+        }
+    });
+}
+
+// The editor opened again gives the keyboard to the control that had it when it was closed, as
+// the class library's form keeps its active control while hidden: the read that the showing runs
+// does not move it, nor did the command run before the editor was closed.
+TEST_F(ProgramEditorTest, ReopenedTheKeyboardIsWhereItWasWhenClosed)
+{
+    Connect();
+    DialogsTakeTheKeyboard();
+    const struct {
+        const char* control;
+        bool command;        // the control (a button) pressed before closing
+        bool fileDialog;     // the command's file dialog, cancelled
+    } cases[] = {
+        {"Button6", false, false},
+        {"Button6", true, true},
+        {"Button2", false, false},
+        {"StringGrid1", false, false},
+        {"Button1", true, false},
+    };
+    for (const auto& c : cases) {
+        InEditor([&](TForm8& f) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f.Widget()));
+            static_cast<TWinControl*>(f.FindComponent(c.control))->SetFocus();
+            if (c.fileDialog) Dialogs->QueueFile("");
+            if (c.command) Press(Qt::Key_Space);
+            ASSERT_EQ(Keyboard(f), c.control);
+            Press(Qt::Key_F4, Qt::AltModifier);
+            EXPECT_TRUE(f.ModalFinished()) << "Alt+F4 closed the editor";
+        });
+        InEditor([&](TForm8& f) { EXPECT_EQ(Keyboard(f), c.control) << "reopened"; });
+    }
 }
 
 TEST_F(ProgramEditorTest, WithoutAnAnswerNothingIsClaimed)
