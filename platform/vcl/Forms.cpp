@@ -273,7 +273,9 @@ class QtModalSeam : public ModalSeam {
 public:
     int MessageBox(const MessageBoxCall& call) override
     {
-        const KeyboardReturn back(call.HasOwner ? DialogParent(call.Owner) : nullptr);
+        // A box without owner gives the keyboard back too: when it opens right after another
+        // closed, no window is active yet, and the one it belongs to is the window in front.
+        const KeyboardReturn back(DialogParent(call.HasOwner ? call.Owner : nullptr));
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         switch (call.Flags & 0xF0) {
         case MB_ICONHAND: icon = QMessageBox::Critical; break;

@@ -164,6 +164,32 @@ TEST(KeyboardTest, AControlDisabledWithTheKeyboardGetsItBackWhenEnabledAgain)
     }
 }
 
+// Boxes without an owner, one right after another (a command's reason box, then its failure box):
+// after the last, the keyboard is back in the main window where it was, so its shortcuts answer.
+TEST(KeyboardTest, BoxesOneAfterAnotherGiveTheKeyboardBackToTheMainWindow)
+{
+    struct MainWindow : Window {
+        explicit MainWindow(TComponent*) {}
+    };
+    MainWindow* main = nullptr;
+    Application->CreateForm(main);
+    auto* edit = Make<TEdit>(*main, main, "Edit", 8);
+    main->Open();
+    edit->SetFocus();
+    for (const char* text : {"Cannot open serial device", "TimeOut Error, Please retry again."}) {
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        MessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+    }
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main->Widget()));
+    EXPECT_EQ(Focused(), "Edit");
+    Application->DestroyForms();
+}
+
 // A form closed and shown again is the active window, the keyboard on the control that had it,
 // also where the window system still counts the form as the window with the keyboard (nobody
 // took it meanwhile) and so reports no change.
