@@ -18,7 +18,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/profiles/Unit7.h"
-#include "tests/support/FocusFrame.h"
+#include "tests/support/KeyboardCommand.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
@@ -328,12 +328,7 @@ TEST_F(ProfilerEditorTest, TheKeyboardIsBackOnThePressedButtonAfterEachCommand)
         Activate(f);
         ClickCell(f.StringGrid1, 1, 0);
         ASSERT_TRUE(f.ComboBox3->Visible) << "a list over the global grid's first value";
-        const struct {
-            TButton* button;
-            const char* file;   // the file dialog's answer ("": cancelled); null: no dialog
-            Qt::Key key;
-            std::vector<std::string> boxes;
-        } cases[] = {
+        const KeyboardCommand cases[] = {
             {f.Button2, nullptr, Qt::Key_Return, {"OK: Write successfully !"}},
             {f.Button4, nullptr, Qt::Key_Space, {"OK: Write successfully !"}},
             {f.Button3, nullptr, Qt::Key_Return, {"OK: Write successfully !"}},
@@ -345,20 +340,7 @@ TEST_F(ProfilerEditorTest, TheKeyboardIsBackOnThePressedButtonAfterEachCommand)
             {f.Button6, backup.c_str(), Qt::Key_Return, {"OK: Wrote successfully !"}},
             {f.Button1, nullptr, Qt::Key_Space, {}},
         };
-        for (const auto& c : cases) {
-            const std::string what = std::string(c.button->Caption) + (c.file && !*c.file ? ", cancelled" : "");
-            c.button->SetFocus();
-            if (c.file) Dialogs->QueueFile(c.file);
-            Dialogs->Boxes.clear();
-            const size_t dialogs = Dialogs->FileDialogs.size();
-            QTest::keyClick(QApplication::focusWidget(), c.key);
-            EXPECT_EQ(Dialogs->BoxSummaries(), c.boxes) << what;
-            EXPECT_EQ(Dialogs->FileDialogs.size(), dialogs + (c.file ? 1 : 0)) << what;
-            ASSERT_TRUE(QTest::qWaitForWindowActive(f.Widget())) << what;
-            TControl* focused = ControlOfWidget(QApplication::focusWidget());
-            EXPECT_EQ(focused ? std::string(focused->Name) : "(none)", std::string(c.button->Name)) << what;
-            EXPECT_GE(FocusFrameDots(c.button->Widget()), 4) << what << ": the button shows that it has the keyboard";
-        }
+        for (const KeyboardCommand& c : cases) ExpectKeyboardBackOnItsButton(f, *Dialogs, c);
     });
 }
 

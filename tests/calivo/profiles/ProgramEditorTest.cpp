@@ -15,7 +15,7 @@
 #include "calivo/link/LinkState.h"
 #include "calivo/profiles/Unit8.h"
 #include "platform/file/AtomicFile.h"
-#include "tests/support/FocusFrame.h"
+#include "tests/support/KeyboardCommand.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
@@ -273,12 +273,7 @@ TEST_F(ProgramEditorTest, TheKeyboardIsBackOnThePressedButtonAfterEachCommand)
         ASSERT_EQ(Keyboard(f), "Button1");
         Select(f, 2, 1);
         ASSERT_TRUE(f.ComboBox3->Visible) << "a list over PROF";
-        const struct {
-            TButton* button;
-            const char* file;   // the file dialog's answer ("": cancelled); null: no dialog
-            Qt::Key key;
-            std::vector<std::string> boxes;
-        } cases[] = {
+        const KeyboardCommand cases[] = {
             {f.Button2, nullptr, Qt::Key_Return, {"OK: Wrote successfully !"}},
             {f.Button5, saved.c_str(), Qt::Key_Space, {"Save File AS: " + saved + " is saved successfully."}},
             {f.Button5, "", Qt::Key_Return, {}},
@@ -286,18 +281,7 @@ TEST_F(ProgramEditorTest, TheKeyboardIsBackOnThePressedButtonAfterEachCommand)
             {f.Button6, saved.c_str(), Qt::Key_Return, {}},
             {f.Button1, nullptr, Qt::Key_Space, {}},
         };
-        for (const auto& c : cases) {
-            const std::string what = std::string(c.button->Caption) + (c.file && !*c.file ? ", cancelled" : "");
-            c.button->SetFocus();
-            if (c.file) Dialogs->QueueFile(c.file);
-            Dialogs->Boxes.clear();
-            const size_t dialogs = Dialogs->FileDialogs.size();
-            Press(c.key);
-            EXPECT_EQ(Dialogs->BoxSummaries(), c.boxes) << what;
-            EXPECT_EQ(Dialogs->FileDialogs.size(), dialogs + (c.file ? 1 : 0)) << what;
-            EXPECT_EQ(Keyboard(f), std::string(c.button->Name)) << what;
-            EXPECT_GE(FocusFrameDots(c.button->Widget()), 4) << what << ": the button shows that it has the keyboard";
-        }
+        for (const KeyboardCommand& c : cases) ExpectKeyboardBackOnItsButton(f, *Dialogs, c);
     });
 }
 
