@@ -212,14 +212,6 @@ bool TWinControl::Focused() const
     return focus && (focus == widget_ || widget_->isAncestorOf(focus));
 }
 
-bool TWinControl::WindowHasKeyboard() const
-{
-    if (!widget_) return false;
-    // The window's own focus is the keyboard held for no control (see ApplyEnabled).
-    const QWidget* focus = widget_->window()->focusWidget();
-    return focus && focus != widget_->window();
-}
-
 void TWinControl::SetFocus()
 {
     if (widget_) widget_->setFocus(Qt::OtherFocusReason);

@@ -163,8 +163,6 @@ public:
     // Whether the control has the keyboard of its window (the window need not be active).
     bool Focused() const;
     void SetFocus();
-    // Whether any control of this control's window has the keyboard.
-    bool WindowHasKeyboard() const;
     int ClientWidth() const;
     int ClientHeight() const;
     // Re-parents this control's window into another control's client area (null: no parent).
