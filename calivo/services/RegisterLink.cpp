@@ -22,6 +22,20 @@ ICommServerR& Server()
     return *Form1->ServerInterface.get();
 }
 
+// A request blocks the thread, so what the user did while it was out (a click, a key, the
+// window's close) waits in the queue. It is handled as soon as the request returns, before the
+// command goes on: the window repaints, the guard refuses other commands as during a Delay, and a
+// close takes effect at once. Left queued, a close would reach the event loop of the next box
+// only, which drops it for the window that box blocks; and a controller that does not answer
+// would keep the window frozen for every request that follows.
+void HandleWhatCameMeanwhile()
+{
+    // Outside a command nothing guards against what a click could start.
+    if (!Application || !CommandSequence::AnyRunning()) return;
+    Application->ProcessMessages();
+    CommandSequence::StopIfClosing();
+}
+
 } // namespace
 
 BlockAnswer ReadBlock(int slave, int start, int count, int tries)
@@ -29,6 +43,7 @@ BlockAnswer ReadBlock(int slave, int start, int count, int tries)
     Variant raw;
     ICommServerR& server = Server();
     server.ReadRegisters("", slave, LinkKind, start, count, ReadFunctionCode, LinkTimeoutMs, tries, &raw, LinkFlag);
+    HandleWhatCameMeanwhile();
     ReportLinkOutage(&server);
     BlockAnswer answer;
     answer.HighBound = AnswerHighBound(raw);
@@ -58,6 +73,7 @@ int WriteWords(int slave, int start, const std::vector<std::uint16_t>& words, in
     ICommServerR& server = Server();
     server.WriteRegisters("", slave, LinkKind, start, count, LinkTimeoutMs, MakeByteVariant(bytes.data(), 2 * count),
                           tries, &status, LinkFlag, WriteFunctionCode);
+    HandleWhatCameMeanwhile();
     ReportLinkOutage(&server);
     return status;
 }

@@ -558,6 +558,11 @@ void TForm::Show()
         ApplyWindowFlags();
         Centre();
         KeepOnScreen();
+        // The keyboard's place is decided before OnShow runs: a command started there may disable
+        // the first tab stop and handle events while the window activates, and the window system
+        // would then put the keyboard on whatever comes next. Held by its window while disabled,
+        // the first tab stop gets it back when the command ends.
+        if (!widget_->focusWidget()) FocusFirstControl();
     }
     Visible = true;   // shows the window and runs OnShow
     // Once shown, the window's frame is known (where the window system reports it at once).
