@@ -543,6 +543,7 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame, int* b
     const Fault* fault = nullptr;
     for (Fault& f : faults_) {
         if (f.times != 0 && FaultMatches(f, address, frame[1], start, count)) {
+            if (++f.seen < f.from) continue;   // served as usual until its turn comes
             if (f.times > 0)
                 --f.times;
             fault = &f;

@@ -54,6 +54,10 @@ bool ParseFault(const std::string& text, Fault* out, std::string* error)
         return fail("register must be 0 to 65535 or *");
     if (!ParseField(where.substr(c2 + 1), 1, 127, 0, &f.function)) return fail("function must be 1 to 127 or *");
 
+    if (const auto at = what.find('@'); at != std::string::npos) {
+        if (!ParseNumber(what.substr(at + 1), 1, 1000000, &f.from)) return fail("from must be 1 or more");
+        what.erase(at);
+    }
     if (const auto star = what.find('*'); star != std::string::npos) {
         if (!ParseNumber(what.substr(star + 1), 1, 1000000, &f.times)) return fail("times must be 1 or more");
         what.erase(star);

@@ -25,11 +25,15 @@ struct Fault {
     FaultKind kind = FaultKind::Silence;
     int param = 0;
     int times = -1;
+    int from = 1;     // the first request covered that misbehaves (1: the first one)
+    int seen = 0;     // requests covered so far
 };
 
-// Parses "ADDR:REG:FC=KIND[/PARAM][*TIMES]", where REG and FC may be "*" for any, KIND is one of
-// exception (PARAM: the code, 1-255), refuse, silence, short, slow (PARAM: ms between bytes,
-// 1-10000); for example "5:29:16=refuse*1" or "7:*:3=slow/20". False with a reason on error.
+// Parses "ADDR:REG:FC=KIND[/PARAM][*TIMES][@FROM]", where REG and FC may be "*" for any, KIND is
+// one of exception (PARAM: the code, 1-255), refuse, silence, short, slow (PARAM: ms between
+// bytes, 1-10000), and FROM the first covered request that misbehaves (the earlier ones are
+// served as usual); for example "5:29:16=refuse*1", "7:*:3=slow/20" or "1:5:3=silence@4".
+// False with a reason on error.
 bool ParseFault(const std::string& text, Fault* out, std::string* error);
 
 // True when the fault covers a request of `function` from `start` for `count` registers to

@@ -29,7 +29,7 @@ void Usage(std::FILE* to)
         "                  --slave ADDR=MODELCODE [--slave ...] [--log FILE] [--pace] [--models DIR]\n"
         "                  [--dribble ADDR:MS]\n"
         "                  [--silent ADDR] [--short ADDR] [--silent-reg ADDR:REG]\n"
-        "                  [--set ADDR:REG=VALUE] [--fault ADDR:REG:FC=KIND[/PARAM][*TIMES]]\n"
+        "                  [--set ADDR:REG=VALUE] [--fault ADDR:REG:FC=KIND[/PARAM][*TIMES][@FROM]]\n"
         "                  [--write-log FILE]\n"
         "       calivo-sim --help | -h\n"
         "Serves each slave address with the registers of its model code, on a serial device or\n"
@@ -43,7 +43,8 @@ void Usage(std::FILE* to)
         "--silent-reg leaves reads that touch a register unanswered; --set presets a register.\n"
         "--fault makes requests that touch REG (or * any) with function FC (or *) misbehave:\n"
         "KIND is exception/CODE, refuse, silence, short or slow/MS, for every such request or\n"
-        "the first TIMES. --write-log records every write received, one line each.\n"
+        "the first TIMES; from the FROM-th such request on when @FROM is given (the earlier ones\n"
+        "are answered as usual). --write-log records every write received, one line each.\n"
         "Ends on SIGTERM or SIGINT with status 0; 1 when the device cannot be opened, 2 for bad\n"
         "options.\n",
         to);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -26,6 +27,10 @@
 TApplication* Application = nullptr;
 
 namespace {
+
+void ActivateUnlessBlocked(QWidget* window);
+bool KeyboardIsOrGoesTo(const QWidget* window);
+QWidget* WindowInFront(const QWidget* leaving);
 
 // The top-level window of a form: its close box goes through the form's close handling.
 class FormWindow : public QWidget {
@@ -57,6 +62,11 @@ protected:
         } else if (e->type() == QEvent::Show && cueOnShow_ && !isWindow()) {
             cueOnShow_ = false;
             window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        } else if (e->type() == QEvent::Hide && isWindow() && KeyboardIsOrGoesTo(this)) {
+            // A window hidden while it has the keyboard hands it to the window in front, as the
+            // class library's does (a busy notice closed after a box gave it the keyboard back).
+            // Without a window manager nobody else would: the keys would go to no window at all.
+            if (QWidget* next = WindowInFront(this)) ActivateUnlessBlocked(next);
         }
         return QWidget::event(e);
     }
@@ -189,6 +199,36 @@ private:
     using QObject::QObject;
 };
 
+// Alt+F4 on a message box or a file or folder dialog, as on its close box: a window manager takes
+// it before it gets here; without one the dialog answers it itself, as the program's forms do. A
+// box closes as its Escape would (a Yes/No box, which has no close box, stays), a dialog cancels.
+class DialogCloseKey : public QObject {
+public:
+    static void Install()
+    {
+        static DialogCloseKey* filter = nullptr;
+        if (!filter && QCoreApplication::instance()) {
+            filter = new DialogCloseKey(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(filter);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || key->key() != Qt::Key_F4) return false;
+        auto* dialog = qobject_cast<QDialog*>(static_cast<QWidget*>(watched)->window());
+        if (!dialog || !dialog->isVisible()) return false;
+        if (!key->isAutoRepeat()) dialog->close();
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+};
+
 QMessageBox::StandardButtons ButtonsFor(int flags)
 {
     switch (flags & 0xF) {
@@ -230,12 +270,47 @@ QWidget* DialogParent(HWND owner)
     return MainWindowWidget();
 }
 
+// The window that takes the keyboard from one going away: the modal window in front, else the main
+// window, else another shown window of the program.
+QWidget* WindowInFront(const QWidget* leaving)
+{
+    auto candidate = [leaving](QWidget* w) { return w && w != leaving && w->isVisible() ? w : nullptr; };
+    if (QWidget* modal = candidate(QApplication::activeModalWidget())) return modal;
+    if (QWidget* main = candidate(MainWindowWidget())) return main;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!candidate(w) || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+        return w;
+    }
+    return nullptr;
+}
+
+// The window the program last asked the window system to activate, until another of its windows
+// is reported to have the keyboard. Between the ask and the report (a box closing hands the
+// keyboard back; the report comes with the window system's next events) Qt counts no window as
+// active, yet the keyboard is on its way to this one.
+QPointer<QWidget> g_keyboardAskedFor;
+
+bool KeyboardIsOrGoesTo(const QWidget* window)
+{
+    return QApplication::activeWindow() == window ||
+           (window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle()) ||
+           g_keyboardAskedFor == window;
+}
+
 // Makes a shown window the active one, unless a modal window other than it is up.
 void ActivateUnlessBlocked(QWidget* window)
 {
     QWidget* modal = QApplication::activeModalWidget();
     if (!window->isVisible() || (modal && modal != window)) return;
     window->activateWindow();
+    static const bool watching = [] {
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* now) {
+            if (now && g_keyboardAskedFor && g_keyboardAskedFor->windowHandle() != now) g_keyboardAskedFor = nullptr;
+        });
+        return true;
+    }();
+    (void)watching;
+    g_keyboardAskedFor = window;
     // The window system may count the window as the one with the keyboard already: a window
     // shown again, or the window behind a dialog whose list held the keyboard as it closed. It
     // reports no change then, and the widgets would be left without an active window (no control
@@ -276,6 +351,7 @@ public:
         // A box without owner gives the keyboard back too: when it opens right after another
         // closed, no window is active yet, and the one it belongs to is the window in front.
         const KeyboardReturn back(DialogParent(call.HasOwner ? call.Owner : nullptr));
+        DialogCloseKey::Install();
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         switch (call.Flags & 0xF0) {
         case MB_ICONHAND: icon = QMessageBox::Critical; break;
@@ -292,6 +368,7 @@ public:
     bool FileDialog(const FileDialogCall& call, std::string& chosen) override
     {
         const KeyboardReturn back(DialogParent(nullptr));
+        DialogCloseKey::Install();
         QFileDialog dlg(DialogParent(nullptr), QString::fromStdString(call.Title),
                         QString::fromStdString(call.InitialDir),
                         QString::fromStdString(VclFilterToQt(call.Filter)));
@@ -335,6 +412,7 @@ public:
     bool BrowseFolder(const FolderBrowseCall& call, std::string& folder) override
     {
         const KeyboardReturn back(DialogParent(nullptr));
+        DialogCloseKey::Install();
         if (!call.Roots.empty()) return RunFolderTreeDialog(DialogParent(nullptr), call, folder);
         QString dir = QFileDialog::getExistingDirectory(DialogParent(nullptr), QString::fromStdString(call.Title),
                                                         QString::fromStdString(call.Start));

@@ -90,4 +90,33 @@ TEST_F(KeyboardEndToEndTest, ScanEditAndWriteAFamilyAValueWithTheKeyboardAlone)
     EXPECT_EQ(std::string(Form1->StringGrid1->Cells[2][1]), tenths ? "123.4" : "123") << "was " << before;
 }
 
+// A Rescan that finds nothing (the controller has gone) takes the device tabs, and the control
+// that had the keyboard with them, while the busy notice and the failure box are up; the notice
+// closes last. The keyboard is then back on the main window: F9 pressed on whatever has it opens
+// the settings.
+TEST_F(KeyboardEndToEndTest, TheKeyboardIsBackOnTheMainWindowAfterARescanThatFindsNothing)
+{
+    StartWithSimulator({"--slave", "1=1150"}, 1);
+    DialogsTakeTheKeyboard();
+    Form1->Show();
+    ASSERT_EQ(Form1->PageControl1->PageCount(), 1);
+    Dialogs->Boxes.clear();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    Form1->StringGrid1->SetFocus();
+    ASSERT_EQ(Sim->Stop(), 0);
+
+    Press(Qt::Key_F5);
+    ASSERT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"Error: Read failed. Please try again. !"});
+    ASSERT_EQ(Form1->PageControl1->PageCount(), 0);
+    ASSERT_FALSE(Form3->Visible());
+    QTest::qWait(100);   // the window system's answers to what the program asked arrive first
+    QWidget* target = Keyboard() ? Keyboard() : QApplication::activeWindow();
+    ASSERT_NE(target, nullptr) << "no window has the keyboard";
+    EXPECT_EQ(target->window(), Form1->Widget());
+    const std::size_t modals = Dialogs->Modals.size();
+    QTest::keyClick(target, Qt::Key_F9);
+    ASSERT_EQ(Dialogs->Modals.size(), modals + 1) << "F9 opened nothing";
+    EXPECT_EQ(Dialogs->Modals.back().FormName, "Form4");
+}
+
 } // namespace

@@ -409,6 +409,34 @@ TEST(KeyboardTest, AltF4ClosesAsTheCloseBoxDoes)
     EXPECT_EQ(dialog.ShowModal(), mrOk);
 }
 
+// Alt+F4 on a message box or a file dialog, sent to the control that has its keyboard: the box
+// answers as its Escape does, the file dialog is cancelled, as by their close boxes under a
+// window manager.
+TEST(KeyboardTest, AltF4ClosesABoxOrAFileDialogAsItsCloseBoxDoes)
+{
+    auto altF4 = [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        Press(Qt::Key_F4, Qt::AltModifier);
+        EXPECT_FALSE(dialog->isVisible());
+        if (dialog->isVisible()) Press(Qt::Key_Escape);   // the test goes on
+    };
+    const std::pair<int, int> boxes[] = {{MB_OK, IDOK}, {MB_OKCANCEL, IDCANCEL}, {MB_YESNO, IDNO}};
+    for (const auto& [flags, answer] : boxes) {
+        QTimer::singleShot(0, altF4);
+        EXPECT_EQ(MessageBox(nullptr, "Read successfully !", "OK", flags), answer) << flags;
+    }
+
+    QTimer::singleShot(0, altF4);
+    std::string chosen;
+    FileDialogCall open;
+    open.Title = "Open";
+    open.Filter = "Parameter files|*.set";
+    EXPECT_FALSE(CurrentModalSeam().FileDialog(open, chosen));
+    EXPECT_EQ(chosen, "");
+}
+
 // Keeping a window above the others re-creates it in the window system; the keyboard stays in it,
 // on the same control (the installer's finish page is made so while its Finish has the keyboard).
 TEST(KeyboardTest, AWindowMadeToStayOnTopKeepsTheKeyboard)

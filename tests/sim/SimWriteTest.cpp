@@ -35,13 +35,16 @@ TEST(SimFaultTable, ParsesWhatTheCommandLineSays)
         bool ok;
         int address = 0, reg = 0, function = 0;
         sim::FaultKind kind = sim::FaultKind::Silence;
-        int param = 0, times = 0;
+        int param = 0, times = 0, from = 1;
     } cases[] = {
         {"5:29:16=refuse*1", true, 5, 29, 16, sim::FaultKind::Refuse, 0, 1},
         {"7:*:3=slow/20", true, 7, -1, 3, sim::FaultKind::Slow, 20, -1},
         {"1:0:*=exception/4*2", true, 1, 0, 0, sim::FaultKind::Exception, 4, 2},
         {"2:142:16=silence", true, 2, 142, 16, sim::FaultKind::Silence, 0, -1},
         {"2:3:16=short", true, 2, 3, 16, sim::FaultKind::Short, 0, -1},
+        {"1:5:3=silence@4", true, 1, 5, 3, sim::FaultKind::Silence, 0, -1, 4},
+        {"1:0:3=exception/2*2@3", true, 1, 0, 3, sim::FaultKind::Exception, 2, 2, 3},
+        {"1:5:3=silence@0", false},
         {"0:3:16=refuse", false},          // no such slave address
         {"5:3=refuse", false},             // function missing
         {"5:3:16=exception", false},       // exception without its code
@@ -64,6 +67,7 @@ TEST(SimFaultTable, ParsesWhatTheCommandLineSays)
         EXPECT_EQ(f.kind, c.kind);
         EXPECT_EQ(f.param, c.param);
         EXPECT_EQ(f.times, c.times);
+        EXPECT_EQ(f.from, c.from);
     }
 }
 
@@ -120,6 +124,7 @@ TEST(SimFaultTable, ShapesTheAnswersOfTheRequestsItCovers)
     fault("1:13:16=short*1");
     fault("1:14:*=slow/5");
     fault("1:20:3=short");
+    fault("1:30:3=silence*1@2");
 
     int gap = -1;
     EXPECT_EQ(server.Handle(WriteFrame(1, 9, {1, 2}), &gap), Frame({1, 0x90, 6}));   // touches 10, once
@@ -131,6 +136,9 @@ TEST(SimFaultTable, ShapesTheAnswersOfTheRequestsItCovers)
     EXPECT_TRUE(Accepted(server.Handle(WriteFrame(1, 14, {5}), &gap)));
     EXPECT_EQ(gap, 5);
     EXPECT_EQ(server.Handle(Frame({1, 3, 0, 19, 0, 2}), &gap).size(), 2u + 1 + 2 + 2);  // one register fewer
+    // Served until its turn, then silent once, then served again.
+    for (bool answered : {true, false, true})
+        EXPECT_EQ(server.Handle(Frame({1, 3, 0, 30, 0, 1}), &gap).empty(), !answered);
     EXPECT_EQ(server.Register(1, 11), reg11);   // neither refused nor unanswered writes apply
     EXPECT_EQ(server.Register(1, 12), reg12);
     EXPECT_EQ(server.Register(1, 13), 5);
