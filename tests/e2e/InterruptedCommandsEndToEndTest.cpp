@@ -2,12 +2,18 @@
 // server on a pseudo-terminal pair: the window closed (Alt+F4) and other commands clicked. The
 // user's keys and clicks arrive from inside the program's own waits, as the window system's
 // events do: a timer of the test runs only while the program pumps events.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -45,6 +51,50 @@ private:
 };
 
 void AltF4() { QTest::keyClick(Form1->Widget(), Qt::Key_F4, Qt::AltModifier); }
+
+// The user closes the window while a request is out: as soon as the simulator has let a request
+// go unanswered (its log says "(fault)"), Alt+F4 or the close box's close reaches the program's
+// event queue from another thread, as the window system queues it while the program blocks on
+// the line.
+class CloseWhileUnanswered {
+public:
+    CloseWhileUnanswered(const SimProcess& sim, std::size_t from, bool closeBox, QWidget* window)
+        : thread_([this, &sim, from, closeBox, window] {
+              while (!stop_) {
+                  const std::vector<std::string> log = sim.LogLines();
+                  for (std::size_t i = from; i < log.size(); ++i) {
+                      if (log[i].find("(fault)") == std::string::npos) continue;
+                      line_ = i;
+                      if (closeBox) {
+                          QCoreApplication::postEvent(window, new QCloseEvent);
+                      } else {
+                          QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier));
+                          QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F4, Qt::AltModifier));
+                      }
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          })
+    {
+    }
+    ~CloseWhileUnanswered() { Join(); }
+    void Join()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // The log line of the request that was out when the user closed; npos when none went unanswered.
+    std::size_t Line() const { return line_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> line_{std::string::npos};
+    std::thread thread_;
+};
+
+// A log line's request without what went back.
+std::string RequestOf(const std::string& line) { return line.substr(0, line.find(" reply=")); }
 
 // Writes per slave in the simulator's write log, from line `from` on.
 std::map<int, int> WritesPerSlave(const std::vector<std::string>& log, std::size_t from = 0)
@@ -139,6 +189,68 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingTheWindowDuringACommandStopsItBef
         ASSERT_TRUE(close->Done());
         ExpectEndedCleanly();
         EXPECT_EQ(Sim->WriteLogLines().size(), writes);
+    }
+}
+
+// Closing while a request waits for a controller that does not answer: the close takes effect as
+// soon as that request returns. No other request follows (only the tries of the one that was out),
+// but for a controller whose writes have begun, which is written to its end; no box shows, and the
+// program ends as a closed window ends it.
+TEST_F(InterruptedCommandsEndToEndTest, ClosingWhileARequestIsUnansweredTakesEffectWhenItReturns)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> sim;
+        std::function<void()> command;
+        bool closeBox;       // the window manager's close box, else Alt+F4
+        bool writesBegun;    // the request out is a write of the controller's run
+    };
+    const std::vector<Case> cases = {
+        // The start-up reads register 0 twice (the probe and the set-up): the read's first block
+        // answers on its third try.
+        {"read data of a 3715, first block on its third try", {"--slave", "1=3715", "--fault", "1:0:3=silence*2@3"},
+         [] { Form1->ReadRegister->Click(); }, false, false},
+        // The probe and the set-up's two reads pass: the read's first block never answers.
+        {"read data of a 1150, a block that never answers", {"--slave", "1=1150", "--fault", "1:0:3=silence@4"},
+         [] { Form1->ReadRegister->Click(); }, true, false},
+        // The identification and the set-up pass: Write Data's connection check gets no answer.
+        {"write data, the connection check unanswered", {"--slave", "1=1150", "--fault", "1:5:3=silence@4"},
+         [] { Form1->WriteReg->Click(); }, false, false},
+        {"write data, a write unanswered", {"--slave", "1=1150", "--fault", "1:4:16=silence"},
+         [] { Form1->WriteReg->Click(); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartWithSimulator(c.sim, 1);
+        Form1->Show();
+        ASSERT_GT(ModelCode, 0);
+        const std::size_t sent = Sim->LogLines().size();
+        for (const std::string& line : Sim->LogLines()) ASSERT_EQ(line.find("(fault)"), std::string::npos) << line;
+        boxesAtClose_ = Dialogs->Boxes.size();
+        CloseWhileUnanswered close(*Sim, sent, c.closeBox, Form1->Widget());
+        c.command();
+        close.Join();
+        ASSERT_NE(close.Line(), std::string::npos) << "no request went unanswered";
+        requestsAtClose_ = close.Line() + 1;
+        ExpectEndedCleanly(true);
+
+        const std::vector<std::string> log = Sim->LogLines();
+        const std::string out = RequestOf(log[close.Line()]);
+        std::size_t tries = 0;
+        for (std::size_t i = close.Line() + 1; i < log.size(); ++i) {
+            if (c.writesBegun) {
+                EXPECT_EQ(log[i].rfind("write slave=1 ", 0), 0u) << log[i];
+            } else {
+                EXPECT_EQ(RequestOf(log[i]), out) << "a request after the close";
+                ++tries;
+            }
+        }
+        EXPECT_LE(tries, 2u) << "more tries than the request out had left";
+        if (!c.writesBegun) {
+            EXPECT_TRUE(Sim->WriteLogLines().empty());
+        }
     }
 }
 
