@@ -164,6 +164,17 @@ bool IsUserInput(QEvent::Type type)
     }
 }
 
+// One filter of its kind on the application, for as long as the application lives.
+template <class Filter>
+void InstallOnApplication()
+{
+    static Filter* filter = nullptr;
+    if (!filter && QCoreApplication::instance()) {
+        filter = new Filter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
+}
+
 // Qt's disabled widgets refuse input and also paint themselves greyed, labels and pictures too.
 // A disabled form of the class library only refuses input: the installer's copy page keeps its
 // texts, progress bar and pictures as they are while the installation runs behind it. So a form
@@ -171,14 +182,8 @@ bool IsUserInput(QEvent::Type type)
 // own border: a message box or a list's drop-down is a window of its own and stays usable.
 class InputRefusal : public QObject {
 public:
-    static void Install()
-    {
-        static InputRefusal* filter = nullptr;
-        if (!filter && QCoreApplication::instance()) {
-            filter = new InputRefusal(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(filter);
-        }
-    }
+    using QObject::QObject;
+    static void Install() { InstallOnApplication<InputRefusal>(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -194,24 +199,15 @@ protected:
         }
         return false;
     }
-
-private:
-    using QObject::QObject;
 };
 
 // Alt+F4 on a message box or a file or folder dialog, as on its close box: a window manager takes
 // it before it gets here; without one the dialog answers it itself, as the program's forms do. A
-// box closes as its Escape would (a Yes/No box, which has no close box, stays), a dialog cancels.
+// box closes as its Escape would, a dialog cancels.
 class DialogCloseKey : public QObject {
 public:
-    static void Install()
-    {
-        static DialogCloseKey* filter = nullptr;
-        if (!filter && QCoreApplication::instance()) {
-            filter = new DialogCloseKey(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(filter);
-        }
-    }
+    using QObject::QObject;
+    static void Install() { InstallOnApplication<DialogCloseKey>(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -224,9 +220,6 @@ protected:
         if (!key->isAutoRepeat()) dialog->close();
         return true;
     }
-
-private:
-    using QObject::QObject;
 };
 
 QMessageBox::StandardButtons ButtonsFor(int flags)
