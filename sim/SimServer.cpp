@@ -543,7 +543,10 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame, int* b
     const Fault* fault = nullptr;
     for (Fault& f : faults_) {
         if (f.times != 0 && FaultMatches(f, address, frame[1], start, count)) {
-            if (++f.seen < f.from) continue;   // served as usual until its turn comes
+            if (f.seen < f.from - 1) {   // served as usual until its turn comes
+                ++f.seen;
+                continue;
+            }
             if (f.times > 0)
                 --f.times;
             fault = &f;

@@ -26,7 +26,7 @@ struct Fault {
     int param = 0;
     int times = -1;
     int from = 1;     // the first request covered that misbehaves (1: the first one)
-    int seen = 0;     // requests covered so far
+    int seen = 0;     // covered requests served as usual so far (at most from - 1)
 };
 
 // Parses "ADDR:REG:FC=KIND[/PARAM][*TIMES][@FROM]", where REG and FC may be "*" for any, KIND is
