@@ -55,6 +55,18 @@ T* Make(TForm& form, TWinControl* parent, const char* name, int top)
     return c;
 }
 
+// A form with an edit above a button that counts its clicks.
+struct EditAndButton : Window {
+    explicit EditAndButton(const char* button)
+    {
+        Make<TEdit>(*this, this, "Edit", 10);
+        Button = Make<TButton>(*this, this, button, 50);
+        Button->OnClick = [this](TObject*) { ++Clicks; };
+    }
+    TButton* Button;
+    int Clicks = 0;
+};
+
 // Enter clicks the button that has the keyboard, whatever its kind; with the keyboard elsewhere,
 // Enter goes to the Default button unless the control uses it, Escape always to the Cancel button.
 TEST(KeyboardTest, EnterAndEscapeReachTheButtonsTheClassLibraryGivesThem)
@@ -195,20 +207,16 @@ TEST(KeyboardTest, BoxesOneAfterAnotherGiveTheKeyboardBackToTheMainWindow)
 // took it meanwhile) and so reports no change.
 TEST(KeyboardTest, AFormShownAgainHasTheKeyboardWhereItWas)
 {
-    Window form;
-    Make<TEdit>(form, &form, "Edit", 10);
-    auto* ok = Make<TButton>(form, &form, "Ok", 50);
-    int clicks = 0;
-    ok->OnClick = [&clicks](TObject*) { ++clicks; };
+    EditAndButton form("Ok");
     form.Open();
-    ok->SetFocus();
+    form.Button->SetFocus();
     form.Close();
     form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
     EXPECT_EQ(QApplication::activeWindow(), form.Widget());
     EXPECT_EQ(Focused(), "Ok");
     Press(Qt::Key_Return);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(form.Clicks, 1);
 }
 
 // A modal form with OK and Cancel kinds ends with their result by Enter and Escape.
@@ -441,20 +449,16 @@ TEST(KeyboardTest, AltF4ClosesABoxOrAFileDialogAsItsCloseBoxDoes)
 // on the same control (the installer's finish page is made so while its Finish has the keyboard).
 TEST(KeyboardTest, AWindowMadeToStayOnTopKeepsTheKeyboard)
 {
-    Window form;
-    Make<TEdit>(form, &form, "Edit", 10);
-    auto* finish = Make<TButton>(form, &form, "Finish", 50);
-    int clicks = 0;
-    finish->OnClick = [&clicks](TObject*) { ++clicks; };
+    EditAndButton form("Finish");
     form.Open();
-    finish->SetFocus();
+    form.Button->SetFocus();
     form.FormStyle = TFormStyle::fsStayOnTop;
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activeWindow(), form.Widget());
     EXPECT_EQ(Focused(), "Finish");
     Press(Qt::Key_Return);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(form.Clicks, 1);
 }
 
 } // namespace
