@@ -7,12 +7,21 @@
 #include "calivo/services/PendingEdit.h"
 #include "platform/win/WinApi.h"
 
+namespace {
+std::int32_t g_scans = 0;
+} // namespace
+
 void ResetLinkState()
 {
     ResponseBuffer.fill(0);
     CurrentSlaveAddress = 0;
+    g_scans = 0;
     ResetModelState();
 }
+
+void CountScan() { ++g_scans; }
+
+ControllerIdentity ConnectedController() { return {CurrentSlaveAddress, ModelCode, g_scans}; }
 
 namespace {
 

@@ -45,6 +45,7 @@ void TForm1::FormShow(TObject*)
     }
     DeviceSheetList = new std::vector<TTabSheet*>();
     g_connectedTabIndex = -1;
+    CountScan();
     Form5->ShowModal();
     Form3->Show();
     Delay(100);

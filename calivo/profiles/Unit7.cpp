@@ -16,7 +16,7 @@
 
 TForm7* Form7 = nullptr;
 ProfileEditCellRef ProfileEditCell;
-std::array<std::uint16_t, 10> LastSegmentReply{};
+std::optional<std::array<std::uint16_t, 10>> LastSegmentReply;
 std::int32_t ProfileWriteStatus = 0;
 
 namespace {
@@ -154,6 +154,7 @@ void TForm7::Fail(const std::string& text) { MessageBox(Handle(), text, "FAILED!
 
 void TForm7::FormShow(TObject*)
 {
+    ForgetOtherControllersValues();
     if (!IsProfileModel(ModelCode)) {
         SetupProgramGlobalGrid();
         ReadProgramGlobals();
@@ -170,6 +171,19 @@ void TForm7::FormShow(TObject*)
     ReadGlobalData();
     ReadProfileData();
     ReadSegmentData();
+}
+
+void TForm7::ForgetOtherControllersValues()
+{
+    const ControllerIdentity shown = ConnectedController();
+    if (valuesOf_ == shown) return;
+    valuesOf_ = shown;
+    for (TStringGrid* grid : {StringGrid1, StringGrid2, StringGrid3})
+        for (int r = 0; r < grid->RowCount; ++r) grid->SetCell(1, r, "");
+    ComboBox1->ItemIndex = -1;
+    ComboBox2->Items.Clear();
+    ComboBox2->ItemIndex = -1;
+    LastSegmentReply.reset();
 }
 
 void TForm7::SetupGlobalGrid() { SetupGrid(StringGrid1, 130, {GlobalMnemonics.begin(), GlobalMnemonics.end()}); }
@@ -362,7 +376,12 @@ void TForm7::ComboBox3Change(TObject*)
         return;
     const std::optional<int> decimals = ReadDecimals();
     LabelSegmentRows(StringGrid3, ComboBox3->ItemIndex);
-    FillSegmentRows(LastSegmentReply, decimals);
+    if (LastSegmentReply) {
+        FillSegmentRows(*LastSegmentReply, decimals);
+    } else {
+        // No segment of this controller has been read: its rows stay empty for the user to fill.
+        for (int r = 1; r < 9; ++r) StringGrid3->SetCell(1, r, "");
+    }
 }
 
 void TForm7::Button2Click(TObject*)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "calivo/link/LinkState.h"
 #include "calivo/profiles/rules/ProfileRules.h"
 #include "calivo/profiles/rules/ProgramRules.h"
 #include "platform/vcl/Vcl.h"
@@ -71,7 +72,14 @@ private:
     // shown) when a selector write or a read failed.
     bool ReadProfileImage(int n, ProfileImage& image, bool stopAtEnd);
     void FillSegmentRows(const std::array<std::uint16_t, 10>& words, std::optional<int> decimals);
+    // Empties every value the window holds of a controller (the three grids' values, the profile
+    // and segment selectors, the last segment read) when it is shown for another controller than
+    // the one they came from, so that a read that fails leaves nothing of that other one to see
+    // or to write.
+    void ForgetOtherControllersValues();
     bool running_ = false;
+    // The controller whose values the window holds; none before the first show.
+    std::optional<ControllerIdentity> valuesOf_;
 };
 
 // The cell the overlay editor was last opened on (null grid until the first).
@@ -81,8 +89,9 @@ struct ProfileEditCellRef {
     int Row = 0;
 };
 extern ProfileEditCellRef ProfileEditCell;
-// Registers 91 to 100 of the last segment read, for the segment type list.
-extern std::array<std::uint16_t, 10> LastSegmentReply;
+// Registers 91 to 100 of the last segment read, for the segment type list; none while the window
+// holds no segment of the controller it is shown for.
+extern std::optional<std::array<std::uint16_t, 10>> LastSegmentReply;
 // The status of the profile editor's last register write (1 = written).
 extern std::int32_t ProfileWriteStatus;
 

@@ -105,7 +105,17 @@ void TForm8::Warn(const std::string& text) { MessageBox(Handle(), text, "Warning
 void TForm8::FormShow(TObject*)
 {
     SetupProgramGrid(StringGrid1);
+    ForgetOtherControllersValues();
     Button1Click(this);
+}
+
+void TForm8::ForgetOtherControllersValues()
+{
+    const ControllerIdentity shown = ConnectedController();
+    if (valuesOf_ == shown) return;
+    valuesOf_ = shown;
+    for (int col = 2; col < ProgramGridCols; col += 3)
+        for (int row = 1; row < ProgramGridRows; ++row) StringGrid1->SetCell(col, row, "");
 }
 
 void TForm8::SetupProgramGrid(TStringGrid* grid)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "calivo/link/LinkState.h"
 #include "calivo/profiles/rules/ProgramRules.h"
 #include "platform/vcl/Vcl.h"
 
@@ -39,7 +40,12 @@ private:
     void LockCommands(CommandSequence& seq);
     void Warn(const std::string& text);
     std::optional<ProgramSettings> ReadSettings();
+    // Empties the VALUE cells when the window is shown for another controller than the one they
+    // came from, so that a read that fails leaves nothing of that other one to see or to write.
+    void ForgetOtherControllersValues();
     bool running_ = false;
+    // The controller whose program the grid holds; none before the first show.
+    std::optional<ControllerIdentity> valuesOf_;
 };
 
 // The cell under the overlay editor that was opened last; empty (null grid) until the first.
