@@ -420,25 +420,23 @@ std::chrono::nanoseconds SimServer::Silence() const
     return CharacterTime() * 7 / 2;
 }
 
-std::string SimServer::Describe(const std::vector<uint8_t>& frame)
+std::string SimServer::Describe(const Request& request)
 {
     std::ostringstream line;
-    const int address = frame[0];
-    const int function = frame[1];
-    if ((function == 3 || function == 4) && frame.size() >= 8) {
-        line << "read slave=" << address << " fc=" << function << " start=" << Word(&frame[2])
-             << " count=" << Word(&frame[4]);
-    } else if (function == 6 && frame.size() >= 8) {
-        line << "write slave=" << address << " fc=6 start=" << Word(&frame[2])
-             << " count=1 values=" << Word(&frame[4]);
-    } else if (function == 16 && frame.size() >= 9) {
-        const int count = Word(&frame[4]);
-        line << "write slave=" << address << " fc=16 start=" << Word(&frame[2]) << " count=" << count
-             << " values=";
-        for (size_t i = 0; 7 + 2 * i + 1 < frame.size() - 2 && i < static_cast<size_t>(count); ++i)
-            line << (i ? "," : "") << Word(&frame[7 + 2 * i]);
+    const int address = request.address;
+    const int function = request.function;
+    if (request.IsRead()) {
+        line << "read slave=" << address << " fc=" << function << " start=" << request.start
+             << " count=" << request.count;
+    } else if (request.IsWrite()) {
+        line << "write slave=" << address << " fc=" << function << " start=" << request.start
+             << " count=" << request.count << " values=";
+        for (size_t i = 0; i < request.words.size(); ++i)
+            line << (i ? "," : "") << request.words[i];
     } else {
         line << "request slave=" << address << " fc=" << function;
+        if (!request.fits)
+            line << " bytes=" << request.dataBytes;
     }
     return line.str();
 }
@@ -449,61 +447,19 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame)
     return Handle(frame, &byteGapMs);
 }
 
-namespace {
-
-bool IsWriteFrame(const std::vector<uint8_t>& frame)
+std::vector<uint8_t> SimServer::CheckWrite(const SimSlave& slave, const Request& request, std::string* refusal)
 {
-    return (frame[1] == 6 && frame.size() >= 8) || (frame[1] == 16 && frame.size() >= 9);
-}
-
-// Start and count of a read or write request; count 0 for any other request.
-void RequestSpan(const std::vector<uint8_t>& frame, int* start, int* count)
-{
-    *start = 0;
-    *count = 0;
-    const int function = frame[1];
-    if ((function == 3 || function == 4 || function == 16) && frame.size() >= 8) {
-        *start = Word(&frame[2]);
-        *count = Word(&frame[4]);
-    } else if (function == 6 && frame.size() >= 8) {
-        *start = Word(&frame[2]);
-        *count = 1;
-    }
-}
-
-std::vector<uint16_t> WrittenWords(const std::vector<uint8_t>& frame)
-{
-    if (frame[1] == 6)
-        return {Word(&frame[4])};
-    std::vector<uint16_t> words;
-    const size_t count = Word(&frame[4]);
-    for (size_t i = 0; i < count && 7 + 2 * i + 1 < frame.size() - 2; ++i)
-        words.push_back(Word(&frame[7 + 2 * i]));
-    return words;
-}
-
-} // namespace
-
-std::vector<uint8_t> SimServer::CheckWrite(const SimSlave& slave, const std::vector<uint8_t>& frame,
-                                           std::string* refusal)
-{
-    int start = 0, count = 0;
-    RequestSpan(frame, &start, &count);
-    const std::vector<uint16_t> words = WrittenWords(frame);
-    if (words.empty() || start + static_cast<int>(words.size()) > 65536)
+    if (request.words.empty() || request.start + static_cast<int>(request.words.size()) > 65536)
         return {};   // malformed: Reply answers it with its exception
-    *refusal = WriteRefusal(slave.family, slave.registers.holding, start, words);
+    *refusal = WriteRefusal(slave.family, slave.registers.holding, request.start, request.words);
     if (refusal->empty())
         return {};
-    return ExceptionReply(frame[0], frame[1], kIllegalDataValue);
+    return ExceptionReply(request.address, request.function, kIllegalDataValue);
 }
 
-void SimServer::RecordWrite(int slave, const std::vector<uint8_t>& frame, const std::string& result,
-                            const std::string& fault)
+void SimServer::RecordWrite(int slave, const Request& request, const std::string& result, const std::string& fault)
 {
-    int start = 0, count = 0;
-    RequestSpan(frame, &start, &count);
-    WriteLogEntry entry{slave, start, WrittenWords(frame), result, fault};
+    WriteLogEntry entry{slave, request.start, request.words, result, fault};
     if (writeLogFile_) {
         std::fputs((FormatWriteLogEntry(entry) + "\n").c_str(), writeLogFile_);
         std::fflush(writeLogFile_);
@@ -515,19 +471,27 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame, int* b
 {
     std::lock_guard lock(mutex_);
     *byteGapMs = 0;
-    const std::string what = Describe(frame);
-    const int address = frame.at(0);
-    const bool write = IsWriteFrame(frame);
+    Request request;
+    if (!ParseRequest(frame, &request)) {
+        if (!frame.empty())
+            Log("drop " + std::to_string(frame.size()) + " byte(s)");
+        return {};
+    }
+    const std::string what = Describe(request);
+    const int address = request.address;
+    const bool write = request.IsWrite();
 
     if (address == 0) {
         // Broadcast: every slave that accepts the write applies it, none answers.
-        for (auto& [addr, slave] : slaves_) {
-            std::string refusal;
-            if (!write || CheckWrite(slave, frame, &refusal).empty())
-                Reply(slave, frame);
+        if (request.fits) {
+            for (auto& [addr, slave] : slaves_) {
+                std::string refusal;
+                if (!write || CheckWrite(slave, request, &refusal).empty())
+                    Reply(slave, request);
+            }
         }
         if (write)
-            RecordWrite(0, frame, "broadcast", "");
+            RecordWrite(0, request, "broadcast", "");
         Log(what + " reply=none");
         return {};
     }
@@ -538,11 +502,18 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame, int* b
     }
     SimSlave& slave = it->second;
 
-    int start = 0, count = 0;
-    RequestSpan(frame, &start, &count);
+    if (!request.fits) {
+        // Refused before anything looks at what it asks: no fault applies, nothing is written.
+        std::vector<uint8_t> reply;
+        if (!slave.silent)
+            reply = ExceptionReply(request.address, request.function, kIllegalDataValue);
+        Log(what + (slave.silent ? " reply=none (silent)" : " reply=exception (length)"));
+        return reply;
+    }
+
     const Fault* fault = nullptr;
     for (Fault& f : faults_) {
-        if (f.times != 0 && FaultMatches(f, address, frame[1], start, count)) {
+        if (f.times != 0 && FaultMatches(f, address, request.function, request.start, request.count)) {
             if (f.seen < f.from - 1) {   // served as usual until its turn comes
                 ++f.seen;
                 continue;
@@ -561,23 +532,23 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame, int* b
         result = "fault-silence";
         outcome = " reply=none (fault)";
     } else if (fault && kind == FaultKind::Exception) {
-        reply = ExceptionReply(frame[0], frame[1], static_cast<uint8_t>(fault->param));
+        reply = ExceptionReply(request.address, request.function, static_cast<uint8_t>(fault->param));
         result = "fault-exception-" + std::to_string(fault->param);
         outcome = " reply=exception (fault)";
     } else if (fault && kind == FaultKind::Refuse) {
-        reply = ExceptionReply(frame[0], frame[1], kIllegalDataValue);
+        reply = ExceptionReply(request.address, request.function, kIllegalDataValue);
         result = "fault-refused";
         outcome = " reply=exception (fault)";
     } else {
         std::string refusal;
         if (write)
-            reply = CheckWrite(slave, frame, &refusal);
+            reply = CheckWrite(slave, request, &refusal);
         if (!refusal.empty()) {
             result = "refused-" + refusal;
             outcome = " reply=exception (" + refusal + ")";
         } else {
             const bool shortRead = fault && kind == FaultKind::Short && !write;
-            reply = Reply(slave, frame, shortRead || slave.shortAnswers);
+            reply = Reply(slave, request, shortRead || slave.shortAnswers);
             if (!reply.empty() && (reply[1] & 0x80))
                 result = "malformed";
             if (fault && kind == FaultKind::Short) {
@@ -597,7 +568,7 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame, int* b
         outcome = " reply=none (silent)";
     }
     if (outcome.empty()) {
-        const bool shortRead = (frame[1] == 3 || frame[1] == 4) && (slave.shortAnswers || faultNote == "short");
+        const bool shortRead = request.IsRead() && (slave.shortAnswers || faultNote == "short");
         outcome = reply.empty()         ? " reply=none"
                   : (reply[1] & 0x80)   ? " reply=exception"
                   : shortRead || faultNote == "short" ? " reply=short"
@@ -605,22 +576,30 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame, int* b
                                         : " reply=sent";
     }
     if (write)
-        RecordWrite(address, frame, result, faultNote);
+        RecordWrite(address, request, result, faultNote);
     Log(what + outcome);
     return reply;
 }
 
-std::vector<uint8_t> SimServer::Reply(SimSlave& slave, const std::vector<uint8_t>& frame, bool shortRead)
+std::vector<uint8_t> SimServer::Reply(SimSlave& slave, const Request& request, bool shortRead)
 {
-    const uint8_t address = frame[0];
-    const uint8_t function = frame[1];
+    const uint8_t address = request.address;
+    const uint8_t function = request.function;
+    const int start = request.start;
+    const int count = request.count;
     std::vector<uint16_t>& regs = slave.registers.holding;
+    // The echo of a write: address, function, start, then the count or (function 6) the value.
+    auto echo = [&](uint16_t last) {
+        std::vector<uint8_t> reply = {address, function, static_cast<uint8_t>(start >> 8),
+                                      static_cast<uint8_t>(start & 0xFF), static_cast<uint8_t>(last >> 8),
+                                      static_cast<uint8_t>(last & 0xFF)};
+        AppendCrc(reply);
+        return reply;
+    };
 
     switch (function) {
     case 3:
     case 4: {
-        const int start = Word(&frame[2]);
-        const int count = Word(&frame[4]);
         if (count < 1 || count > 125)
             return ExceptionReply(address, function, kIllegalDataValue);
         if (start + count > 65536)
@@ -637,27 +616,20 @@ std::vector<uint8_t> SimServer::Reply(SimSlave& slave, const std::vector<uint8_t
         AppendCrc(reply);
         return reply;
     }
-    case 6: {
-        regs[Word(&frame[2])] = Word(&frame[4]);
-        ProfileWindowWritten(slave.registers, Word(&frame[2]));
-        std::vector<uint8_t> reply(frame.begin(), frame.begin() + 6);
-        AppendCrc(reply);
-        return reply;
-    }
+    case 6:
+        regs[static_cast<size_t>(start)] = request.words[0];
+        ProfileWindowWritten(slave.registers, start);
+        return echo(request.words[0]);
     case 16: {
-        const int start = Word(&frame[2]);
-        const int count = Word(&frame[4]);
-        if (count < 1 || count > 123 || frame[6] != 2 * count)
+        if (count < 1 || count > 123)
             return ExceptionReply(address, function, kIllegalDataValue);
         if (start + count > 65536)
             return ExceptionReply(address, function, kIllegalDataAddress);
         for (int i = 0; i < count; ++i) {
-            regs[static_cast<size_t>(start + i)] = Word(&frame[7 + 2 * static_cast<size_t>(i)]);
+            regs[static_cast<size_t>(start + i)] = request.words[static_cast<size_t>(i)];
             ProfileWindowWritten(slave.registers, start + i);
         }
-        std::vector<uint8_t> reply(frame.begin(), frame.begin() + 6);
-        AppendCrc(reply);
-        return reply;
+        return echo(static_cast<uint16_t>(count));
     }
     default:
         return ExceptionReply(address, function, kIllegalFunction);

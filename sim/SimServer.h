@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/RegisterMaps.h"
+#include "sim/Request.h"
 #include "sim/WriteChecks.h"
 
 struct _modbus;
@@ -78,21 +79,21 @@ public:
     void Stop();
 
     // Handles one complete request frame (CRC checked by the caller) and returns the reply;
-    // empty when the request gets none.
+    // empty when the request gets none. A frame whose length does not fit its function code is
+    // answered with exception 3 where an answer is due, and nothing else is done with it.
     std::vector<uint8_t> Handle(const std::vector<uint8_t>& frame);
     // The same, also giving the milliseconds to wait before each byte of the reply (0: none).
     std::vector<uint8_t> Handle(const std::vector<uint8_t>& frame, int* byteGapMs);
 
 private:
-    static std::vector<uint8_t> Reply(SimSlave& slave, const std::vector<uint8_t>& frame, bool shortRead = false);
+    // Every step after the parse reads the checked request (Request.h), never the frame.
+    static std::vector<uint8_t> Reply(SimSlave& slave, const Request& request, bool shortRead = false);
     // The write rules for a request of function 6 or 16: an exception reply when the slave
     // refuses it (with the reason in `refusal`), else empty.
-    static std::vector<uint8_t> CheckWrite(const SimSlave& slave, const std::vector<uint8_t>& frame,
-                                           std::string* refusal);
-    void RecordWrite(int slave, const std::vector<uint8_t>& frame, const std::string& result,
-                     const std::string& fault);
+    static std::vector<uint8_t> CheckWrite(const SimSlave& slave, const Request& request, std::string* refusal);
+    void RecordWrite(int slave, const Request& request, const std::string& result, const std::string& fault);
     // One log line's worth: what the request asks, e.g. "read slave=5 fc=3 start=0 count=1".
-    static std::string Describe(const std::vector<uint8_t>& frame);
+    static std::string Describe(const Request& request);
     int DribbleOf(int address) const;
     // Sends the reply to a request of `requestBytes` whose last byte came in at `arrived` (paced,
     // dribbled or at once) and returns when its last byte was handed to the line, taken just

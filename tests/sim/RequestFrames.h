@@ -23,3 +23,13 @@ inline std::vector<uint8_t> WriteFrame(uint8_t slave, int start, const std::vect
     }
     return Frame(f);
 }
+
+// The same request (unit id and PDU, no CRC) as Modbus TCP sends it, behind its MBAP header.
+inline std::vector<uint8_t> TcpFrame(uint16_t transaction, const std::vector<uint8_t>& unitAndPdu)
+{
+    std::vector<uint8_t> f = {static_cast<uint8_t>(transaction >> 8), static_cast<uint8_t>(transaction & 0xFF), 0, 0,
+                              static_cast<uint8_t>(unitAndPdu.size() >> 8),
+                              static_cast<uint8_t>(unitAndPdu.size() & 0xFF)};
+    f.insert(f.end(), unitAndPdu.begin(), unitAndPdu.end());
+    return f;
+}

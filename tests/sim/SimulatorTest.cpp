@@ -2,11 +2,17 @@
 // itself on a pseudo-terminal (framing, pacing, signals, an independent master).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -88,6 +94,9 @@ TEST(SimServerHandle, AnswersReadsWritesAndRefusesWhatItCannotServe)
     EXPECT_EQ(server.Handle(Frame({5, 3, 0xFF, 0xFF, 0, 2})), Frame({5, 0x83, 2}));
     EXPECT_EQ(server.Handle(Frame({5, 16, 0, 0, 0, 2, 2, 0, 1, 0, 2})), Frame({5, 0x90, 3}));
     EXPECT_EQ(server.Handle(Frame({5, 1, 0, 0, 0, 1})), Frame({5, 0x81, 1}));
+    // A frame too short for its function code is refused, not read past its end.
+    EXPECT_EQ(server.Handle(Frame({5, 16, 0, 11, 0, 2, 4, 0, 1})), Frame({5, 0x90, 3}));
+    EXPECT_TRUE(server.Handle({5, 3}).empty());   // not even room for a CRC
 
     // Unknown addresses stay silent; a broadcast write reaches every slave and gets no answer.
     EXPECT_TRUE(server.Handle(Frame({9, 3, 0, 0, 0, 1})).empty());
@@ -150,6 +159,9 @@ TEST(SimServerLog, EveryReplyNamesWhatWentOut)
         {Frame({1, 3, 0, 0, 0, 1}), "read slave=1 fc=3 start=0 count=1 reply=sent"},
         {Frame({4, 3, 0, 0, 0, 126}), "read slave=4 fc=3 start=0 count=126 reply=exception"},
         {Frame({4, 1, 0, 0, 0, 1}), "request slave=4 fc=1 reply=exception"},
+        {Frame({4, 3}), "request slave=4 fc=3 bytes=0 reply=exception (length)"},
+        {Frame({4, 16, 0, 4, 0, 2, 2, 0, 1}), "request slave=4 fc=16 bytes=7 reply=exception (length)"},
+        {Frame({7, 6, 0, 4}), "request slave=7 fc=6 bytes=2 reply=none (silent)"},
         {Frame({1, 3, 0, 29, 0, 2}), "read slave=1 fc=3 start=29 count=2 reply=none"},
         {Frame({0, 6, 0, 40, 0, 9}), "write slave=0 fc=6 start=40 count=1 values=9 reply=none"},
         {Frame({8, 3, 0, 0, 0, 1}), "read slave=8 fc=3 start=0 count=1 reply=none (no such slave)"},
@@ -319,6 +331,91 @@ TEST(SimOnTcp, ServesModbusTcpByUnitId)
     std::tie(code, out) = mbpoll({"-a", "9", "-r", "1", "127.0.0.1"});
     EXPECT_NE(code, 0) << out;
     EXPECT_EQ(sim.LogLines().back(), "read slave=9 fc=3 start=0 count=1 reply=none (no such slave)");
+}
+
+// Over TCP a request's length is whatever the client's MBAP header claims: the simulator reads no
+// byte past its end, refuses it with exception 3 (a broadcast gets nothing) and serves the
+// connection on.
+TEST(SimServerTcp, ARequestOfTheWrongLengthIsRefusedAndTheConnectionServesOn)
+{
+    sim::SimServer server(sim::SimOptions{});
+    server.AddSlave(1, 1150);
+    const uint16_t reg0 = server.Register(1, 0), reg9 = server.Register(1, 9);
+    ASSERT_NE(reg9, 0xBAD0);
+    const int port = SimProcess::FreeTcpPort();
+    std::string error;
+    ASSERT_TRUE(server.ListenTcp(port, &error)) << error;
+    struct Serving {
+        sim::SimServer& server;
+        std::thread thread{[this] { server.ServeTcp(); }};
+        ~Serving()
+        {
+            server.Stop();
+            thread.join();
+        }
+    } serving{server};
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+    // One MBAP frame as it came, or what arrived of it within the time-out.
+    auto receive = [&] {
+        std::vector<uint8_t> in;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (in.size() < 7 || in.size() < 6u + sim::Word(&in[4])) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1)
+                break;
+            uint8_t byte = 0;
+            if (::read(fd, &byte, 1) != 1)
+                break;
+            in.push_back(byte);
+        }
+        return in;
+    };
+    auto send = [&](const std::vector<uint8_t>& bytes) {
+        return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    };
+
+    const struct {
+        std::vector<uint8_t> request;   // unit id and PDU
+        bool answered;                  // with exception 3; a broadcast gets nothing
+    } cases[] = {
+        {{1, 3}, true},
+        {{1, 6}, true},
+        {{1, 16}, true},
+        {{1, 3, 0, 0, 0}, true},
+        {{1, 6, 0, 9, 0xBA}, true},
+        {{1, 16, 0, 9, 0, 1}, true},                          // no byte count
+        {{1, 16, 0, 9, 0, 2, 4, 0xBA, 0xD0, 0xBA}, true},     // fewer bytes than the byte count
+        {{1, 16, 0, 9, 0, 2, 2, 0xBA, 0xD0}, true},           // a byte count for one register of two
+        {{1, 6, 0, 9, 0xBA, 0xD0, 0}, true},                  // a byte too many
+        {{0, 3}, false},
+        {{0, 6}, false},
+        {{0, 16}, false},
+        {{0, 16, 0, 9, 0, 1, 2, 0xBA}, false},
+    };
+    uint16_t transaction = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.request));
+        const uint16_t refused = ++transaction, read = ++transaction;
+        ASSERT_TRUE(send(TcpFrame(refused, c.request)));
+        ASSERT_TRUE(send(TcpFrame(read, {1, 3, 0, 0, 0, 1})));
+        if (c.answered) {
+            EXPECT_EQ(receive(), TcpFrame(refused, {c.request[0], static_cast<uint8_t>(c.request[1] | 0x80), 3}));
+        }
+        EXPECT_EQ(receive(),
+                  TcpFrame(read, {1, 3, 2, static_cast<uint8_t>(reg0 >> 8), static_cast<uint8_t>(reg0 & 0xFF)}));
+    }
+    ::close(fd);
+    EXPECT_EQ(server.Register(1, 9), reg9);
+    EXPECT_TRUE(server.WriteLog().empty());
 }
 
 // Asked for, the usage is the output: standard output, status 0, nothing opened. A bad command
