@@ -3,6 +3,7 @@
 // the register link (services/RegisterLink.h).
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "calivo/common/ModelState.h"
 #include "calivo/services/RegisterLink.h"
@@ -20,6 +21,23 @@ struct ControllerIdentity {
     bool operator==(const ControllerIdentity&) const = default;
 };
 ControllerIdentity ConnectedController();
+// Whose values a window holds. A window shown for another controller than theirs empties them
+// before it reads, so a read that fails leaves nothing of the other one to see or to write.
+class ControllerValues {
+public:
+    // True when the window is shown for another controller than the one its values came from
+    // (always at the first showing); from then on its values are the connected controller's.
+    bool ShownForAnother()
+    {
+        const ControllerIdentity shown = ConnectedController();
+        if (of_ == shown) return false;
+        of_ = shown;
+        return true;
+    }
+
+private:
+    std::optional<ControllerIdentity> of_;
+};
 // Every scan (the first and each ReScan) calls this before it probes.
 void CountScan();
 

@@ -175,9 +175,7 @@ void TForm7::FormShow(TObject*)
 
 void TForm7::ForgetOtherControllersValues()
 {
-    const ControllerIdentity shown = ConnectedController();
-    if (valuesOf_ == shown) return;
-    valuesOf_ = shown;
+    if (!valuesOf_.ShownForAnother()) return;
     for (TStringGrid* grid : {StringGrid1, StringGrid2, StringGrid3})
         for (int r = 0; r < grid->RowCount; ++r) grid->SetCell(1, r, "");
     ComboBox1->ItemIndex = -1;

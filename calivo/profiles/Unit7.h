@@ -78,8 +78,7 @@ private:
     // or to write.
     void ForgetOtherControllersValues();
     bool running_ = false;
-    // The controller whose values the window holds; none before the first show.
-    std::optional<ControllerIdentity> valuesOf_;
+    ControllerValues valuesOf_;
 };
 
 // The cell the overlay editor was last opened on (null grid until the first).

@@ -111,9 +111,7 @@ void TForm8::FormShow(TObject*)
 
 void TForm8::ForgetOtherControllersValues()
 {
-    const ControllerIdentity shown = ConnectedController();
-    if (valuesOf_ == shown) return;
-    valuesOf_ = shown;
+    if (!valuesOf_.ShownForAnother()) return;
     for (int col = 2; col < ProgramGridCols; col += 3)
         for (int row = 1; row < ProgramGridRows; ++row) StringGrid1->SetCell(col, row, "");
 }

@@ -44,8 +44,7 @@ private:
     // came from, so that a read that fails leaves nothing of that other one to see or to write.
     void ForgetOtherControllersValues();
     bool running_ = false;
-    // The controller whose program the grid holds; none before the first show.
-    std::optional<ControllerIdentity> valuesOf_;
+    ControllerValues valuesOf_;
 };
 
 // The cell under the overlay editor that was opened last; empty (null grid) until the first.

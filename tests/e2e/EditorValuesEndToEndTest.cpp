@@ -3,7 +3,6 @@
 // they keep what it last showed. The program, the real register server and calivo-sim on a
 // pseudo-terminal pair; the simulator is started again with the reads silenced between the two
 // showings, as a controller that stops answering.
-#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -74,13 +73,16 @@ std::vector<std::string> Shown(TForm& form)
     return out;
 }
 
-bool AllEmpty(const std::vector<std::string>& cells, Editor e)
+// What Shown gives for a window that shows nothing of any controller: empty cells, and no
+// profile or segment chosen.
+std::vector<std::string> NothingShown(Editor e, size_t size)
 {
-    const std::vector<std::string> empty =
-        e == Editor::Profiles ? std::vector<std::string>{"Profile_No ", "Segment_No  of 0"} : std::vector<std::string>{};
-    return std::all_of(cells.begin(), cells.end() - static_cast<long>(empty.size()),
-                       [](const std::string& c) { return c.empty(); }) &&
-           std::equal(empty.begin(), empty.end(), cells.end() - static_cast<long>(empty.size()));
+    std::vector<std::string> out(size);
+    if (e == Editor::Profiles) {
+        out[size - 2] = "Profile_No ";
+        out[size - 1] = "Segment_No  of 0";
+    }
+    return out;
 }
 
 class EditorValuesEndToEndTest : public ProgramFixture, public ::testing::WithParamInterface<Case> {
@@ -125,7 +127,7 @@ TEST_P(EditorValuesEndToEndTest, AShowingWhoseReadsFailShowsOnlyThatControllersV
 
     std::vector<std::string> first;
     InEditor([&](TForm& f) { first = Shown(f); });
-    ASSERT_FALSE(AllEmpty(first, c.Shown));
+    ASSERT_NE(first, NothingShown(c.Shown, first.size()));
     if (c.Shown == Editor::Profiles) {
         EXPECT_EQ(first[0], "1  SP1");
         EXPECT_EQ(first[2], "01.30");
@@ -156,7 +158,7 @@ TEST_P(EditorValuesEndToEndTest, AShowingWhoseReadsFailShowsOnlyThatControllersV
             EXPECT_EQ(now, first);
             return;
         }
-        EXPECT_TRUE(AllEmpty(now, c.Shown)) << ::testing::PrintToString(now);
+        EXPECT_EQ(now, NothingShown(c.Shown, now.size()));
         // The program editor says that the controller did not answer; the profile editor
         // says nothing of a read that fails.
         if (c.Shown == Editor::Program)
