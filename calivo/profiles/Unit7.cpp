@@ -154,6 +154,11 @@ void TForm7::Fail(const std::string& text) { MessageBox(Handle(), text, "FAILED!
 
 void TForm7::FormShow(TObject*)
 {
+    // The showing's seven reads are a command like the window's others: what the user does while
+    // a controller leaves them unanswered is handled as each returns, and starts nothing.
+    CommandSequence seq(running_);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
     ForgetOtherControllersValues();
     if (!IsProfileModel(ModelCode)) {
         SetupProgramGlobalGrid();

@@ -155,6 +155,31 @@ TEST_F(ProfilerEditorTest, ReadSelectEditWriteAndReadBack)
     });
 }
 
+// The showing's reads are a command: a click that comes while they are out (the window system
+// queues it while the program waits on the line) is handled as the request returns, not after
+// the last, and the Write it meets is refused, so nothing is written in the middle of the reads.
+TEST_F(ProfilerEditorTest, AClickWhileTheShowingReadsIsHandledAtOnceAndStartsNothing)
+{
+    Connect();
+    const size_t before = Sim->LogLines().size();
+    size_t sentAtClick = 0;
+    QTimer user;
+    user.setInterval(1);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        const size_t sent = Sim->LogLines().size();
+        if (sentAtClick != 0 || sent == before || !Form7->Visible()) return;
+        sentAtClick = sent;
+        ClickButton(Form7->Button2);
+    });
+    user.start();
+    InEditor([&](TForm7&) { QTest::qWait(20); });
+    const std::vector<std::string> requests = Requests(before);
+    EXPECT_EQ(Writes(requests), std::vector<std::string>{});
+    EXPECT_EQ(requests.size(), 7u) << "the showing sends seven reads";
+    EXPECT_GT(sentAtClick, before);
+    EXPECT_LT(sentAtClick, before + 7) << "the click waited for the showing's last read";
+}
+
 TEST_F(ProfilerEditorTest, BackupRestoreAndExport)
 {
     Connect();
