@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ethlink/Framing.h"
+#include "ethlink/HostTies.h"
 #include "ethlink/TCPMainForm.h"
 #include "ethlink/Transaction.h"
 
@@ -18,11 +19,13 @@ bool LowByte(int value) { return (value & 0xFF) != 0; }
     "FileDescription=Ethlink DLL;ProductName=Ethlink DLL;FileVersion=1.0.0.0;ProductVersion=1.0.0.0";
 
 // Unloading the library closes what is still open; the panels are freed only while the host's
-// widget application still runs on this thread.
+// widget application still runs on this thread, and nothing whose code goes with the library
+// stays in that application.
 struct Unload {
     ~Unload()
     {
         ethlink::ReleasePanelsAtUnload();
+        ethlink::CutHostTies();
         ethlink::CloseAllSockets();
     }
 } unload;

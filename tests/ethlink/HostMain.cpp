@@ -4,13 +4,20 @@
 //   ethlink-host LIBRARY read  IP PORT UNIT START COUNT [--close]   data bytes, in hex
 //   ethlink-host LIBRARY write IP PORT UNIT START VALUE...          the whole response, in hex
 //   ethlink-host LIBRARY panel [CONFIG] [--gateway] [--show]        the panel in a host window
+//   ethlink-host LIBRARY unload [--embed] [--two] [--twice] [--keep] a panel, then dlclose
 //
 // "panel" embeds slot 0's panel, applies CONFIG and prints the string UpdataTCPConfigure gives
 // back; --show keeps the window open until it is closed.
+// "unload" follows the order the plug-in's README gives a host: its QApplication first, then
+// dlopen, a panel of slot 0 (--embed: set into a shown window of the host; --two: a second one
+// in the same slot), DeleteTCPFormHandle (--twice: twice; --keep: not at all, unloading frees
+// the panel), dlclose; then another window of the host takes the focus, and the QApplication
+// goes last, as main returns. Exit status 0 when all of it went well.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,26 +146,103 @@ int Panel(const Exports& e, int argc, char** argv)
     return 0;
 }
 
+struct UnloadOptions {
+    bool embed = false, two = false, twice = false, keep = false;
+};
+
+bool ParseUnload(int argc, char** argv, UnloadOptions* o)
+{
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--embed")
+            o->embed = true;
+        else if (a == "--two")
+            o->two = true;
+        else if (a == "--twice")
+            o->twice = true;
+        else if (a == "--keep")
+            o->keep = true;
+        else
+            return false;
+    }
+    return true;
+}
+
+// The panel's life as a host gives it before unloading; the host's window, once the panel's
+// container, stays up after the library has gone, as a host's main window does.
+int Unload(const Exports& e, const UnloadOptions& o, QWidget* container)
+{
+    auto* panel = static_cast<QWidget*>(e.GetTCPFormHandle(0, 0));
+    if (!panel || (o.two && !e.GetTCPFormHandle(0, 1)))
+        return 1;
+    if (o.embed) {
+        panel->setParent(container);
+        panel->show();
+        container->show();
+        QApplication::processEvents();
+    }
+    if (!o.keep)
+        e.DeleteTCPFormHandle();
+    if (o.twice)
+        e.DeleteTCPFormHandle();
+    return 0;
+}
+
+// The host goes on without the library: it must really be gone (a library that stayed would
+// hide what it left behind), and the application's window focus moves once more before the
+// application ends.
+int AfterUnload(const char* path)
+{
+    if (void* still = ::dlopen(path, RTLD_NOW | RTLD_NOLOAD)) {
+        ::dlclose(still);
+        std::fprintf(stderr, "ethlink-host: the library stayed loaded\n");
+        return 5;
+    }
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: ethlink-host LIBRARY (read|write|panel) ...\n");
+        std::fprintf(stderr, "usage: ethlink-host LIBRARY (read|write|panel|unload) ...\n");
         return 2;
+    }
+    const std::string mode = argv[2];
+    // "unload": the application outlives the library, as in a host that loads plug-ins.
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QWidget> container;
+    UnloadOptions unload;
+    if (mode == "unload") {
+        if (!ParseUnload(argc, argv, &unload)) {
+            std::fprintf(stderr, "usage: ethlink-host LIBRARY unload [--embed] [--two] [--twice] [--keep]\n");
+            return 2;
+        }
+        app = std::make_unique<QApplication>(argc, argv);
+        container = std::make_unique<QWidget>();
+        container->resize(400, 300);
     }
     void* handle = nullptr;
     Exports e{};
     if (!Load(argv[1], &handle, &e))
         return 3;
-    const std::string mode = argv[2];
     int rc = 2;
-    if (mode == "read" || mode == "write")
+    if (mode == "unload")
+        rc = Unload(e, unload, container.get());
+    else if (mode == "read" || mode == "write")
         rc = Transaction(e, mode == "write", argc, argv);
     else if (mode == "panel")
         rc = Panel(e, argc, argv);
     if (rc == 2)
-        std::fprintf(stderr, "usage: ethlink-host LIBRARY (read|write|panel) ...\n");
-    ::dlclose(handle);
+        std::fprintf(stderr, "usage: ethlink-host LIBRARY (read|write|panel|unload) ...\n");
+    if (::dlclose(handle) != 0 && rc == 0)
+        rc = 4;
+    if (mode == "unload" && rc == 0)
+        rc = AfterUnload(argv[1]);
     return rc;
 }

@@ -73,3 +73,32 @@ TEST(HostProcessTest, AnOutsideHostEmbedsThePanelAndReadsItsString)
     EXPECT_EQ(Host({"panel", "", "--gateway"}, &rc), "changed=1 config=26531 length=7\n");
     EXPECT_EQ(rc, 0);
 }
+
+// A host that unloads the plug-in in the README's order: its application runs on after dlclose,
+// moves its window focus once more and is destroyed as the host ends. Nothing of the library may
+// be left in it by then (a connection to the application's signals, a style or filter it owns).
+TEST(HostProcessTest, AHostUnloadsThePluginAndEndsCleanly)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"not embedded", {}},
+        {"embedded in the host's window", {"--embed"}},
+        {"deleted twice", {"--twice"}},
+        {"two panels in one slot", {"--two"}},
+        {"embedded, two in one slot, deleted twice", {"--embed", "--two", "--twice"}},
+        // Without DeleteTCPFormHandle, unloading frees the panels that are left.
+        {"left for the unload", {"--keep"}},
+        {"left embedded for the unload", {"--embed", "--keep"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"unload"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        int rc = -1;
+        Host(args, &rc);
+        EXPECT_EQ(rc, 0) << "-1: ended by a signal; 1: a sanitizer's report; 5: the library stayed loaded";
+    }
+}
