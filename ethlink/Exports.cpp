@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ethlink/Framing.h"
-#include "ethlink/HostTies.h"
 #include "ethlink/TCPMainForm.h"
 #include "ethlink/Transaction.h"
+#include "platform/vcl/ApplicationTies.h"
 
 #define ETHLINK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -25,7 +25,7 @@ struct Unload {
     ~Unload()
     {
         ethlink::ReleasePanelsAtUnload();
-        ethlink::CutHostTies();
+        ReleaseApplicationTies();
         ethlink::CloseAllSockets();
     }
 } unload;

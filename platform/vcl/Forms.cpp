@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/vcl/ApplicationTies.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FolderDialog.h"
 #include "platform/vcl/Menus.h"
@@ -164,13 +165,14 @@ bool IsUserInput(QEvent::Type type)
     }
 }
 
-// One filter of its kind on the application, for as long as the application lives.
+// One filter of its kind on the application, among the layer's ties to it; a filter deleted with
+// them leaves the application's list of filters by itself.
 template <class Filter>
 void InstallOnApplication()
 {
-    static Filter* filter = nullptr;
+    static QPointer<Filter> filter;
     if (!filter && QCoreApplication::instance()) {
-        filter = new Filter(QCoreApplication::instance());
+        filter = new Filter(ApplicationTies());
         QCoreApplication::instance()->installEventFilter(filter);
     }
 }
@@ -296,13 +298,14 @@ void ActivateUnlessBlocked(QWidget* window)
     QWidget* modal = QApplication::activeModalWidget();
     if (!window->isVisible() || (modal && modal != window)) return;
     window->activateWindow();
-    static const bool watching = [] {
-        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* now) {
+    // Connected once for the layer's ties, which end the connection when they go.
+    static QPointer<QObject> watching;
+    if (!watching && ApplicationTies()) {
+        watching = ApplicationTies();
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, watching, [](QWindow* now) {
             if (now && g_keyboardAskedFor && g_keyboardAskedFor->windowHandle() != now) g_keyboardAskedFor = nullptr;
         });
-        return true;
-    }();
-    (void)watching;
+    }
     g_keyboardAskedFor = window;
     // The window system may count the window as the one with the keyboard already: a window
     // shown again, or the window behind a dialog whose list held the keyboard as it closed. It
