@@ -156,12 +156,13 @@ void TForm7::FormShow(TObject*)
 {
     // The showing's seven reads are a command like the window's others: what the user does while
     // a controller leaves them unanswered is handled as each returns, and starts nothing.
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     ForgetOtherControllersValues();
     if (!IsProfileModel(ModelCode)) {
         SetupProgramGlobalGrid();
+        Update();
         ReadProgramGlobals();
         return;
     }
@@ -173,6 +174,9 @@ void TForm7::FormShow(TObject*)
     SetupGlobalGrid();
     SetupProfileGrid();
     SetupSegmentGrid();
+    // A read of a controller that does not answer blocks for seconds: the window is drawn, its
+    // commands greyed, before the first goes out.
+    Update();
     ReadGlobalData();
     ReadProfileData();
     ReadSegmentData();
@@ -319,7 +323,7 @@ void TForm7::OpenCellEditor(TStringGrid* grid, TComboBox* list, TEdit* edit, int
 
 void TForm7::Button1Click(TObject*)
 {
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     ComboBox3->Visible = false;
@@ -338,7 +342,7 @@ void TForm7::ComboBox1Change(TObject* Sender)
     // A text that names no profile, in either list, selects nothing: nothing is sent, the pending
     // edit stays, and the text stays for the user to go on typing.
     if (ComboBox1->ItemIndex < 0 || (Sender == ComboBox4 && ComboBox4->ItemIndex < 0)) return;
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     ComboBox3->Visible = false;
@@ -352,7 +356,7 @@ void TForm7::ComboBox1Change(TObject* Sender)
 void TForm7::ComboBox2Change(TObject*)
 {
     if (ComboBox2->ItemIndex < 0) return;   // as for the profile: no segment named, nothing sent
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     ComboBox3->Visible = false;
@@ -389,7 +393,7 @@ void TForm7::ComboBox3Change(TObject*)
 
 void TForm7::Button2Click(TObject*)
 {
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     OpenCellEditor(StringGrid1, ComboBox3, Edit1, 0, 0);
@@ -400,6 +404,8 @@ void TForm7::Button2Click(TObject*)
         static_cast<std::uint16_t>(ParseOptionNumber(cell(0))), static_cast<std::uint16_t>(ParseOptionNumber(cell(1))),
         static_cast<std::uint16_t>(ParseProfileTime(cell(2))), static_cast<std::uint16_t>(ParseOptionNumber(cell(3))),
         static_cast<std::uint16_t>(ParseProfileTime(cell(4)))};
+    // A close from here on waits for the group to be written whole.
+    seq.CompleteBeforeClose();
     for (size_t i = 0; i < values.size(); ++i) {
         if (!WriteProfileRegisters(GlobalFirstRegister + static_cast<int>(i), {values[i]})) {
             Warn(std::string("Write ") + GlobalMnemonics[i] + " Error!");
@@ -411,7 +417,7 @@ void TForm7::Button2Click(TObject*)
 
 void TForm7::Button4Click(TObject*)
 {
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     OpenCellEditor(StringGrid2, ComboBox3, Edit1, 0, 0);
@@ -422,6 +428,8 @@ void TForm7::Button4Click(TObject*)
         static_cast<std::uint16_t>(ParseProfileInteger(cell(0))),
         static_cast<std::uint16_t>(ParseScaledValue(cell(1), *decimals)),
         static_cast<std::uint16_t>(ParseOptionNumber(cell(2))), static_cast<std::uint16_t>(ParseOptionNumber(cell(3)))};
+    // A close from here on waits for the group to be written whole.
+    seq.CompleteBeforeClose();
     for (size_t i = 0; i < values.size(); ++i) {
         if (!WriteProfileRegisters(ProfileRegister + 1 + static_cast<int>(i), {values[i]})) {
             Warn(std::string("Write ") + ProfileMnemonics[i] + " Error!");
@@ -433,7 +441,7 @@ void TForm7::Button4Click(TObject*)
 
 void TForm7::Button3Click(TObject*)
 {
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     OpenCellEditor(StringGrid3, ComboBox3, Edit1, 0, 0);
@@ -456,6 +464,7 @@ void TForm7::Button3Click(TObject*)
         }
         values.emplace_back(r, static_cast<std::uint16_t>(v));
     }
+    seq.CompleteBeforeClose();
     for (const auto& [row, value] : values) {
         if (!WriteProfileRegisters(SegmentRegister + 1 + static_cast<int>(row), {value})) {
             Warn(std::string("Write ") + SegmentMnemonics[row] + " Error!");
@@ -467,7 +476,7 @@ void TForm7::Button3Click(TObject*)
 
 void TForm7::Button5Click(TObject*)
 {
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     const std::optional<int> n = SpecialFuncProfile();
@@ -480,14 +489,15 @@ void TForm7::Button5Click(TObject*)
 
 void TForm7::Button6Click(TObject*)
 {
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     const std::optional<int> n = SpecialFuncProfile();
     if (!n) return;
     ComboBox3->Visible = false;
     Edit1->Visible = false;
-    RestoreProfileFromFile(*n);
+    RestoreProfileFromFile(*n, seq);
+    seq.WritesEnded();
     ReadGlobalData();
     ReadProfileData();
     ReadSegmentData();
@@ -495,7 +505,7 @@ void TForm7::Button6Click(TObject*)
 
 void TForm7::Button7Click(TObject*)
 {
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     const std::optional<int> n = SpecialFuncProfile();
@@ -582,7 +592,7 @@ void TForm7::BackupProfileToFile(int n)
         SaveWithMessage(NameWithExtension(*chosen, ".pst"), image.data(), image.size());
 }
 
-void TForm7::RestoreProfileFromFile(int n)
+void TForm7::RestoreProfileFromFile(int n, CommandSequence& seq)
 {
     const std::optional<std::string> chosen = ChooseBackupToOpen();
     if (!chosen) return;
@@ -610,6 +620,8 @@ void TForm7::RestoreProfileFromFile(int n)
     std::copy(file.begin(), file.end(), image.begin());
     image[173] = static_cast<unsigned char>(n);
 
+    // A close from here on waits for the profile to be restored whole.
+    seq.CompleteBeforeClose();
     for (const RegisterWrite& w : RestoreBlocks(image, controllerCode / 100 == 38)) {
         if (!WriteProfileRegisters(w.Start, w.Words)) {
             Warn("Write Error1!");

@@ -55,7 +55,7 @@ public:
     void Button6Click(TObject* Sender);
     void Button7Click(TObject* Sender);
     void BackupProfileToFile(int n);
-    void RestoreProfileFromFile(int n);
+    void RestoreProfileFromFile(int n, CommandSequence& seq);
     void SaveProfileAsText(int n);
 
 private:

@@ -139,9 +139,12 @@ void TForm8::SetupProgramGrid(TStringGrid* grid)
 
 void TForm8::Button1Click(TObject*)
 {
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
+    // A read of a controller that does not answer blocks for seconds: the window (shown just now
+    // when this is its showing) is drawn, its commands greyed, before the request goes out.
+    Update();
     Progress->Position = 0;
     Progress->Position = 20;
     ComboBox3->Visible = false;
@@ -224,7 +227,7 @@ void TForm8::OpenCellEditor(TStringGrid* grid, TComboBox* combo, TEdit* edit, in
 
 void TForm8::Button2Click(TObject*)
 {
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     OpenCellEditor(StringGrid1, ComboBox3, Edit1, 0, 0);
@@ -252,6 +255,8 @@ void TForm8::Button2Click(TObject*)
         }
     }
 
+    // A close from here on waits for the program to be written whole.
+    seq.CompleteBeforeClose();
     const int slave = CurrentSlaveAddress;
     std::vector<std::uint16_t> options;
     for (int row = 1; row <= 6; ++row) options.push_back(static_cast<std::uint16_t>(FirstDigit(cell(2, row))));
@@ -345,7 +350,7 @@ bool TForm8::WriteSegment(int n, int dp, int lowLimit, int highLimit)
 
 void TForm8::Button5Click(TObject*)
 {
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     BackupProgramToFile();
@@ -353,7 +358,7 @@ void TForm8::Button5Click(TObject*)
 
 void TForm8::Button6Click(TObject*)
 {
-    CommandSequence seq(running_);
+    CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
     LoadProgramFromFile(StringGrid1, ComboBox3, Edit1);

@@ -1,5 +1,6 @@
 #include "calivo/services/CommandSequence.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "calivo/Unit1.h"
@@ -14,6 +15,10 @@ CommandSequence::CommandSequence(bool& running)
         active_.push_back(this);
     }
 }
+
+CommandSequence::CommandSequence(bool& running, TForm* window) : CommandSequence(running) { window_ = window; }
+
+bool CommandSequence::WindowClosing() const { return window_ && window_->CloseRequested(); }
 
 bool CommandSequence::MayStart()
 {
@@ -34,7 +39,9 @@ void CommandSequence::CloseWhenIdle(std::function<void()> close)
 
 void CommandSequence::StopIfClosing()
 {
-    if (!Application || !Application->Closing()) return;
+    const bool closing = (Application && Application->Closing()) ||
+                         std::any_of(active_.begin(), active_.end(), [](const CommandSequence* s) { return s->WindowClosing(); });
+    if (!closing) return;
     for (const CommandSequence* s : active_)
         if (s->completeBeforeClose_) return;
     Abort();

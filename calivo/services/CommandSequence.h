@@ -7,7 +7,9 @@
 // tabs, Write Multiple's range, the editors, the settings, the file commands) ask AnyRunning().
 // So the tab shown, CurrentSlaveAddress, ModelCode and the grids stay those of the controller
 // the running command identified. Closing the main window meanwhile is put off (CloseWhenIdle):
-// the command stops before its next request and the window closes once it has unwound.
+// the command stops before its next request and the window closes once it has unwound. A modal
+// window (an editor) closed while one of its commands runs is treated the same way: the command
+// stops when the request out returns, shows nothing more, and the window closes as it unwinds.
 //
 // Whichever way the command ends (a return or an exception) the guard puts back what it was
 // asked to:
@@ -34,6 +36,7 @@
 
 class TMenuItem;
 class TControl;
+class TForm;
 
 class CommandSequence {
 public:
@@ -41,6 +44,8 @@ public:
     // or when another command runs that this one would interrupt: one the running command did not
     // call itself, but that one of its waits let in.
     explicit CommandSequence(bool& running);
+    // A command of a modal window: closing that window stops it as closing the program does.
+    CommandSequence(bool& running, TForm* window);
     ~CommandSequence();
     CommandSequence(const CommandSequence&) = delete;
     CommandSequence& operator=(const CommandSequence&) = delete;
@@ -55,13 +60,17 @@ public:
     // at once when none does, else when the last running command has ended. Meanwhile the
     // program shows no box or dialog, and every request stops its command (StopIfClosing).
     static void CloseWhenIdle(std::function<void()> close);
-    // Before every request: while the window closes, ends the running command silently (EAbort),
-    // unless one of the running commands has begun writing a controller and must finish it.
+    // Before every request: while the program or the window of a running command closes, ends
+    // the running command silently (EAbort), unless one of the running commands has begun
+    // writing a controller and must finish it.
     static void StopIfClosing();
     // From here on the command's requests go on while the window closes: a controller whose
     // writes have begun is written whole, never left half-written. Stops first when the window
     // is closing already.
     void CompleteBeforeClose();
+    // The controller's writes have ended: the command's further requests (the reads that show
+    // what was written) stop again while the window closes.
+    void WritesEnded() { completeBeforeClose_ = false; }
 
     // Disables the items (tool buttons and other controls, or menu items) now and enables again, at the end, those that were enabled.
     void Disable(std::initializer_list<TMenuItem*> items);
@@ -83,11 +92,13 @@ public:
 
 private:
     static bool MayStart();
+    bool WindowClosing() const;
     struct Restore {
         const void* Item;
         std::function<void()> Enable;
     };
     bool* running_;
+    TForm* window_ = nullptr;
     bool acquired_;
     int exceptions_;
     std::vector<Restore> enable_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -443,7 +444,7 @@ ModalSeam& CurrentModalSeam()
 {
     static QtModalSeam real;
     static CancellingSeam cancelling;
-    if (Application && Application->Closing()) return cancelling;
+    if (Application && (Application->Closing() || Application->ModalFormClosing())) return cancelling;
     return g_seam ? *g_seam : real;
 }
 
@@ -496,6 +497,7 @@ TForm::TForm(TComponent* owner)
 
 TForm::~TForm()
 {
+    SetCloseRequested(false);
     if (widget_) static_cast<FormWindow*>(widget_)->Detach();
     DestroyComponents();
 }
@@ -671,11 +673,20 @@ TCloseAction TForm::RunCloseHandlers()
     return action;
 }
 
+void TForm::SetCloseRequested(bool requested)
+{
+    if (requested == closeRequested_) return;
+    closeRequested_ = requested;
+    if (Application) Application->closingModals_ += requested ? 1 : -1;
+}
+
 void TForm::Close()
 {
     if (modal_) {
-        // A modal form closes through its modal result; ModalEnd runs the close handlers.
+        // A modal form closes through its modal result; ModalEnd runs the close handlers. Until
+        // then a command of the form may still be unwinding from a request that was out.
         if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        SetCloseRequested(true);
         return;
     }
     if (!visible_) return;
@@ -703,12 +714,15 @@ void TForm::ModalBegin()
 {
     modal_ = true;
     modalResult_ = mrNone;
+    SetCloseRequested(false);
     widget_->setWindowModality(Qt::ApplicationModal);
     if (!visible_) Show();
 }
 
 TModalResult TForm::ModalEnd()
 {
+    // The form's own close handlers may ask the user, as at any close.
+    SetCloseRequested(false);
     if (modalResult_ == mrNone) modalResult_ = mrCancel;   // hidden without a result
     TCloseAction action = RunCloseHandlers();
     if (action == TCloseAction::caNone) {
@@ -721,6 +735,25 @@ TModalResult TForm::ModalEnd()
     widget_->hide();
     widget_->setWindowModality(Qt::NonModal);
     return r;
+}
+
+void TForm::Update()
+{
+    if (!visible_ || !widget_->isWindow()) return;
+    ActivateUnlessBlocked(widget_);
+    // The window system shows a new window a moment after it was asked to (on X, its expose
+    // event), and Qt paints it only then. Waiting is bounded: a window that the desktop keeps
+    // hidden (another workspace) is painted when it is shown.
+    if (QWindow* handle = widget_->windowHandle()) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!handle->isExposed() && waited.elapsed() < 1000 && Application && !Application->Terminated())
+            Application->WaitForEvents(10);
+    }
+    QCoreApplication::processEvents();   // layouts and the pending paint
+    widget_->repaint();
+    // What was painted reaches the screen before the caller blocks.
+    QGuiApplication::sync();
 }
 
 TApplication::TApplication()

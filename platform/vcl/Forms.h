@@ -115,6 +115,15 @@ public:
     void Close();
     TModalResult ShowModal();
     bool IsModal() const { return modal_; }
+    // A modal form the user (or code) closed while it was busy: from the close until its modal
+    // run ends. The command it runs stops at its next request, and what the command would still
+    // show (boxes, dialogs) is answered as a user who cancels it would, as while the program closes.
+    bool CloseRequested() const { return closeRequested_; }
+    // Draws the shown window now, as the class library's Update paints at once: the window system
+    // is given the window (waiting, a second at most, until it shows it), the window gets the
+    // keyboard unless a modal one is in front, and its face is painted and sent. A command that
+    // blocks on a request next leaves the window drawn, not with what lay beneath it.
+    void Update();
     // Runs OnCreate; forms call it at the end of their constructor, as the resource loader does.
     void DoCreate() { Fire(OnCreate, this); }
 
@@ -147,7 +156,9 @@ private:
     TMainMenu* menu_ = nullptr;
     TFormStyle formStyle_ = TFormStyle::fsNormal;
     TModalResult modalResult_ = mrNone;
+    void SetCloseRequested(bool requested);
     bool modal_ = false;
+    bool closeRequested_ = false;
     bool enabled_ = true;
 };
 
@@ -181,6 +192,9 @@ public:
     // at once as a user who cancels it would, and nothing is shown.
     void BeginClosing() { closing_ = true; }
     bool Closing() const { return closing_; }
+    // A modal form waits for its command to unwind before it closes (TForm::CloseRequested):
+    // its modal interactions are answered as while the program closes.
+    bool ModalFormClosing() const { return closingModals_ > 0; }
     // Deletes the forms in reverse order of creation (end of the run, and between tests).
     void DestroyForms();
 
@@ -190,6 +204,8 @@ private:
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     bool closing_ = false;
+    int closingModals_ = 0;
+    friend class TForm;
 };
 
 extern TApplication* Application;

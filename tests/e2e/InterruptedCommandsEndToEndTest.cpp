@@ -23,6 +23,8 @@
 #include "calivo/Unit1.h"
 #include "calivo/common/EditState.h"
 #include "calivo/link/LinkState.h"
+#include "calivo/profiles/Unit7.h"
+#include "calivo/profiles/Unit8.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
@@ -381,6 +383,96 @@ TEST_F(InterruptedCommandsEndToEndTest, ATabPickedDuringWriteMultipleIsRefused)
     EXPECT_EQ(per.at(3), per.at(1));
     EXPECT_EQ(Form1->PageControl1->ActivePageIndex(), 0);
     EXPECT_EQ(CurrentSlaveAddress, 1);
+}
+
+// An editor closed while a request waits for a controller that does not answer closes as the main
+// window does: when that request returns, with no further request (but the tries of the one out)
+// and no box, unless the controller is being written, which is written to its end first. The
+// main window then goes on as before: Read Data reads the controller of its tab.
+TEST_F(InterruptedCommandsEndToEndTest, ClosingAnEditorWhileARequestIsUnansweredTakesEffectWhenItReturns)
+{
+    struct Case {
+        const char* name;
+        const char* model;
+        const char* fault;
+        // Plays the user in the editor; the close comes while its request is unanswered.
+        std::function<void(TForm&)> command;
+        // The writes the controller gets: those of the run that was out, whole.
+        std::vector<int> writes;
+    };
+    const auto nothing = [](TForm&) {};
+    const std::vector<Case> cases = {
+        // The start-up reads register 80 once, in its first block; the showing's first read goes
+        // unanswered on each of its three tries, Read Data's block afterwards is answered.
+        {"profile editor's showing, its first read", "1=3715", "1:80:3=silence*3@2", nothing, {}},
+        {"program editor's showing, the program's read", "1=4401", "1:161:3=silence", nothing, {}},
+        {"profile editor's global Write", "1=3715", "1:81:16=silence*1",
+         [](TForm& f) { static_cast<TForm7&>(f).Button2->Click(); }, {80, 81, 82, 83, 84}},
+        // Program 1: its settings, then its segments.
+        {"program editor's Write", "1=4401", "1:167:16=silence*1",
+         [](TForm& f) { static_cast<TForm8&>(f).Button2->Click(); }, {161, 167, 172, 173, 175, 178, 181, 184, 187, 190, 193, 196}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartWithSimulator({"--slave", c.model, "--fault", c.fault}, 1);
+        Form1->Show();
+        ASSERT_GT(ModelCode, 0);
+        for (const std::string& line : Sim->LogLines()) ASSERT_EQ(line.find("(fault)"), std::string::npos) << line;
+        TForm* editor = ModelCode == 3715 ? static_cast<TForm*>(Form7) : static_cast<TForm*>(Form8);
+        const std::size_t sent = Sim->LogLines().size();
+        const std::size_t written = Sim->WriteLogLines().size();
+        const std::size_t boxes = Dialogs->Boxes.size();
+
+        bool closedWhenPlayed = false;
+        std::size_t requestsAfterCommand = 0;
+        std::unique_ptr<CloseWhileUnanswered> close;
+        Dialogs->OnModal(editor->Name, [&](TForm& f) {
+            if (c.writes.empty()) {
+                // The close came during the showing's reads.
+                closedWhenPlayed = f.ModalFinished();
+            } else {
+                close = std::make_unique<CloseWhileUnanswered>(*Sim, Sim->LogLines().size(), false, f.Widget());
+                c.command(f);
+                closedWhenPlayed = f.ModalFinished();
+            }
+            requestsAfterCommand = Sim->LogLines().size();
+        });
+        if (c.writes.empty()) close = std::make_unique<CloseWhileUnanswered>(*Sim, sent, false, editor->Widget());
+        Form1->RumvelSivlan1->Click();
+        close->Join();
+        ASSERT_NE(close->Line(), std::string::npos) << "no request went unanswered";
+        EXPECT_TRUE(closedWhenPlayed) << "the close waited for more than the request out";
+        EXPECT_FALSE(editor->Visible());
+        EXPECT_EQ(Sim->LogLines().size(), requestsAfterCommand);
+        EXPECT_EQ(Dialogs->Boxes.size(), boxes) << ::testing::PrintToString(Dialogs->BoxSummaries());
+
+        const std::vector<std::string> log = Sim->LogLines();
+        const std::string out = RequestOf(log[close->Line()]);
+        std::vector<int> starts;
+        for (std::size_t i = written; i < Sim->WriteLogLines().size(); ++i) {
+            int slave = 0, start = 0;
+            ASSERT_EQ(std::sscanf(Sim->WriteLogLines()[i].c_str(), "slave=%d start=%d", &slave, &start), 2);
+            EXPECT_EQ(slave, 1);
+            if (starts.empty() || starts.back() != start) starts.push_back(start);
+        }
+        EXPECT_EQ(starts, c.writes);
+        if (c.writes.empty()) {
+            for (std::size_t i = close->Line() + 1; i < log.size(); ++i)
+                EXPECT_EQ(RequestOf(log[i]), out) << "a request after the close";
+            EXPECT_LE(log.size() - close->Line() - 1, 2u) << "more tries than the request out had left";
+        }
+
+        // The main window goes on with the controller of its tab.
+        const std::size_t before = Sim->LogLines().size();
+        Form1->ReadRegister->Click();
+        EXPECT_EQ(Dialogs->BoxSummaries().back(), "OK: Read successfully !");
+        const std::vector<std::string> after = Sim->LogLines();
+        ASSERT_GT(after.size(), before);
+        for (std::size_t i = before; i < after.size(); ++i) EXPECT_NE(after[i].find(" slave=1 "), std::string::npos) << after[i];
+        EXPECT_FALSE(Application->Terminated());
+    }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPixmap>
@@ -18,6 +21,7 @@
 #include "calivo/Unit1.h"
 #include "calivo/link/LinkState.h"
 #include "calivo/profiles/Unit7.h"
+#include "calivo/profiles/Unit8.h"
 #include "tests/support/KeyboardCommand.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -487,6 +491,54 @@ TEST_F(ProfilerEditorTest, ShowForAModelWithoutProfiles)
     });
     Form7->ShowModal();
     EXPECT_TRUE(played);
+}
+
+// A controller that does not answer holds the program on the line for seconds at each request.
+// What the screen shows of an editor while its first read waits is the editor itself, drawn with
+// its commands greyed and holding the keyboard, never what lay beneath it. The screen's copy of
+// the window (what the window system was given) is compared with what the window draws.
+TEST_F(ProfilerEditorTest, AnEditorIsDrawnBeforeItsFirstRequestGoesOut)
+{
+    struct Case {
+        int model;
+        TForm* (*editor)();
+        TButton* (*read)();
+    };
+    const Case cases[] = {
+        {3750, [] { return static_cast<TForm*>(Form7); }, [] { return Form7->Button1; }},
+        {4401, [] { return static_cast<TForm*>(Form8); }, [] { return Form8->Button1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        TearDown();
+        SetUp();
+        StartProgram();
+        ModelCode = c.model;
+        CurrentSlaveAddress = 1;
+        int reads = 0;
+        double differing = 1.0;
+        bool active = false;
+        bool greyed = false;
+        Fake->ShapeRead = [&](const FakeCommServer::Call&, int) {
+            if (reads++ > 0) return 0;
+            QWidget* window = c.editor()->Widget();
+            const QImage onScreen = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+            const QImage drawn = window->grab().toImage();
+            active = QApplication::activeWindow() == window;
+            greyed = !c.read()->Enabled;
+            if (onScreen.size() != drawn.size()) return 0;
+            long same = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) same += onScreen.pixel(x, y) == drawn.pixel(x, y);
+            differing = 1.0 - double(same) / (double(drawn.width()) * drawn.height());
+            return 0;   // the controller does not answer
+        };
+        Form1->RumvelSivlan1->Click();
+        ASSERT_GT(reads, 0);
+        EXPECT_LT(differing, 0.01) << "share of the window's pixels not yet drawn when the first request went out";
+        EXPECT_TRUE(active) << "the editor did not hold the keyboard";
+        EXPECT_TRUE(greyed) << "the editor's commands were not greyed";
+    }
 }
 
 }  // namespace
