@@ -40,6 +40,11 @@ SimProcess::SimProcess(TcpPort tcp, const std::vector<std::string>& options)
     Start({"--tcp", std::to_string(tcp.port)}, options);
 }
 
+SimProcess::SimProcess(TcpPort tcp, const std::vector<std::string>& options, const std::vector<std::string>& launcher)
+{
+    Start({"--tcp", std::to_string(tcp.port)}, options, launcher);
+}
+
 int SimProcess::FreeTcpPort()
 {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -58,14 +63,16 @@ int SimProcess::FreeTcpPort()
     return port;
 }
 
-void SimProcess::Start(const std::vector<std::string>& link, const std::vector<std::string>& options)
+void SimProcess::Start(const std::vector<std::string>& link, const std::vector<std::string>& options,
+                       const std::vector<std::string>& launcher)
 {
     folder_ = harness::MakeTempFolder("calivo-sim-");
     logPath_ = folder_ + "/requests.log";
     writeLogPath_ = folder_ + "/writes.log";
     const std::string errPath = folder_ + "/stderr.txt";
 
-    std::vector<std::string> argv = {Executable()};
+    std::vector<std::string> argv = launcher;
+    argv.push_back(Executable());
     argv.insert(argv.end(), link.begin(), link.end());
     argv.insert(argv.end(), {"--log", logPath_, "--write-log", writeLogPath_});
     argv.insert(argv.end(), options.begin(), options.end());
@@ -113,9 +120,9 @@ void SimProcess::Start(const std::vector<std::string>& link, const std::vector<s
     }
 }
 
-int SimProcess::Stop()
+int SimProcess::Stop(std::chrono::milliseconds grace)
 {
-    const int code = harness::Terminate(pid_);
+    const int code = harness::Terminate(pid_, grace);
     pid_ = -1;
     return code;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // calivo-sim running as its own process on one end of a link, for as long as the object lives.
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -15,6 +16,9 @@ public:
         int port;
     };
     SimProcess(TcpPort tcp, const std::vector<std::string>& options);
+    // The same, started through a launcher that execs the rest of its command line in its own
+    // process (for example {"prlimit", "--nofile=20"}), so Pid() is still the simulator's.
+    SimProcess(TcpPort tcp, const std::vector<std::string>& options, const std::vector<std::string>& launcher);
     // A TCP port that was free a moment ago, for TcpPort.
     static int FreeTcpPort();
     ~SimProcess();
@@ -28,13 +32,15 @@ public:
     // e.g. "slave=5 start=3 words=0002 result=applied".
     std::vector<std::string> WriteLogLines() const;
     pid_t Pid() const { return pid_; }
-    // Asks the simulator to end (SIGTERM) and returns its exit code; -1 when it had to be killed.
-    int Stop();
+    // Asks the simulator to end (SIGTERM) and returns its exit code; -1 when it had to be killed
+    // because it had not ended within `grace`.
+    int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
     static std::string Executable();
 
 private:
-    void Start(const std::vector<std::string>& link, const std::vector<std::string>& options);
+    void Start(const std::vector<std::string>& link, const std::vector<std::string>& options,
+               const std::vector<std::string>& launcher = {});
     static std::vector<std::string> Lines(const std::string& path);
     std::string folder_;
     std::string logPath_;

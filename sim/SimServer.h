@@ -72,7 +72,7 @@ public:
     int Serve();
     int Serve(int fd);
     // Modbus TCP on 127.0.0.1:port instead of a serial line: Listen, then serve (several
-    // clients at once) until Stop(). The unit id of a request picks the slave.
+    // clients at once, each on its own) until Stop(). The unit id of a request picks the slave.
     bool ListenTcp(int port, std::string* error);
     int ServeTcp();
     // Ends Serve() from any thread or from a signal handler.
@@ -91,6 +91,9 @@ private:
     // The write rules for a request of function 6 or 16: an exception reply when the slave
     // refuses it (with the reason in `refusal`), else empty.
     static std::vector<uint8_t> CheckWrite(const SimSlave& slave, const Request& request, std::string* refusal);
+    // Answers the complete MBAP requests at the front of `in` (taking them off it) into `out`;
+    // false when a header's length cannot be framed, which ends the connection.
+    bool AnswerTcpRequests(std::vector<uint8_t>& in, std::vector<uint8_t>& out);
     void RecordWrite(int slave, const Request& request, const std::string& result, const std::string& fault);
     // One log line's worth: what the request asks, e.g. "read slave=5 fc=3 start=0 count=1".
     static std::string Describe(const Request& request);
