@@ -1,7 +1,11 @@
 #pragma once
 // Request and answer frames for the simulator's request handling, with their CRC.
+#include <chrono>
 #include <cstdint>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "sim/RtuFrame.h"
 
@@ -32,4 +36,23 @@ inline std::vector<uint8_t> TcpFrame(uint16_t transaction, const std::vector<uin
                               static_cast<uint8_t>(unitAndPdu.size() & 0xFF)};
     f.insert(f.end(), unitAndPdu.begin(), unitAndPdu.end());
     return f;
+}
+
+// One Modbus TCP frame (its MBAP header's length), or what arrived of it within `limit`.
+inline std::vector<uint8_t> ReceiveTcpFrame(int fd, std::chrono::milliseconds limit)
+{
+    using std::chrono::steady_clock;
+    std::vector<uint8_t> in;
+    const auto deadline = steady_clock::now() + limit;
+    while (in.size() < 7 || in.size() < 6u + sim::Word(&in[4])) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) != 1)
+            break;
+        uint8_t byte = 0;
+        if (::read(fd, &byte, 1) != 1)
+            break;
+        in.push_back(byte);
+    }
+    return in;
 }

@@ -85,18 +85,7 @@ public:
     // One MBAP frame, or what arrived of it within `limit`.
     std::vector<uint8_t> Receive(milliseconds limit = milliseconds(5000))
     {
-        std::vector<uint8_t> in;
-        const auto deadline = steady_clock::now() + limit;
-        while (fd_ != -1 && (in.size() < 7 || in.size() < 6u + sim::Word(&in[4]))) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, MillisecondsLeft(deadline)) != 1)
-                break;
-            uint8_t byte = 0;
-            if (::read(fd_, &byte, 1) != 1)
-                break;
-            in.push_back(byte);
-        }
-        return in;
+        return fd_ == -1 ? std::vector<uint8_t>{} : ReceiveTcpFrame(fd_, limit);
     }
     // Reads two registers and says whether the answer came, within the time-out.
     bool ReadsRegisters(uint16_t transaction)

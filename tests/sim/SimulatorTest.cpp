@@ -362,23 +362,7 @@ TEST(SimServerTcp, ARequestOfTheWrongLengthIsRefusedAndTheConnectionServesOn)
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
-    // One MBAP frame as it came, or what arrived of it within the time-out.
-    auto receive = [&] {
-        std::vector<uint8_t> in;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (in.size() < 7 || in.size() < 6u + sim::Word(&in[4])) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p{fd, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1)
-                break;
-            uint8_t byte = 0;
-            if (::read(fd, &byte, 1) != 1)
-                break;
-            in.push_back(byte);
-        }
-        return in;
-    };
+    auto receive = [&] { return ReceiveTcpFrame(fd, std::chrono::seconds(2)); };
     auto send = [&](const std::vector<uint8_t>& bytes) {
         return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     };
