@@ -464,6 +464,7 @@ void TForm7::Button3Click(TObject*)
         }
         values.emplace_back(r, static_cast<std::uint16_t>(v));
     }
+    // A close from here on waits for the segment to be written whole.
     seq.CompleteBeforeClose();
     for (const auto& [row, value] : values) {
         if (!WriteProfileRegisters(SegmentRegister + 1 + static_cast<int>(row), {value})) {

@@ -673,12 +673,19 @@ TCloseAction TForm::RunCloseHandlers()
     return action;
 }
 
+namespace {
+// Modal forms whose close waits for their command to unwind (TForm::CloseRequested).
+int g_closeRequests = 0;
+} // namespace
+
 void TForm::SetCloseRequested(bool requested)
 {
     if (requested == closeRequested_) return;
     closeRequested_ = requested;
-    if (Application) Application->closingModals_ += requested ? 1 : -1;
+    g_closeRequests += requested ? 1 : -1;
 }
+
+bool TApplication::ModalFormClosing() const { return g_closeRequests > 0; }
 
 void TForm::Close()
 {

@@ -194,7 +194,7 @@ public:
     bool Closing() const { return closing_; }
     // A modal form waits for its command to unwind before it closes (TForm::CloseRequested):
     // its modal interactions are answered as while the program closes.
-    bool ModalFormClosing() const { return closingModals_ > 0; }
+    bool ModalFormClosing() const;
     // Deletes the forms in reverse order of creation (end of the run, and between tests).
     void DestroyForms();
 
@@ -204,8 +204,6 @@ private:
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     bool closing_ = false;
-    int closingModals_ = 0;
-    friend class TForm;
 };
 
 extern TApplication* Application;

@@ -399,8 +399,18 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingAnEditorWhileARequestIsUnanswered
         std::function<void(TForm&)> command;
         // The writes the controller gets: those of the run that was out, whole.
         std::vector<int> writes;
+        // What the user does in the editor first, before any request goes unanswered.
+        std::function<void(TForm&)> before = nullptr;
     };
     const auto nothing = [](TForm&) {};
+    const std::string backup = (Folder() / "P1.pst").string();
+    // The simulator's profile 1: a ramp, a dwell, a ramp, then ends for the rest of its 16
+    // segments; each segment is selected (91) and written from its type's first register.
+    std::vector<int> restoreWrites = {4, 78, 8, 56, 12, 16, 22, 38, 52, 0, 5, 11, 14, 18, 24, 33, 42, 51, 59, 66, 70, 80, 86};
+    for (int segment = 0; segment < 16; ++segment) {
+        static constexpr int first[] = {93, 95, 93};
+        restoreWrites.insert(restoreWrites.end(), {91, segment < 3 ? first[segment] : 99});
+    }
     const std::vector<Case> cases = {
         // The start-up reads register 80 once, in its first block; the showing's first read goes
         // unanswered on each of its three tries, Read Data's block afterwards is answered.
@@ -411,6 +421,18 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingAnEditorWhileARequestIsUnanswered
         // Program 1: its settings, then its segments.
         {"program editor's Write", "1=4401", "1:167:16=silence*1",
          [](TForm& f) { static_cast<TForm8&>(f).Button2->Click(); }, {161, 167, 172, 173, 175, 178, 181, 184, 187, 190, 193, 196}},
+        // Profile 1 backed up, then restored: its blocks, then each of its segments, selected
+        // and written. The reads that follow a restore do not go out.
+        {"profile editor's Restore", "1=3715", "1:78:16=silence*1",
+         [this, backup](TForm& f) {
+             Dialogs->QueueFile(backup);
+             static_cast<TForm7&>(f).Button6->Click();
+         },
+         restoreWrites,
+         [this, backup](TForm& f) {
+             Dialogs->QueueFile(backup);
+             static_cast<TForm7&>(f).Button5->Click();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -422,8 +444,8 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingAnEditorWhileARequestIsUnanswered
         for (const std::string& line : Sim->LogLines()) ASSERT_EQ(line.find("(fault)"), std::string::npos) << line;
         TForm* editor = ModelCode == 3715 ? static_cast<TForm*>(Form7) : static_cast<TForm*>(Form8);
         const std::size_t sent = Sim->LogLines().size();
-        const std::size_t written = Sim->WriteLogLines().size();
-        const std::size_t boxes = Dialogs->Boxes.size();
+        std::size_t written = Sim->WriteLogLines().size();
+        std::size_t boxes = Dialogs->Boxes.size();
 
         bool closedWhenPlayed = false;
         std::size_t requestsAfterCommand = 0;
@@ -433,6 +455,9 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingAnEditorWhileARequestIsUnanswered
                 // The close came during the showing's reads.
                 closedWhenPlayed = f.ModalFinished();
             } else {
+                if (c.before) c.before(f);
+                written = Sim->WriteLogLines().size();
+                boxes = Dialogs->Boxes.size();
                 close = std::make_unique<CloseWhileUnanswered>(*Sim, Sim->LogLines().size(), false, f.Widget());
                 c.command(f);
                 closedWhenPlayed = f.ModalFinished();
@@ -458,7 +483,9 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingAnEditorWhileARequestIsUnanswered
             if (starts.empty() || starts.back() != start) starts.push_back(start);
         }
         EXPECT_EQ(starts, c.writes);
-        if (c.writes.empty()) {
+        if (!c.writes.empty()) {
+            EXPECT_EQ(log.back().rfind("write slave=1 ", 0), 0u) << "a request after the writes: " << log.back();
+        } else {
             for (std::size_t i = close->Line() + 1; i < log.size(); ++i)
                 EXPECT_EQ(RequestOf(log[i]), out) << "a request after the close";
             EXPECT_LE(log.size() - close->Line() - 1, 2u) << "more tries than the request out had left";
