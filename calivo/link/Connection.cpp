@@ -1,4 +1,6 @@
 // Controller identification and the connection check.
+#include <optional>
+
 #include "calivo/Unit1.h"
 #include "calivo/catalogue/OptionCatalogue.h"
 #include "calivo/common/EditState.h"
@@ -36,55 +38,41 @@ bool ReadIdentificationRegister(int reg, int& value)
     return true;
 }
 
-} // namespace
-
-bool IdentifyController()
+// The model code the controller at the current address reports; none when it does not answer
+// every read the identification needs, or reports a code its registers rule out.
+std::optional<int> ReadModelCode()
 {
-    IdentifiedBefore = Identified;
-    Identified = 0;
     int selector = 0, code = 0;
-    if (!ReadIdentificationRegister(5, selector)) return false;
+    if (!ReadIdentificationRegister(5, selector)) return std::nullopt;
     if (selector > 2) {
         if (!ReadIdentificationRegister(140, code)) {
-            if (!ReadIdentificationRegister(57, code)) return false;
-            if (code < 2401 || code > 2499) return false;
+            if (!ReadIdentificationRegister(57, code)) return std::nullopt;
+            if (code < 2401 || code > 2499) return std::nullopt;
         }
     } else {
-        if (!ReadIdentificationRegister(71, code)) return false;
+        if (!ReadIdentificationRegister(71, code)) return std::nullopt;
         const int hundreds = code / 100;
         if (!(hundreds == 6 || hundreds == 11 || hundreds == 12 || hundreds == 13 || hundreds == 33 ||
               hundreds == 34)) {
-            if (!ReadIdentificationRegister(140, code)) return false;
+            if (!ReadIdentificationRegister(140, code)) return std::nullopt;
         }
     }
-    Identified = 1;
-    // The set-up runs after this identification when nothing is set up (program start, after
-    // ReScan or a failed identification), when a tab change has cleared the model code, or when
-    // the hundreds change. It then always gets the code the controller reported, so a code below
-    // 100 is set up too and a variant never inherits another controller's last two digits.
-    // A controller of the same hundreds while a model is set up keeps the model code and what is
-    // loaded: Write Multiple checks each address that way, and a parameter file opened over a
-    // connected controller keeps its own code and values.
-    const bool setUpWillRun = IdentifiedBefore == 0 || ModelCode == 0 || code / 100 != ModelCode / 100;
-    if (setUpWillRun) {
-        IdentifiedBefore = 0;
-        ModelCode = code;
-    }
-    return true;
+    return code;
 }
 
-bool CheckConnection()
+void ControllerFound()
 {
     TForm1* f = Form1;
-    if (IdentifyController()) {
-        ControllerConnected = 1;
-        f->PageControl1->Enabled = true;
-        for (TMenuItem* m : {f->ReadData1, f->WriteData1, f->WriteMultiple1}) m->Enabled = true;
-        for (TToolButton* b : {f->ReadRegister, f->WriteReg, f->ToolButton1, f->FileOldOpen, f->FileSaveAs})
-            b->Enabled = true;
-        if (Identified == 1 && IdentifiedBefore == 0) SetUpModel();
-        return true;
-    }
+    ControllerConnected = 1;
+    f->PageControl1->Enabled = true;
+    for (TMenuItem* m : {f->ReadData1, f->WriteData1, f->WriteMultiple1}) m->Enabled = true;
+    for (TToolButton* b : {f->ReadRegister, f->WriteReg, f->ToolButton1, f->FileOldOpen, f->FileSaveAs})
+        b->Enabled = true;
+}
+
+void NoControllerFound()
+{
+    TForm1* f = Form1;
     RevalidateOnSelect = 0;
     ControllerConnected = 0;
     DropPendingEdit();
@@ -95,7 +83,61 @@ bool CheckConnection()
     ClearParameterGrids();
     Application->MessageBox("NO CONTROLLER IS CONNECTED!! PLEASE PLUG A CONTROLLER THEN CLICK THE RECONNECT BUTTON!",
                             "FAILED!", MB_OK | MB_ICONERROR);
+}
+
+} // namespace
+
+bool IdentifyController()
+{
+    IdentifiedBefore = Identified;
+    Identified = 0;
+    const std::optional<int> code = ReadModelCode();
+    if (!code) return false;
+    Identified = 1;
+    // The set-up runs after this identification when nothing is set up (program start, after
+    // ReScan or a failed identification), when a tab change has cleared the model code, or when
+    // the hundreds change. It then always gets the code the controller reported, so a code below
+    // 100 is set up too and a variant never inherits another controller's last two digits.
+    // A controller of the same hundreds while a model is set up keeps the model code and what is
+    // loaded: a parameter file opened over a connected controller keeps its own code and values.
+    const bool setUpWillRun = IdentifiedBefore == 0 || ModelCode == 0 || *code / 100 != ModelCode / 100;
+    if (setUpWillRun) {
+        IdentifiedBefore = 0;
+        ModelCode = *code;
+    }
+    return true;
+}
+
+bool CheckConnection()
+{
+    if (IdentifyController()) {
+        ControllerFound();
+        if (Identified == 1 && IdentifiedBefore == 0) SetUpModel();
+        return true;
+    }
+    NoControllerFound();
     return false;
+}
+
+WriteTarget CheckConnectionForWrite()
+{
+    // A set-up here would read the controller over the page about to be sent, so the page goes
+    // to the controller as shown or not at all. Whether the next connection check sets the model
+    // up is left as it was: Read Data after a write behaves as it would have before it.
+    const int32_t setUpDone = Identified;
+    IdentifiedBefore = Identified;
+    Identified = 0;
+    const std::optional<int> code = ReadModelCode();
+    if (!code) {
+        NoControllerFound();
+        return {WriteTarget::Outcome::NoController, 0};
+    }
+    Identified = setUpDone;
+    ControllerFound();
+    const int32_t page = ShownPageModel();
+    if (page == 0) return {WriteTarget::Outcome::NoPage, *code};
+    if (*code / 100 != page / 100) return {WriteTarget::Outcome::OtherSeries, *code};
+    return {WriteTarget::Outcome::PageSeries, *code};
 }
 
 void TForm1::ConnectBtnClick(TObject*)

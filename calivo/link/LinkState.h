@@ -11,6 +11,28 @@
 bool IdentifyController();
 bool CheckConnection();
 
+// The connection check before a write. It identifies the controller at CurrentSlaveAddress and,
+// when that fails, fails as CheckConnection does (its box, the commands disabled, the grids
+// blanked). Unlike CheckConnection it never sets the model up: a write sends the page the user
+// saw or nothing, and a set-up would read the controller over that page first. What the write
+// may do is the outcome; the model code is the one the controller reported.
+struct WriteTarget {
+    enum class Outcome {
+        NoController,   // it did not answer the identification
+        NoPage,         // no parameter page is shown, so there is nothing to send
+        OtherSeries,    // its model is of another series than the page shown
+        PageSeries,     // the page shown was laid out for its series: the page may be written
+    };
+    Outcome Result;
+    std::int32_t ControllerCode;
+};
+WriteTarget CheckConnectionForWrite();
+
+// The model code of the parameter page the main window shows, or 0 when it shows none: no model,
+// or its grids hidden (a ReScan hides them until a controller is set up or a file is opened).
+// Its hundreds are the series the page was laid out for.
+std::int32_t ShownPageModel();
+
 // The controller the commands address, as a window that keeps its values knows it. Values read
 // for one identity are another controller's under any other: another address, another model, or
 // a scan since (a scan may find another controller at the same address).

@@ -46,6 +46,14 @@ void ClearParameterGrids()
             for (int col = 0; col < 3; ++col) Form1->Grid(n)->Cells[col][row] = " ";
 }
 
+std::int32_t ShownPageModel()
+{
+    if (ModelCode == 0 || !Form1) return 0;
+    for (int n = 1; n <= 27; ++n)
+        if (Form1->Grid(n)->Visible) return ModelCode;
+    return 0;
+}
+
 void PlaceGridsForFamily(int32_t familyNumber)
 {
     const GridPlacement* p = PlacementForFamilyNumber(familyNumber);

@@ -45,9 +45,9 @@ void CommitPendingEditOfBranch(WriteBranch branch)
     }
 }
 
-// The user's parameter set: every VALUE cell and the parameter table. A run may change either
-// (a committed edit, a shown break value, a model set-up of the address written); each address
-// is written from the set as it stood when the command began.
+// The user's parameter set: every VALUE cell and the parameter table. A run may change the cells
+// (a committed edit, a shown break value) and a failed connection check blanks them; each
+// address is written from the set as it stood when the command began.
 class ParameterSetSnapshot {
 public:
     ParameterSetSnapshot() : table_(ParameterTable), modelCode_(ModelCode)
@@ -98,6 +98,13 @@ void TForm1::ToolButton1Click(TObject*)
                                 "Warning", MB_OK);
         return;
     }
+    // Nothing on screen to send: every address would only be told so, one box at a time.
+    if (ShownPageModel() == 0) {
+        Application->MessageBox("No parameter page is shown, so there is nothing to write to a range of addresses. "
+                                "Read Data shows a controller's parameters; Open File shows a file's.",
+                                "Warning", MB_OK | MB_ICONWARNING);
+        return;
+    }
 
     CommandSequence sequence(g_writeMultipleRunning);
     if (!sequence.Acquired()) return;  // a Write Multiple is running already (its waits let clicks in)
@@ -134,7 +141,7 @@ void TForm1::ToolButton1Click(TObject*)
     const ParameterSetSnapshot userSet;
     for (int a = start; a <= end; ++a) {
         // An address that did not answer is skipped: its run's connection check would blank the
-        // grids, and the next address would then be set up and written with its own values.
+        // grids and disable the commands, and the rest of the range would not be written.
         if (silent[static_cast<std::size_t>(a - start)]) {
             Tell("ADDR " + std::to_string(a) + " did not answer: nothing was written to it.", "Warning");
             continue;

@@ -15,6 +15,18 @@ namespace {
 // success end's Delay) would interleave its requests with the first one's.
 bool WriteRunning = false;
 
+// Why a run sent nothing to the controller it found.
+std::string NotWrittenText(const WriteTarget& target)
+{
+    const std::string address = "ADDR " + std::to_string(CurrentSlaveAddress);
+    if (target.Result == WriteTarget::Outcome::NoPage)
+        return "No parameter page is shown, so nothing was written to " + address +
+               ". Read Data shows that controller's parameters; Open File shows a file's.";
+    return address + " holds model " + std::to_string(target.ControllerCode) +
+           ", of another series than the page shown (model " + std::to_string(ShownPageModel()) +
+           "): nothing was written to it. Read Data shows that controller's parameters.";
+}
+
 } // namespace
 
 WriteRun::WriteRun(WriteRunKind kind) : kind_(kind), sequence_(WriteRunning) {}
@@ -39,7 +51,8 @@ bool WriteRun::Begin()
     f->Timer1->Enabled = false;
     f->OutOfRangeLabel->Visible = false;
     f->ProgressLabel->Caption = WritingText;
-    if (!CheckConnection()) {
+    const WriteTarget target = CheckConnectionForWrite();
+    if (target.Result == WriteTarget::Outcome::NoController) {
         ended_ = true;
         return false;
     }
@@ -50,6 +63,13 @@ bool WriteRun::Begin()
     sequence_.RestoreSlaveAddress();
     sequence_.ResetProgress();
     f->ProgressLabel->Caption = WritingText;
+    if (target.Result != WriteTarget::Outcome::PageSeries) {
+        // The page was laid out for another series (or there is none): its values would land on
+        // other registers of this controller, or the controller's own would be sent back as if
+        // they were the user's.
+        FailureEnd(NotWrittenText(target), "Warning", MB_OK | MB_ICONWARNING, true);
+        return false;
+    }
     return true;
 }
 

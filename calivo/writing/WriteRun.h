@@ -63,7 +63,9 @@ public:
     WriteRun& operator=(const WriteRun&) = delete;
 
     // The prologue. False when the run ends here: another write run is in progress (nothing is
-    // done), or the connection check failed (its own message and state stand).
+    // done), the connection check failed (its own message and state stand), or the controller
+    // found is not one the page shown can be written to (a box names its address; nothing is
+    // sent and the page stays as it was).
     bool Begin();
 
     WriteRunKind Kind() const { return kind_; }

@@ -15,6 +15,7 @@ protected:
     {
         ProgramFixture::SetUp();
         StartProgram();
+        Form1->Grid(1)->Visible = true;   // a page is shown
     }
 };
 
@@ -55,6 +56,21 @@ TEST_F(WriteMultipleTest, ARangeDialogClosedWithoutOkEndsTheCommand)
     EXPECT_TRUE(Fake->Calls.empty());
     EXPECT_TRUE(Dialogs->Boxes.empty());
     EXPECT_EQ(CurrentSlaveAddress, 7);
+}
+
+// With no page on screen (a ReScan that found nothing hides the grids) there is nothing to send:
+// the command says so once, before it asks for a range.
+TEST_F(WriteMultipleTest, NoPageShownIsToldBeforeTheRangeIsAsked)
+{
+    ModelCode = 1150;
+    Form1->Grid(1)->Visible = false;
+    Fake->Calls.clear();
+    Form1->WriteMultiple1Click(Form1);
+    EXPECT_EQ(Dialogs->BoxSummaries(),
+              std::vector<std::string>{"Warning: No parameter page is shown, so there is nothing to write to a range of "
+                                       "addresses. Read Data shows a controller's parameters; Open File shows a file's."});
+    EXPECT_TRUE(Dialogs->Modals.empty());
+    EXPECT_TRUE(Fake->Calls.empty());
 }
 
 }  // namespace
