@@ -2,8 +2,10 @@
 /* Ethlink: the Ethernet plug-in's exports, as a host program sees them after dlopen.
  *
  * The panel exports create and free Qt widgets: call them on the thread of the host's
- * QApplication. The panel handle is the panel's top-level QWidget*; the host embeds it with
- * QWidget::setParent and shows it. Booleans travel in an int of which only the low byte counts.
+ * QApplication. Once a panel has been made, call DeleteTCPFormHandle there before dlclose; after
+ * it the library may be unloaded on any thread (see README.md). The panel handle is the panel's
+ * top-level QWidget*; the host embeds it with QWidget::setParent and shows it. Booleans travel in
+ * an int of which only the low byte counts.
  */
 #ifdef __cplusplus
 extern "C" {
@@ -11,7 +13,8 @@ extern "C" {
 
 /* slot 0 or 1; virtualGateway non-zero: the panel's default port is 26531 instead of 502. */
 typedef void* (*GetTCPFormHandleFn)(int slot, int virtualGateway);
-/* Frees the panels of both slots. */
+/* Frees the panels of both slots, and with them all that the library tied to the host's
+ * QApplication (filters, a signal connection, styles, font faces). */
 typedef void (*DeleteTCPFormHandleFn)(void);
 /* Puts a configuration string ("502", "502_1") into the slot's panel; useDefault or an empty
  * string sets the default port. */

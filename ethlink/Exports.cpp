@@ -1,4 +1,5 @@
 // The plug-in's C exports: the only symbols the library shows a host (see exports.map).
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,15 +19,21 @@ bool LowByte(int value) { return (value & 0xFF) != 0; }
 [[gnu::used]] const char kVersionInfo[] =
     "FileDescription=Ethlink DLL;ProductName=Ethlink DLL;FileVersion=1.0.0.0;ProductVersion=1.0.0.0";
 
-// Unloading the library closes what is still open; the panels are freed only while the host's
-// widget application still runs on this thread, and nothing whose code goes with the library
-// stays in that application.
+// Unloading the library closes its sockets. A host that freed its panels (DeleteTCPFormHandle)
+// has nothing of the library's left in its application by then, so it may unload from any
+// thread. Panels still there are freed, with the widget layer's ties to the application, only on
+// the host's widget thread: another thread may not touch that application's objects, so they are
+// left, and the host will fail once it reaches them; it is told why now rather than never.
 struct Unload {
     ~Unload()
     {
-        ethlink::ReleasePanelsAtUnload();
-        ReleaseApplicationTies();
+        const bool panelsFreed = ethlink::ReleasePanelsAtUnload();
+        const bool tiesFreed = ReleaseApplicationTies();
         ethlink::CloseAllSockets();
+        if (!panelsFreed || !tiesFreed)
+            std::fputs("libEthlink: unloaded off the host's widget thread with its panels left; call "
+                       "DeleteTCPFormHandle on that thread first\n",
+                       stderr);
     }
 } unload;
 

@@ -1,9 +1,11 @@
 #include "ethlink/TCPMainForm.h"
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "ethlink/Framing.h"
+#include "platform/vcl/ApplicationTies.h"
 
 namespace {
 
@@ -87,6 +89,9 @@ namespace {
 
 TfrmTCPShowForm* FormSlots[kSlotCount] = {nullptr, nullptr};
 bool PanelsCreated = false;
+// The host's widget thread, where the panels were made: the unload hook compares it without
+// asking Qt, which another thread may not do.
+std::thread::id PanelsThread;
 // Panels pushed out of their slot by a second creation: the host may still show them, so they
 // live on until the panels are freed. A plain pointer, so that no static destructor can free the
 // list before the unload hook has used it.
@@ -110,6 +115,7 @@ void* CreatePanel(int slot, bool virtualGateway)
     }
     FormSlots[slot] = panel;
     PanelsCreated = true;
+    PanelsThread = std::this_thread::get_id();
     panel->SetVirtualGateway(virtualGateway);
     panel->Show();
     return panel->Widget();
@@ -130,6 +136,10 @@ void DeletePanels()
         Displaced = nullptr;
     }
     PanelsCreated = false;
+    // With the last panel goes every tie to the host's application (filters, the focus
+    // connection, styles, faces): the host may unload the library from any thread from now on,
+    // and the unload finds nothing of Qt's to give back. A new panel ties the layer anew.
+    ReleaseApplicationTies();
 }
 
 void ApplyConfiguration(int slot, bool useDefault, const std::string& config)
@@ -167,16 +177,20 @@ int UpdateConfiguration(int slot, char* config, short* length)
     return 1;
 }
 
-void ReleasePanelsAtUnload()
+bool ReleasePanelsAtUnload()
 {
-    if (PanelsCreated && WidgetToolkitReady()) {
+    if (!PanelsCreated)
+        return true;
+    const bool widgetThread = std::this_thread::get_id() == PanelsThread;
+    if (widgetThread && WidgetToolkitReady()) {
         DeletePanels();
-        return;
+        return true;
     }
     FormSlots[0] = FormSlots[1] = nullptr;
     delete Displaced;
     Displaced = nullptr;
     PanelsCreated = false;
+    return widgetThread;
 }
 
 } // namespace ethlink

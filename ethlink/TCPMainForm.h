@@ -37,7 +37,8 @@ constexpr int kSlotCount = 2;
 // Creates the slot's panel, shows it and returns its top-level widget (a QWidget*); null when
 // the slot is not 0 or 1, or when no widget application runs on the calling thread.
 void* CreatePanel(int slot, bool virtualGateway);
-// Frees every panel made since the last call (none: nothing happens).
+// Frees every panel made since the last call (none: nothing happens), and with them every tie
+// of the widget layer to the host's application.
 void DeletePanels();
 // The host's configuration string into the slot's panel (useDefault: the default port).
 void ApplyConfiguration(int slot, bool useDefault, const std::string& config);
@@ -46,8 +47,9 @@ void ApplyConfiguration(int slot, bool useDefault, const std::string& config);
 int UpdateConfiguration(int slot, char* config, short* length);
 // The slot's panel, or null.
 TfrmTCPShowForm* Panel(int slot);
-// The library is going away: the panels are freed while a widget application still runs on
-// this thread, and otherwise only forgotten.
-void ReleasePanelsAtUnload();
+// The library is going away: the panels are freed on the thread that made them while its widget
+// application still runs, and otherwise only forgotten. False when they were left in a running
+// application because the unload came on another thread.
+bool ReleasePanelsAtUnload();
 
 } // namespace ethlink

@@ -1,12 +1,16 @@
 #include "platform/vcl/ApplicationTies.h"
 
+#include <thread>
+
 #include <QCoreApplication>
-#include <QThread>
 
 namespace {
-// A plain pointer, which has no destructor: a plug-in's unload hook may run after the other
+// Plain values, which have no destructor: a plug-in's unload hook may run after the other
 // statics of its library are gone. Reset by the owner's own end.
 QObject* g_ties = nullptr;
+// The thread the owner was made on, the application's: known without asking Qt, so that a
+// release on another thread (a host unloading the plug-in there) leaves Qt's objects alone.
+std::thread::id g_tiesThread;
 } // namespace
 
 QObject* ApplicationTies()
@@ -16,15 +20,16 @@ QObject* ApplicationTies()
     if (!g_ties) {
         g_ties = new QObject(app);
         g_ties->setObjectName(QStringLiteral("vclApplicationTies"));
+        g_tiesThread = std::this_thread::get_id();
         QObject::connect(g_ties, &QObject::destroyed, [] { g_ties = nullptr; });
     }
     return g_ties;
 }
 
-void ReleaseApplicationTies()
+bool ReleaseApplicationTies()
 {
-    // Another thread may not delete the application's children; a deletion at the application's
-    // own end frees them anyway.
-    if (!g_ties || QThread::currentThread() != g_ties->thread()) return;
+    if (!g_ties) return true;
+    if (std::this_thread::get_id() != g_tiesThread) return false;
     delete g_ties;
+    return true;
 }

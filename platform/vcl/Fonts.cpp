@@ -13,8 +13,10 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 
+#include "platform/vcl/ApplicationTies.h"
 #include "platform/vcl/Controls.h"
 
 namespace {
@@ -61,11 +63,26 @@ const char* const kDefaultFace = "MS Sans Serif";
 const char* const kFaceProperty = "calivoDesignedFace";
 const char* const kHeightProperty = "calivoDesignedHeight";
 
-struct FaceStore {
-    std::string folder = DesignedFaceFolder;
-    bool loaded = false;
+// The faces added to the application's font database, and the fonts drawn from them: among the
+// layer's ties to the application, so that they leave it with the other ties (a plug-in freeing
+// its last window), on the application's thread. At the application's own end its font database
+// goes anyway. They keep nothing in the store, which a plug-in's unload may have destroyed
+// before the ties go.
+class LoadedFaces : public QObject {
+public:
+    using QObject::QObject;
+    ~LoadedFaces() override
+    {
+        if (QCoreApplication::instance())
+            for (int id : ids) QFontDatabase::removeApplicationFont(id);
+    }
     std::vector<int> ids;
     std::map<std::tuple<std::string, int, bool>, QFont> fonts;
+};
+
+struct FaceStore {
+    std::string folder = DesignedFaceFolder;
+    QPointer<LoadedFaces> loaded;
 };
 
 FaceStore& Store()
@@ -255,14 +272,14 @@ void UseWindowsLineMetrics(QByteArray& face, bool outlines)
     }
 }
 
-} // namespace
-
-void LoadDesignedFaces()
+// The faces loaded into the application, loaded on first use; null without one.
+LoadedFaces* Faces()
 {
     FaceStore& store = Store();
     // Fonts can be added only once an application exists; until then, there is nothing to draw.
-    if (store.loaded || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    store.loaded = true;
+    if (store.loaded || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return store.loaded;
+    auto* faces = new LoadedFaces(ApplicationTies());
+    store.loaded = faces;
     const QDir folder(QString::fromStdString(store.folder));
     for (const FaceFile& file : kFaceFiles) {
         QFile face(folder.filePath(QLatin1String(file.name)));
@@ -270,29 +287,31 @@ void LoadDesignedFaces()
         QByteArray data = face.readAll();
         UseWindowsLineMetrics(data, file.outlines);
         const int id = QFontDatabase::addApplicationFontFromData(data);
-        if (id >= 0) store.ids.push_back(id);
+        if (id >= 0) faces->ids.push_back(id);
     }
+    return faces;
 }
+
+} // namespace
+
+void LoadDesignedFaces() { Faces(); }
 
 void UseDesignedFaceFolder(const std::string& folder)
 {
     FaceStore& store = Store();
-    for (int id : store.ids) QFontDatabase::removeApplicationFont(id);
-    store.ids.clear();
-    store.fonts.clear();
-    store.loaded = false;
+    delete store.loaded.data();
     store.folder = folder;
 }
 
 QFont DesignedFont(const std::string& name, int height, bool bold)
 {
-    LoadDesignedFaces();
+    LoadedFaces* faces = Faces();
     int pixels = CharacterHeight(height == 0 ? -kDefaultHeight : height);
     if (SameName(name, "MS Sans Serif")) pixels = BitmapSansHeight(pixels);
-    FaceStore& store = Store();
+    if (!faces) return MakeFont(name, pixels, bold);
     const auto key = std::make_tuple(QString::fromStdString(name).toLower().toStdString(), pixels, bold);
-    auto found = store.fonts.find(key);
-    if (found == store.fonts.end()) found = store.fonts.emplace(key, MakeFont(name, pixels, bold)).first;
+    auto found = faces->fonts.find(key);
+    if (found == faces->fonts.end()) found = faces->fonts.emplace(key, MakeFont(name, pixels, bold)).first;
     return found->second;
 }
 

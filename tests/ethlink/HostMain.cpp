@@ -4,21 +4,25 @@
 //   ethlink-host LIBRARY read  IP PORT UNIT START COUNT [--close]   data bytes, in hex
 //   ethlink-host LIBRARY write IP PORT UNIT START VALUE...          the whole response, in hex
 //   ethlink-host LIBRARY panel [CONFIG] [--gateway] [--show]        the panel in a host window
-//   ethlink-host LIBRARY unload [--embed] [--two] [--twice] [--keep] a panel, then dlclose
+//   ethlink-host LIBRARY unload [--embed] [--two] [--twice] [--keep] [--again] [--thread]
+//                                                                    a panel, then dlclose
 //
 // "panel" embeds slot 0's panel, applies CONFIG and prints the string UpdataTCPConfigure gives
 // back; --show keeps the window open until it is closed.
 // "unload" follows the order the plug-in's README gives a host: its QApplication first, then
 // dlopen, a panel of slot 0 (--embed: set into a shown window of the host; --two: a second one
-// in the same slot), DeleteTCPFormHandle (--twice: twice; --keep: not at all, unloading frees
-// the panel), dlclose; then another window of the host takes the focus, and the QApplication
-// goes last, as main returns. Exit status 0 when all of it went well.
+// in the same slot) set and read back, DeleteTCPFormHandle (--twice: twice; --keep: not at all, unloading frees
+// the panel; --again: then a new panel, shown and freed as the first), dlclose (--thread: on
+// another thread of the host, which the application's thread waits for); then another window of
+// the host takes the focus, and the QApplication goes last, as main returns. Exit status 0 when
+// all of it went well.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -147,7 +151,7 @@ int Panel(const Exports& e, int argc, char** argv)
 }
 
 struct UnloadOptions {
-    bool embed = false, two = false, twice = false, keep = false;
+    bool embed = false, two = false, twice = false, keep = false, again = false, thread = false;
 };
 
 bool ParseUnload(int argc, char** argv, UnloadOptions* o)
@@ -162,29 +166,49 @@ bool ParseUnload(int argc, char** argv, UnloadOptions* o)
             o->twice = true;
         else if (a == "--keep")
             o->keep = true;
+        else if (a == "--again")
+            o->again = true;
+        else if (a == "--thread")
+            o->thread = true;
         else
             return false;
     }
     return true;
 }
 
-// The panel's life as a host gives it before unloading; the host's window, once the panel's
-// container, stays up after the library has gone, as a host's main window does.
-int Unload(const Exports& e, const UnloadOptions& o, QWidget* container)
+// The panel's life as a host gives it before unloading: made, set and read back; the host's
+// window, once the panel's container, stays up after the library has gone, as a host's main
+// window does.
+bool PanelLife(const Exports& e, const UnloadOptions& o, QWidget* container)
 {
     auto* panel = static_cast<QWidget*>(e.GetTCPFormHandle(0, 0));
     if (!panel || (o.two && !e.GetTCPFormHandle(0, 1)))
-        return 1;
+        return false;
     if (o.embed) {
         panel->setParent(container);
         panel->show();
         container->show();
+        container->activateWindow();
         QApplication::processEvents();
     }
+    e.SetTCPConfigure(0, 0, "503_1");
+    char config[1000] = "502";
+    short length = 0;
+    if (e.UpdataTCPConfigure(0, config, &length) != 1 || std::strcmp(config, "503_1") != 0)
+        return false;
     if (!o.keep)
         e.DeleteTCPFormHandle();
     if (o.twice)
         e.DeleteTCPFormHandle();
+    return true;
+}
+
+int Unload(const Exports& e, const UnloadOptions& o, QWidget* container)
+{
+    if (!PanelLife(e, o, container))
+        return 1;
+    if (o.again && !PanelLife(e, o, container))
+        return 1;
     return 0;
 }
 
@@ -220,7 +244,8 @@ int main(int argc, char** argv)
     UnloadOptions unload;
     if (mode == "unload") {
         if (!ParseUnload(argc, argv, &unload)) {
-            std::fprintf(stderr, "usage: ethlink-host LIBRARY unload [--embed] [--two] [--twice] [--keep]\n");
+            std::fprintf(stderr, "usage: ethlink-host LIBRARY unload [--embed] [--two] [--twice] [--keep] "
+                                 "[--again] [--thread]\n");
             return 2;
         }
         app = std::make_unique<QApplication>(argc, argv);
@@ -240,7 +265,12 @@ int main(int argc, char** argv)
         rc = Panel(e, argc, argv);
     if (rc == 2)
         std::fprintf(stderr, "usage: ethlink-host LIBRARY (read|write|panel|unload) ...\n");
-    if (::dlclose(handle) != 0 && rc == 0)
+    int closed = 0;
+    if (unload.thread)
+        std::thread([&] { closed = ::dlclose(handle); }).join();
+    else
+        closed = ::dlclose(handle);
+    if (closed != 0 && rc == 0)
         rc = 4;
     if (mode == "unload" && rc == 0)
         rc = AfterUnload(argv[1]);

@@ -77,6 +77,8 @@ TEST(HostProcessTest, AnOutsideHostEmbedsThePanelAndReadsItsString)
 // A host that unloads the plug-in in the README's order: its application runs on after dlclose,
 // moves its window focus once more and is destroyed as the host ends. Nothing of the library may
 // be left in it by then (a connection to the application's signals, a style or filter it owns).
+// Once the host has freed the panels on its widget thread, it may unload the library from
+// another thread, where nothing of Qt's may be touched: freeing the panels gave everything back.
 TEST(HostProcessTest, AHostUnloadsThePluginAndEndsCleanly)
 {
     struct Case {
@@ -92,6 +94,11 @@ TEST(HostProcessTest, AHostUnloadsThePluginAndEndsCleanly)
         // Without DeleteTCPFormHandle, unloading frees the panels that are left.
         {"left for the unload", {"--keep"}},
         {"left embedded for the unload", {"--embed", "--keep"}},
+        {"a new panel after the first was freed", {"--embed", "--again"}},
+        {"unloaded on another thread", {"--thread"}},
+        {"embedded, unloaded on another thread", {"--embed", "--thread"}},
+        {"two in one slot, deleted twice, unloaded on another thread", {"--two", "--twice", "--thread"}},
+        {"a new panel after the first was freed, unloaded on another thread", {"--embed", "--again", "--thread"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

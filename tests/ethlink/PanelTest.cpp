@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -337,6 +340,41 @@ TEST_F(PanelTest, DeletingFreesEveryPanelOnceAndASecondDeleteDoesNothing)
     lib->DeleteTCPFormHandle();
     HostConfig config("502");
     EXPECT_EQ(Updata(0, config), 0);
+}
+
+// Freeing the last panel gives back what the library tied to the host's application (its styles,
+// faces, filters and focus connection); a panel made afterwards ties it anew: it is drawn in the
+// same faces and looks, and has the keyboard with its frame, as the first one did.
+TEST_F(PanelTest, PanelsFreedLeaveNoFaceInTheHostAndANewPanelIsAsTheFirst)
+{
+    const QStringList hostFaces = QFontDatabase::families();
+    std::string firstFace;
+    QImage firstLook;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const PanelView panel = Create(0, false);
+        ASSERT_TRUE(panel.top);
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        panel.top->setMinimumSize(panel.top->size());
+        layout->addWidget(panel.top);
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        EXPECT_EQ(QApplication::focusWidget(), panel.defaults);
+        EXPECT_GE(FocusFrameDots(panel.defaults), 4);
+        const std::string face = QFontInfo(panel.port->font()).family().toStdString();
+        const QImage look = panel.top->grab().toImage();
+        if (round == 0) {
+            firstFace = face;
+            firstLook = look;
+        } else {
+            EXPECT_EQ(face, firstFace);
+            EXPECT_TRUE(look == firstLook);
+        }
+        lib->DeleteTCPFormHandle();
+        EXPECT_EQ(QFontDatabase::families(), hostFaces) << "the faces the panel was drawn in left with it";
+    }
 }
 
 TEST_F(PanelTest, UnloadingTheLibraryFreesPanelsTheHostStillShows)
