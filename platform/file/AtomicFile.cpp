@@ -59,7 +59,8 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
         error = errno;
         ok = false;
     }
-    // Keep the permissions an existing file had; a new file gets the usual 0644 less the umask.
+    // Keep the permissions an existing file had; a new file gets what open() would give it, 0666
+    // less the umask (0644 under the usual 022).
     struct stat old{};
     if (ok && ::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     else if (ok) {
