@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -23,16 +20,6 @@ namespace {
 
 // A partial frame followed by this much silence is discarded.
 constexpr auto kStaleFrame = std::chrono::milliseconds(50);
-// Answers a TCP client has not taken, held beyond what its socket buffers hold: past this the
-// client is not reading them, and its connection is closed (sim/README.md names the bound).
-constexpr size_t kMaxUnsentAnswers = size_t{1} << 20;
-// What is read of one connection in one turn.
-constexpr size_t kReadChunk = 4096;
-// Connections taken from the listen queue in one turn, so a crowd connecting cannot starve the
-// clients already served.
-constexpr int kAcceptsPerTurn = 16;
-// How long the listener rests when no descriptor is free for a new connection.
-constexpr auto kAcceptBackOff = std::chrono::milliseconds(100);
 
 bool WriteAll(int fd, const uint8_t* data, size_t size)
 {
@@ -174,6 +161,7 @@ bool SimServer::Open(std::string* error)
 
 void SimServer::Stop()
 {
+    stopping_.store(true, std::memory_order_relaxed);
     if (stopPipe_[1] != -1) {
         const char c = 's';
         [[maybe_unused]] ssize_t n = ::write(stopPipe_[1], &c, 1);
@@ -194,6 +182,12 @@ void SimServer::Log(const std::string& line)
     std::fputs(line.c_str(), log_);
     std::fputc('\n', log_);
     std::fflush(log_);
+}
+
+void SimServer::LogCut(const uint8_t* slaveAndFunction, size_t sent, size_t total)
+{
+    Log("answer to slave=" + std::to_string(slaveAndFunction[0]) + " fc=" + std::to_string(slaveAndFunction[1] & 0x7F) +
+        " cut after " + std::to_string(sent) + " of " + std::to_string(total) + " byte(s)");
 }
 
 void SimServer::LogDropped()
@@ -293,197 +287,22 @@ int SimServer::Serve(int fd)
     }
 }
 
-bool SimServer::ListenTcp(int port, std::string* error)
-{
-    // Not blocking: a connection that is gone again between poll and accept must not hold up
-    // everyone else. A listen queue with room for a crowd: one that overflows drops a client's
-    // connection request, which its system retries only a second later.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const int on = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (listener == -1 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == -1 ||
-        ::listen(listener, 64) == -1) {
-        if (error)
-            *error = "Cannot listen on TCP port " + std::to_string(port) + ": " + std::strerror(errno);
-        if (listener != -1)
-            ::close(listener);
-        return false;
-    }
-    listener_ = listener;
-    return true;
-}
-
-bool SimServer::AnswerTcpRequests(std::vector<uint8_t>& in, std::vector<uint8_t>& out)
-{
-    size_t at = 0;
-    bool keep = true;
-    // MBAP header: transaction, protocol, length (unit id + PDU), unit id.
-    while (in.size() - at >= 7) {
-        const size_t length = Word(&in[at + 4]);
-        if (length < 2 || length > 254) {
-            keep = false;   // nothing after it can be framed
-            break;
-        }
-        if (in.size() - at < 6 + length)
-            break;
-        // The same handling as on the serial line: unit id, PDU, a CRC to strip again.
-        const auto request = in.begin() + static_cast<long>(at);
-        std::vector<uint8_t> frame(request + 6, request + 6 + static_cast<long>(length));
-        AppendCrc(frame);
-        const std::vector<uint8_t> head(request, request + 4);
-        at += 6 + length;
-        const std::vector<uint8_t> reply = Handle(frame);
-        if (reply.size() < 4)
-            continue;
-        const size_t body = reply.size() - 2;
-        out.insert(out.end(), head.begin(), head.end());
-        out.push_back(static_cast<uint8_t>(body >> 8));
-        out.push_back(static_cast<uint8_t>(body & 0xFF));
-        out.insert(out.end(), reply.begin(), reply.end() - 2);
-    }
-    in.erase(in.begin(), in.begin() + static_cast<long>(at));
-    return keep;
-}
-
-int SimServer::ServeTcp()
-{
-    const int listener = listener_;
-    if (listener == -1)
-        return 1;
-    // Every connection is served on its own: nothing here waits on one client. Answers a client
-    // does not read wait in its own queue, and a stop is seen at the next turn.
-    struct Client {
-        int fd;
-        std::vector<uint8_t> in;
-        std::vector<uint8_t> out;
-        size_t sent = 0;          // bytes of `out` the socket has taken
-        bool endOfInput = false;  // the client sent all it will; its answers still go out
-    };
-    // Hands the socket what it takes now; false when the connection is gone. MSG_NOSIGNAL: a
-    // client that left must cost its own connection, not the process (SIGPIPE).
-    auto flush = [](Client& c) {
-        while (c.sent < c.out.size()) {
-            const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
-                c.sent += static_cast<size_t>(n);
-            else if (n == -1 && errno == EINTR)
-                continue;
-            else if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
-            else
-                return false;
-        }
-        if (c.sent == c.out.size()) {
-            c.out.clear();
-            c.sent = 0;
-        } else if (c.sent >= c.out.size() / 2) {
-            c.out.erase(c.out.begin(), c.out.begin() + static_cast<long>(c.sent));
-            c.sent = 0;
-        }
-        return true;
-    };
-    auto drop = [](Client& c) {
-        ::close(c.fd);
-        c.fd = -1;
-    };
-
-    std::vector<Client> clients;
-    // Out of descriptors the listener stays readable while accept fails: it is left out of the
-    // poll until a connection closes or the back-off has passed, rather than spun on.
-    bool acceptPaused = false;
-    auto acceptAgainAt = std::chrono::steady_clock::time_point{};
-    for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        if (acceptPaused && now >= acceptAgainAt)
-            acceptPaused = false;
-        std::vector<pollfd> fds = {{stopPipe_[0], POLLIN, 0}, {acceptPaused ? -1 : listener, POLLIN, 0}};
-        for (const Client& c : clients) {
-            // At the end of its input a socket stays readable: only its answers are waited on then.
-            const int events = (c.endOfInput ? 0 : POLLIN) | (c.sent < c.out.size() ? POLLOUT : 0);
-            fds.push_back({c.fd, static_cast<short>(events), 0});
-        }
-        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(acceptAgainAt - now);
-        const int wait = acceptPaused ? static_cast<int>(rest.count()) : -1;
-        if (::poll(fds.data(), fds.size(), wait) == -1) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (fds[0].revents & POLLIN)
-            break;
-        // Every connection waiting, up to a turn's worth, so the listen queue is emptied as fast
-        // as clients come and go.
-        for (int taken = 0; (fds[1].revents & POLLIN) && taken < kAcceptsPerTurn; ++taken) {
-            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd != -1) {
-                clients.push_back({fd, {}, {}});
-                continue;
-            }
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                acceptPaused = true;
-                acceptAgainAt = std::chrono::steady_clock::now() + kAcceptBackOff;
-            }
-            if (errno != EINTR && errno != ECONNABORTED)
-                break;
-        }
-        for (size_t i = 2; i < fds.size(); ++i) {
-            Client& c = clients[i - 2];
-            const short revents = fds[i].revents;
-            if (revents & POLLERR) {
-                drop(c);
-                continue;
-            }
-            if (!c.endOfInput && (revents & (POLLIN | POLLHUP))) {
-                // One chunk per connection and turn, so a client that pours in requests is
-                // served no faster than the others get their turn.
-                uint8_t chunk[kReadChunk];
-                const ssize_t n = ::read(c.fd, chunk, sizeof chunk);
-                if (n > 0) {
-                    c.in.insert(c.in.end(), chunk, chunk + n);
-                    if (!AnswerTcpRequests(c.in, c.out)) {
-                        flush(c);   // the answers to the requests before it
-                        drop(c);
-                        continue;
-                    }
-                } else if (n == 0) {
-                    c.endOfInput = true;
-                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                    drop(c);
-                    continue;
-                }
-            }
-            if (!flush(c) || c.out.size() - c.sent > kMaxUnsentAnswers ||
-                (c.endOfInput && (c.sent == c.out.size() || (revents & POLLHUP))))
-                drop(c);
-        }
-        const size_t before = clients.size();
-        std::erase_if(clients, [](const Client& c) { return c.fd == -1; });
-        if (clients.size() != before)
-            acceptPaused = false;   // a descriptor came free
-    }
-    for (const Client& c : clients)
-        ::close(c.fd);
-    return 0;
-}
-
 std::chrono::steady_clock::time_point SimServer::Send(int fd, const std::vector<uint8_t>& reply,
                                                       std::chrono::steady_clock::time_point arrived,
                                                       size_t requestBytes, int dribbleMs)
 {
     auto lastWrite = std::chrono::steady_clock::now();
     if (dribbleMs > 0) {
-        for (uint8_t byte : reply) {
+        for (size_t i = 0; i < reply.size(); ++i) {
             // The pause also listens for Stop(), which then ends the answer unfinished.
             pollfd stop{stopPipe_[0], POLLIN, 0};
-            if (::poll(&stop, 1, dribbleMs) > 0)
+            const bool stopped = ::poll(&stop, 1, dribbleMs) > 0;
+            if (!stopped)
+                lastWrite = std::chrono::steady_clock::now();
+            if (stopped || !WriteAll(fd, &reply[i], 1)) {
+                LogCut(reply.data(), i, reply.size());
                 break;
-            lastWrite = std::chrono::steady_clock::now();
-            if (!WriteAll(fd, &byte, 1))
-                break;
+            }
         }
         return lastWrite;
     }

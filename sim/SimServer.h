@@ -2,6 +2,7 @@
 // calivo-sim's core: a Modbus RTU slave that serves several addresses on one line. libmodbus's
 // own server answers only its single slave id, so requests are framed here from the raw bytes
 // and answered per address.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,7 @@ struct SimOptions {
     int dataBits = 8;
     int stopBits = 1;
     // Answers take as long as they would on a wire at the baud rate (a pseudo-terminal has none).
+    // Serial line only: TCP has no wire time to imitate.
     bool pace = false;
     std::string logPath;    // one line per request received; empty for none
     std::string writeLogPath;  // one line per write received (FormatWriteLogEntry); empty for none
@@ -73,6 +75,7 @@ public:
     int Serve(int fd);
     // Modbus TCP on 127.0.0.1:port instead of a serial line: Listen, then serve (several
     // clients at once, each on its own) until Stop(). The unit id of a request picks the slave.
+    // Defined in SimServerTcp.cpp.
     bool ListenTcp(int port, std::string* error);
     int ServeTcp();
     // Ends Serve() from any thread or from a signal handler.
@@ -91,9 +94,15 @@ private:
     // The write rules for a request of function 6 or 16: an exception reply when the slave
     // refuses it (with the reason in `refusal`), else empty.
     static std::vector<uint8_t> CheckWrite(const SimSlave& slave, const Request& request, std::string* refusal);
-    // Answers the complete MBAP requests at the front of `in` (taking them off it) into `out`;
-    // false when a header's length cannot be framed, which ends the connection.
-    bool AnswerTcpRequests(std::vector<uint8_t>& in, std::vector<uint8_t>& out);
+    // One client of ServeTcp, with what it has sent and what it is owed (SimServerTcp.cpp).
+    struct TcpConnection;
+    // Answers the complete MBAP requests at the front of the connection's input (taking them off
+    // it), up to one whose answer goes out byte by byte or a header whose length frames nothing.
+    void AnswerTcpRequests(TcpConnection& c);
+    // One turn of one connection after poll; false when it is to be closed now.
+    bool ServeTcpConnection(TcpConnection& c, short revents);
+    // Closes the connection, noting an answer it leaves half sent.
+    void CloseTcpConnection(TcpConnection& c);
     void RecordWrite(int slave, const Request& request, const std::string& result, const std::string& fault);
     // One log line's worth: what the request asks, e.g. "read slave=5 fc=3 start=0 count=1".
     static std::string Describe(const Request& request);
@@ -106,6 +115,10 @@ private:
                                                int dribbleMs);
     void Log(const std::string& line);
     void LogDropped();
+    // An answer going out byte by byte that ends before its last byte: its request's log line
+    // said what was to go, this says what went.
+    void LogCut(const uint8_t* slaveAndFunction, size_t sent, size_t total);
+    bool Stopping() const { return stopping_.load(std::memory_order_relaxed); }
     std::chrono::microseconds CharacterTime() const;
     // The silence that ends a frame: 3.5 characters, 1.75 ms above 19200 baud.
     std::chrono::nanoseconds Silence() const;
@@ -115,6 +128,10 @@ private:
     std::map<int, SimSlave> slaves_;
     _modbus* ctx_ = nullptr;
     int stopPipe_[2] = {-1, -1};
+    // Set with the pipe by Stop(), for loops that look between two requests or connections, not
+    // only when they wait. Lock-free, so a signal handler may set it.
+    std::atomic<bool> stopping_{false};
+    static_assert(std::atomic<bool>::is_always_lock_free);
     int listener_ = -1;
     std::FILE* log_ = nullptr;
     std::FILE* writeLogFile_ = nullptr;

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ void Usage(std::FILE* to)
         "the device is open. --models reads the model definitions from DIR instead of the models\n"
         "folder beside the program. --log writes one line per request received (reply=sent, none,\n"
         "short, slow or exception, some with the reason in parentheses).\n"
-        "--pace makes answers take as long as on a wire at the baud rate;\n"
+        "--pace makes answers take as long as on a wire at the baud rate (serial line only);\n"
         "--dribble sends the address's answers one byte at a time, each after MS ms;\n"
         "--silent keeps an address quiet; --short answers reads with one register fewer;\n"
         "--silent-reg leaves reads that touch a register unanswered; --set presets a register.\n"
@@ -171,7 +172,18 @@ int main(int argc, char** argv)
         Usage(stderr);
         return 2;
     }
+    // A wire's time at a baud rate has no meaning on TCP; taken silently, it would leave a
+    // master's timing test believing it had been paced.
+    if (tcpPort != 0 && options.pace) {
+        std::fputs("calivo-sim: --pace is for a serial line (--device), not --tcp\n", stderr);
+        Usage(stderr);
+        return 2;
+    }
 
+    // The answer queues of a crowd of TCP clients come from the heap rather than each from a
+    // mapping of its own: at a stop, handing back a thousand mappings one by one took the
+    // system most of a second, and the process's end waits on it.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
     sim::SimServer server(options);
     for (const auto& [address, code] : slaves)
         server.AddSlave(address, code);

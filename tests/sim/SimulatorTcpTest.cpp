@@ -38,10 +38,13 @@ int MillisecondsLeft(steady_clock::time_point deadline)
 // A connection to the simulator on 127.0.0.1, not blocking, closed with the object.
 class Client {
 public:
-    // Waits (bounded) for the connection to be made, unless `wait` is false.
-    explicit Client(int port, bool wait = true)
+    // Waits (bounded) for the connection to be made, unless `wait` is false. A `receiveBuffer`
+    // above 0 is the socket's receive buffer (SO_RCVBUF), set before it connects.
+    explicit Client(int port, bool wait = true, int receiveBuffer = 0)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd_ != -1 && receiveBuffer > 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -87,14 +90,45 @@ public:
     {
         return fd_ == -1 ? std::vector<uint8_t>{} : ReceiveTcpFrame(fd_, limit);
     }
-    // Reads two registers and says whether the answer came, within the time-out.
-    bool ReadsRegisters(uint16_t transaction)
+    // The next byte, or -1 when none came within `limit`.
+    int ReceiveByte(milliseconds limit)
     {
-        if (!Send(TcpFrame(transaction, {1, 3, 0, 0, 0, 2})))
+        pollfd p{fd_, POLLIN, 0};
+        uint8_t byte = 0;
+        if (fd_ == -1 || ::poll(&p, 1, static_cast<int>(limit.count())) != 1 || ::read(fd_, &byte, 1) != 1)
+            return -1;
+        return byte;
+    }
+    // Reads two registers of the unit and says whether the answer came, within the time-out.
+    bool ReadsRegisters(uint16_t transaction, uint8_t unit = 1)
+    {
+        if (!Send(TcpFrame(transaction, {unit, 3, 0, 0, 0, 2})))
             return false;
         const std::vector<uint8_t> answer = Receive();
         return answer.size() == 13 && sim::Word(&answer[0]) == transaction && sim::Word(&answer[4]) == 7 &&
-               answer[6] == 1 && answer[7] == 3 && answer[8] == 4;
+               answer[6] == unit && answer[7] == 3 && answer[8] == 4;
+    }
+    // Every byte until the simulator ends the connection or `limit` has passed; `end` is 0 for
+    // an orderly end, the error for a reset, -1 when it did not end.
+    std::vector<uint8_t> ReadToEnd(milliseconds limit, int* end)
+    {
+        std::vector<uint8_t> got;
+        const auto deadline = steady_clock::now() + limit;
+        *end = -1;
+        while (fd_ != -1 && *end == -1) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, MillisecondsLeft(deadline)) != 1)
+                break;
+            uint8_t chunk[65536];
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n > 0)
+                got.insert(got.end(), chunk, chunk + n);
+            else if (n == 0)
+                *end = 0;
+            else if (errno != EAGAIN && errno != EINTR)
+                *end = errno;
+        }
+        return got;
     }
     // The simulator has ended this connection (end of stream or reset), whatever is still unread.
     bool EndedByPeer() const
@@ -328,6 +362,257 @@ TEST(SimulatorTcp, NoDescriptorFreeCostsNoCoreAndConnectionsAreTakenOnceOneIs)
     Client later(port);
     EXPECT_TRUE(later.ReadsRegisters(3)) << "a connection after descriptors came free";
     EXPECT_EQ(sim.Stop(), 0);
+}
+
+// What the system holds on loopback between the simulator and a client: what the simulator's
+// socket has not had taken and what the client's socket holds unread (/proc/net/tcp, tx_queue
+// of the one end and rx_queue of the other); -1 when an end is not listed, which happens while
+// other connections come and go as the table is read.
+long long BytesInTransit(int simPort, int clientFd)
+{
+    sockaddr_in own{};
+    socklen_t size = sizeof own;
+    if (::getsockname(clientFd, reinterpret_cast<sockaddr*>(&own), &size) != 0)
+        return -1;
+    const unsigned long clientPort = ntohs(own.sin_port), serverPort = static_cast<unsigned long>(simPort);
+    auto port = [](const std::string& address) { return std::stoul(address.substr(address.find(':') + 1), nullptr, 16); };
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);   // the heading
+    long long unsent = -1, unread = -1;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        if (!(fields >> slot >> local >> remote >> state >> queues))
+            continue;
+        const unsigned long from = port(local), to = port(remote);
+        const auto colon = queues.find(':');
+        if (from == serverPort && to == clientPort)
+            unsent = std::stoll(queues.substr(0, colon), nullptr, 16);
+        else if (from == clientPort && to == serverPort)
+            unread = std::stoll(queues.substr(colon + 1), nullptr, 16);
+    }
+    return unsent < 0 || unread < 0 ? -1 : unsent + unread;
+}
+
+// A header whose length frames nothing ends the connection, but only after every answer owed to
+// the requests before it, however many the client has yet to take: here a client with a small
+// receive buffer that reads nothing until the header has gone, by which time the simulator holds
+// answers in its own queue beyond what the system's buffers took.
+TEST(SimulatorTcp, AHeaderThatFramesNothingEndsTheConnectionAfterEveryAnswerOwed)
+{
+    constexpr size_t kAnswer = 259;   // MBAP header, function, byte count, 125 registers
+    const int port = SimProcess::FreeTcpPort();
+    SimProcess sim(SimProcess::TcpPort{port}, {"--slave", "1=1150"});
+    Client client(port, true, 4096);
+    size_t reads = 0;
+    auto send = [&](size_t n) {
+        std::vector<uint8_t> bytes;
+        for (size_t end = reads + n; reads < end; ++reads) {
+            const std::vector<uint8_t> read = TcpFrame(static_cast<uint16_t>(reads), {1, 3, 0, 0, 0, 125});
+            bytes.insert(bytes.end(), read.begin(), read.end());
+        }
+        return client.Send(bytes);
+    };
+    // System buffers differ from one machine to the next: reads go in batches until the
+    // simulator holds some of the answers itself, and each batch stays well within its bound on
+    // unread answers (1 MiB), so that the connection is not closed for that.
+    long long held = 0;
+    for (int batch = 0; held < 64 * 1024; ++batch) {
+        ASSERT_LT(batch, 40) << "the system's buffers took every answer";
+        ASSERT_TRUE(send(batch == 0 ? 3800 : 2000));
+        ASSERT_TRUE(LogSettles(sim));
+        ASSERT_TRUE(harness::WaitUntil([&] { return sim.LogLines().size() == reads; }, milliseconds(15000)));
+        long long inTransit = -1;
+        ASSERT_TRUE(harness::WaitUntil([&] { return (inTransit = BytesInTransit(port, client.Fd())) >= 0; },
+                                       milliseconds(5000)));
+        held = static_cast<long long>(reads * kAnswer) - inTransit;
+    }
+
+    // The header of length 1, and a read after it that nothing answers.
+    std::vector<uint8_t> end = {0xAB, 0xCD, 0, 0, 0, 1, 1};
+    const std::vector<uint8_t> after = TcpFrame(0xABCD, {1, 3, 0, 9, 0, 1});
+    end.insert(end.end(), after.begin(), after.end());
+    ASSERT_TRUE(client.Send(end));
+
+    int ended = -1;
+    const std::vector<uint8_t> got = client.ReadToEnd(milliseconds(30000), &ended);
+    EXPECT_EQ(got.size(), reads * kAnswer) << got.size() / kAnswer << " answers of " << reads << ", "
+                                           << held << " bytes of them held by the simulator";
+    for (size_t i = 0; i < got.size() / kAnswer; ++i) {
+        const uint8_t* answer = &got[i * kAnswer];
+        if (sim::Word(answer) != static_cast<uint16_t>(i) || answer[7] != 3 || answer[8] != 250) {
+            ADD_FAILURE() << "answer " << i << " is not the answer to read " << i;
+            break;
+        }
+    }
+    EXPECT_EQ(ended, 0) << "the connection did not end in order: " << (ended > 0 ? std::strerror(ended) : "still open");
+    for (const std::string& line : sim.LogLines())
+        EXPECT_EQ(line.find("start=9"), std::string::npos) << "answered after the header: " << line;
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+// Over TCP an answer that dribbles (--dribble, or a slow fault) goes out byte by byte on its own
+// connection: no byte before its time, and that connection's next request waits for the last
+// one, as on the serial line, while the other connections are served meanwhile. The log says
+// what went.
+TEST(SimulatorTcp, AnAnswerThatDribblesHoldsUpOnlyItsOwnConnection)
+{
+    constexpr int kGapMs = 80;
+    const std::string gap = std::to_string(kGapMs);
+    const struct {
+        std::vector<std::string> options;
+        std::string line;
+    } cases[] = {
+        {{"--fault", "1:24:3=slow/" + gap}, "read slave=1 fc=3 start=24 count=1 reply=slow"},
+        {{"--dribble", "1:" + gap}, "read slave=1 fc=3 start=24 count=1 reply=sent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const int port = SimProcess::FreeTcpPort();
+        std::vector<std::string> options = {"--slave", "1=1150", "--slave", "2=1150"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        SimProcess sim(SimProcess::TcpPort{port}, options);
+        Client slow(port), other(port);
+
+        // The slow read, then a read of the other controller behind it on the same connection.
+        std::vector<uint8_t> requests = TcpFrame(1, {1, 3, 0, 24, 0, 1});
+        const std::vector<uint8_t> behind = TcpFrame(2, {2, 3, 0, 7, 0, 1});
+        requests.insert(requests.end(), behind.begin(), behind.end());
+        const auto sentAt = steady_clock::now();
+        ASSERT_TRUE(slow.Send(requests));
+
+        std::vector<uint8_t> answer;
+        std::vector<milliseconds> arrivals;
+        bool otherServed = false, behindWaited = false;
+        auto otherServedAt = milliseconds::max();
+        while (answer.size() < 11) {
+            const int byte = slow.ReceiveByte(milliseconds(5000));
+            if (byte < 0)
+                break;
+            answer.push_back(static_cast<uint8_t>(byte));
+            arrivals.push_back(std::chrono::duration_cast<milliseconds>(steady_clock::now() - sentAt));
+            if (answer.size() == 1) {
+                otherServed = other.ReadsRegisters(1, 2);
+                otherServedAt = std::chrono::duration_cast<milliseconds>(steady_clock::now() - sentAt);
+                behindWaited = true;
+                for (const std::string& line : sim.LogLines())
+                    behindWaited = behindWaited && line.find("start=7") == std::string::npos;
+            }
+        }
+        ASSERT_EQ(answer.size(), 11u);
+        EXPECT_EQ(std::vector<uint8_t>(answer.begin(), answer.begin() + 9),
+                  (std::vector<uint8_t>{0, 1, 0, 0, 0, 5, 1, 3, 2}));
+        for (size_t k = 0; k < arrivals.size(); ++k)
+            EXPECT_GE(arrivals[k].count(), static_cast<long long>(k + 1) * kGapMs) << "byte " << k << " came early";
+        EXPECT_TRUE(otherServed);
+        EXPECT_LT(otherServedAt, arrivals.back()) << "the other connection waited for the slow answer";
+        EXPECT_TRUE(behindWaited) << "the request behind the slow answer was handled before its last byte";
+
+        const std::vector<uint8_t> next = slow.Receive();
+        ASSERT_EQ(next.size(), 11u);
+        EXPECT_EQ(sim::Word(&next[0]), 2);
+        EXPECT_EQ(next[6], 2);
+        const std::vector<std::string> log = sim.LogLines();
+        EXPECT_NE(std::find(log.begin(), log.end(), c.line), log.end());
+        EXPECT_EQ(sim.Stop(), 0);
+    }
+}
+
+// A stop ends the simulator at once while an answer dribbles out, and the log says how much of
+// the answer went: exactly what the client got.
+TEST(SimulatorTcp, AStopCutsADribblingAnswerAndTheLogSaysWhereItWasCut)
+{
+    const int port = SimProcess::FreeTcpPort();
+    SimProcess sim(SimProcess::TcpPort{port}, {"--slave", "1=1150", "--dribble", "1:300"});
+    Client client(port);
+    ASSERT_TRUE(client.Send(TcpFrame(1, {1, 3, 0, 0, 0, 125})));   // 259 bytes: over a minute
+    std::vector<uint8_t> got;
+    while (got.size() < 2) {
+        const int byte = client.ReceiveByte(milliseconds(5000));
+        ASSERT_GE(byte, 0);
+        got.push_back(static_cast<uint8_t>(byte));
+    }
+    EXPECT_EQ(sim.Stop(milliseconds(2000)), 0);
+    int ended = -1;
+    const std::vector<uint8_t> rest = client.ReadToEnd(milliseconds(5000), &ended);
+    const size_t sent = got.size() + rest.size();
+    EXPECT_LT(sent, 259u);
+    EXPECT_EQ(sim.LogLines(), (std::vector<std::string>{"read slave=1 fc=3 start=0 count=125 reply=sent",
+                                                        "answer to slave=1 fc=3 cut after " + std::to_string(sent) +
+                                                            " of 259 byte(s)"}));
+}
+
+// Clients that pour in requests and take every answer as it comes, on one thread: each turn of
+// the simulator has work on every connection.
+class Crowd {
+public:
+    Crowd(int port, int clients)
+    {
+        for (int i = 0; i < clients; ++i)
+            clients_.push_back(std::make_unique<Client>(port, false));
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Crowd()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    // Connections that have had an answer.
+    size_t Served() const { return served_; }
+
+private:
+    void Run()
+    {
+        std::vector<uint8_t> burst;
+        for (int i = 0; i < 64; ++i) {
+            const std::vector<uint8_t> read = TcpFrame(static_cast<uint16_t>(i), {1, 3, 0, 0, 0, 125});
+            burst.insert(burst.end(), read.begin(), read.end());
+        }
+        std::vector<pollfd> fds;
+        for (const auto& c : clients_)
+            fds.push_back({c->Fd(), POLLIN | POLLOUT, 0});
+        std::vector<bool> served(fds.size());
+        std::vector<uint8_t> sink(65536);
+        while (!stop_) {
+            if (::poll(fds.data(), fds.size(), 100) <= 0)
+                continue;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                pollfd& p = fds[i];
+                if (p.revents & (POLLERR | POLLHUP)) {
+                    p.fd = -1;   // a connection the simulator ended is left alone
+                    continue;
+                }
+                if ((p.revents & POLLIN) && ::read(p.fd, sink.data(), sink.size()) > 0 && !served[i]) {
+                    served[i] = true;
+                    ++served_;
+                }
+                if (p.revents & POLLOUT)
+                    ::send(p.fd, burst.data(), burst.size(), MSG_NOSIGNAL);
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<Client>> clients_;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> served_{0};
+    std::thread thread_;
+};
+
+// A stop ends the simulator promptly while a crowd keeps every turn of it busy: it is looked at
+// between connections and between requests, not only when the simulator waits, which here made
+// it wait out a turn of seconds. The limit is generous: how fast is a figure to measure, not to
+// test.
+TEST(SimulatorTcp, AStopEndsTheSimulatorWhileClientsPourInRequests)
+{
+    const int port = SimProcess::FreeTcpPort();
+    SimProcess sim(SimProcess::TcpPort{port}, {"--slave", "1=1150"});
+    Crowd crowd(port, 1000);
+    // Under way: hundreds of connections have had answers (the simulator takes in a few new
+    // ones a turn), each with requests waiting in every turn.
+    ASSERT_TRUE(harness::WaitUntil([&] { return crowd.Served() >= 300; }, milliseconds(60000)))
+        << crowd.Served() << " connections served";
+    EXPECT_EQ(sim.Stop(milliseconds(2000)), 0) << "not ended within 2 s of SIGTERM";
 }
 
 } // namespace

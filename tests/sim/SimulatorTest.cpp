@@ -444,6 +444,7 @@ TEST(SimProcessStart, HelpOnStandardOutputErrorsOnStandardError)
         {{"--device", device}, 2, "calivo-sim: no --slave given\n"},
         {{"--slave", "5=3705"}, 2, "calivo-sim: give one of --device and --tcp\n"},
         {{"--device", device, "--tcp", "1502", "--slave", "5=3705"}, 2, "calivo-sim: give one of --device and --tcp\n"},
+        {{"--tcp", "1502", "--slave", "5=3705", "--pace"}, 2, "calivo-sim: --pace is for a serial line (--device), not --tcp\n"},
         {{}, 2, "calivo-sim: no --slave given\n"},
     };
     for (const auto& c : cases) {
