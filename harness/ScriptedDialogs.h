@@ -28,6 +28,10 @@ public:
     // Runs while each message box and file dialog is up, before it is answered: a test can make
     // the scripted dialog take the keyboard from the window behind it, as a real one does.
     std::function<void()> WhileUp;
+    // Runs as each box, dialog or modal form is asked for, before the widget layer has taken in
+    // what the user did until then: a test delivers there what the window system had for the
+    // program just before the box existed (the user's close of the window behind it, say).
+    std::function<void()> WhenAsked;
 
     // Where faults of a script go. The tests' entry makes each one a failure of the running test;
     // unset (a bench), they are printed on stderr. The benches must build without GoogleTest.
@@ -45,6 +49,10 @@ public:
     bool FileDialog(const FileDialogCall& call, std::string& chosen) override;
     TModalResult ShowModal(TForm* form) override;
     bool BrowseFolder(const FolderBrowseCall& call, std::string& folder) override;
+    void Asked() override
+    {
+        if (WhenAsked) WhenAsked();
+    }
 
     // Texts of the boxes shown so far, "Caption: Text" each.
     std::vector<std::string> BoxSummaries() const;

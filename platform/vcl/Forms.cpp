@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include "platform/vcl/ApplicationTies.h"
+#include "platform/vcl/DialogArrival.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FolderDialog.h"
 #include "platform/vcl/Menus.h"
@@ -39,6 +40,7 @@ class FormWindow : public QWidget {
 public:
     explicit FormWindow(TForm* form) : form_(form) {}
     void Detach() { form_ = nullptr; }
+    TForm* Form() const { return form_; }
 
 protected:
     bool event(QEvent* e) override
@@ -204,9 +206,34 @@ protected:
     }
 };
 
+// While the program closes, or a modal form waits for its command to unwind before it closes,
+// nobody is left to answer a box: it is answered as a user who cancels it would.
+bool ModalInteractionsCancelled()
+{
+    return Application && (Application->Closing() || Application->Terminated() || Application->ModalFormClosing());
+}
+
+// What a user who cancels a message box answers.
+int CancelledAnswer(int flags)
+{
+    switch (flags & 0xF) {
+    case MB_OK: return IDOK;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDCANCEL;
+    }
+}
+
+TForm* FormOfWindow(QWidget* window)
+{
+    auto* w = dynamic_cast<FormWindow*>(window);
+    return w ? w->Form() : nullptr;
+}
+
 // Alt+F4 on a message box or a file or folder dialog, as on its close box: a window manager takes
 // it before it gets here; without one the dialog answers it itself, as the program's forms do. A
-// box closes as its Escape would, a dialog cancels.
+// box closes as its Escape would, a dialog cancels; a dialog not yet seen gives it to the window
+// behind (DialogArrival).
 class DialogCloseKey : public QObject {
 public:
     using QObject::QObject;
@@ -215,15 +242,29 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (DialogArrival::Filter(widget, event)) return true;
+        if (event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || key->key() != Qt::Key_F4) return false;
-        auto* dialog = qobject_cast<QDialog*>(static_cast<QWidget*>(watched)->window());
+        auto* dialog = qobject_cast<QDialog*>(widget->window());
         if (!dialog || !dialog->isVisible()) return false;
-        if (!key->isAutoRepeat()) dialog->close();
+        if (!key->isAutoRepeat() && !DialogArrival::TakeClose(dialog)) dialog->close();
         return true;
     }
 };
+
+// Runs a dialog the seam has built (DialogArrival::Run): a close given before the dialog was seen
+// goes to the form whose window the user saw.
+DialogArrival::End RunDialog(QDialog& dialog, int& result)
+{
+    return DialogArrival::Run(dialog, result, ModalInteractionsCancelled, [](QWidget* window) {
+        TForm* form = FormOfWindow(window);
+        if (form) DispatchEvent([form] { form->CloseBoxPressed(); });
+        return form != nullptr;
+    });
+}
 
 QMessageBox::StandardButtons ButtonsFor(int flags)
 {
@@ -359,7 +400,8 @@ public:
         }
         QMessageBox box(icon, QString::fromStdString(call.Caption), QString::fromStdString(call.Text),
                         ButtonsFor(call.Flags), call.HasOwner ? DialogParent(call.Owner) : nullptr);
-        return ResultFor(box.exec());
+        int button = 0;
+        return RunDialog(box, button) == DialogArrival::End::Answered ? ResultFor(button) : CancelledAnswer(call.Flags);
     }
 
     bool FileDialog(const FileDialogCall& call, std::string& chosen) override
@@ -379,7 +421,9 @@ public:
         const QStringList filters = dlg.nameFilters();
         if (call.FilterIndex >= 1 && call.FilterIndex <= filters.size())
             dlg.selectNameFilter(filters.at(call.FilterIndex - 1));
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+        int result = QDialog::Rejected;
+        if (RunDialog(dlg, result) != DialogArrival::End::Answered || result != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return false;
         chosen = dlg.selectedFiles().first().toStdString();
         return true;
     }
@@ -422,15 +466,7 @@ public:
 // What a user who cancels every box and dialog would answer, without showing anything.
 class CancellingSeam : public ModalSeam {
 public:
-    int MessageBox(const MessageBoxCall& call) override
-    {
-        switch (call.Flags & 0xF) {
-        case MB_OK: return IDOK;
-        case MB_YESNO: return IDNO;
-        case MB_ABORTRETRYIGNORE: return IDABORT;
-        default: return IDCANCEL;
-        }
-    }
+    int MessageBox(const MessageBoxCall& call) override { return CancelledAnswer(call.Flags); }
     bool FileDialog(const FileDialogCall&, std::string&) override { return false; }
     TModalResult ShowModal(TForm*) override { return mrCancel; }
     bool BrowseFolder(const FolderBrowseCall&, std::string&) override { return false; }
@@ -444,8 +480,14 @@ ModalSeam& CurrentModalSeam()
 {
     static QtModalSeam real;
     static CancellingSeam cancelling;
-    if (Application && (Application->Closing() || Application->ModalFormClosing())) return cancelling;
-    return g_seam ? *g_seam : real;
+    if (ModalInteractionsCancelled()) return cancelling;
+    ModalSeam& seam = g_seam ? *g_seam : real;
+    // What the user did before the box was asked for is handled as before it existed: a close
+    // of the window behind it then answers the box as cancelled, and nothing shows.
+    seam.Asked();
+    DialogArrival::TakeInWhatCameBefore();
+    if (ModalInteractionsCancelled()) return cancelling;
+    return seam;
 }
 
 void SetModalSeam(ModalSeam* seam) { g_seam = seam; }

@@ -70,9 +70,15 @@ public:
     virtual TModalResult ShowModal(TForm* form) = 0;
     // Returns true with the chosen folder, false when the user cancelled.
     virtual bool BrowseFolder(const FolderBrowseCall& call, std::string& folder) = 0;
+    // Called as a box, dialog or modal form is asked for, before the layer takes in what the user
+    // did until then (see CurrentModalSeam). The real dialogs have nothing to do here; a test's
+    // seam may deliver there what the window system would have delivered just before the box.
+    virtual void Asked() {}
 };
 
-// The seam in force; SetModalSeam(nullptr) restores the real dialogs.
+// The seam in force; SetModalSeam(nullptr) restores the real dialogs. Called as each modal
+// interaction is asked for: what the user did before it is handled first, and while the program
+// closes (or a modal form waits to close) a seam that answers as a user who cancels, showing nothing.
 ModalSeam& CurrentModalSeam();
 void SetModalSeam(ModalSeam* seam);
 
@@ -178,6 +184,8 @@ public:
     TForm* MainForm() const { return mainForm_; }
     // Shows the main form and runs the message loop until it closes.
     void Run();
+    // From here on no event loop runs: like BeginClosing, every modal interaction is answered at
+    // once as a user who cancels it would, and nothing is shown.
     void Terminate();
     bool Terminated() const { return terminated_; }
     void ProcessMessages();

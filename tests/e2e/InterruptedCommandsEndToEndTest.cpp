@@ -2,6 +2,7 @@
 // server on a pseudo-terminal pair: the window closed (Alt+F4) and other commands clicked. The
 // user's keys and clicks arrive from inside the program's own waits, as the window system's
 // events do: a timer of the test runs only while the program pumps events.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -148,6 +149,12 @@ protected:
             EXPECT_EQ(Sim->LogLines().size(), requestsAtClose_);
         }
         EXPECT_EQ(Dialogs->Boxes.size(), boxesAtClose_) << ::testing::PrintToString(Dialogs->BoxSummaries());
+    }
+    // The simulator's write log from line `from` on.
+    std::vector<std::string> WritesFrom(std::size_t from) const
+    {
+        const std::vector<std::string> log = Sim->WriteLogLines();
+        return {log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end()};
     }
     std::size_t requestsAtClose_ = 0;
     std::size_t boxesAtClose_ = 0;
@@ -499,6 +506,151 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingAnEditorWhileARequestIsUnanswered
         ASSERT_GT(after.size(), before);
         for (std::size_t i = before; i < after.size(); ++i) EXPECT_NE(after[i].find(" slave=1 "), std::string::npos) << after[i];
         EXPECT_FALSE(Application->Terminated());
+    }
+}
+
+// The user closes a window as its command ends: after the last request has returned, before the
+// box that ends the command is there. The window system has the close for the program then (the
+// user pressed it before any box existed), and delivers it as the program next looks, which is
+// when the box is asked for: Alt+F4 goes to the window that has the keyboard, through the
+// application, where a window that a modal box blocks would drop it; the close box's close goes
+// to the window.
+void CloseAsTheWindowSystemDelivers(QWidget* window, bool closeBox)
+{
+    ASSERT_NE(window->windowHandle(), nullptr);
+    if (closeBox) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window->windowHandle(), &close);
+    } else {
+        QTest::keyClick(window->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+    }
+}
+
+// Each editor command run twice in one showing of the editor: first to its box, then closed as
+// that box is asked for. The second run writes what the first did, whole; then the editor is
+// gone, no box shows and no request follows. The main window goes on.
+TEST_F(InterruptedCommandsEndToEndTest, ClosingAnEditorAsItsCommandsLastBoxIsAskedForClosesItWithoutTheBox)
+{
+    struct Case {
+        const char* name;
+        const char* model;
+        std::function<void(TForm&)> command;
+        const char* box;   // what the command ends with when nobody closes
+        bool closeBox;
+    };
+    const std::string backup = (Folder() / "P1.pst").string();
+    const std::vector<Case> cases = {
+        {"profile editor's global Write", "1=3715", [](TForm& f) { static_cast<TForm7&>(f).Button2->Click(); },
+         "OK: Write successfully !", false},
+        {"profile editor's profile Write", "1=3715", [](TForm& f) { static_cast<TForm7&>(f).Button4->Click(); },
+         "OK: Write successfully !", true},
+        {"profile editor's segment Write", "1=3715", [](TForm& f) { static_cast<TForm7&>(f).Button3->Click(); },
+         "OK: Write successfully !", false},
+        {"profile editor's Restore", "1=3715",
+         [this, backup](TForm& f) {
+             Dialogs->QueueFile(backup);
+             static_cast<TForm7&>(f).Button6->Click();
+         },
+         "OK: Wrote successfully !", false},
+        {"program editor's Write", "1=4401", [](TForm& f) { static_cast<TForm8&>(f).Button2->Click(); },
+         "OK: Wrote successfully !", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartWithSimulator({"--slave", c.model}, 1);
+        Form1->Show();
+        ASSERT_GT(ModelCode, 0);
+        TForm* editor = ModelCode == 3715 ? static_cast<TForm*>(Form7) : static_cast<TForm*>(Form8);
+
+        // Armed for the second run; it fires at the first box asked for after that run's last write.
+        bool armed = false;
+        std::size_t requestsAtClose = 0, boxesAtClose = 0, writtenBefore = 0;
+        std::vector<std::string> whole, closed;
+        Dialogs->WhenAsked = [&] {
+            if (!armed || WritesFrom(writtenBefore).size() < whole.size()) return;
+            armed = false;
+            requestsAtClose = Sim->LogLines().size();
+            boxesAtClose = Dialogs->Boxes.size();
+            CloseAsTheWindowSystemDelivers(editor->Widget(), c.closeBox);
+        };
+        bool closedWhenReturned = false;
+        Dialogs->OnModal(editor->Name, [&](TForm& f) {
+            if (ModelCode == 3715) {   // a backup for the Restore to read
+                Dialogs->QueueFile(backup);
+                static_cast<TForm7&>(f).Button5->Click();
+            }
+            writtenBefore = Sim->WriteLogLines().size();
+            c.command(f);
+            ASSERT_FALSE(Dialogs->Boxes.empty());
+            EXPECT_EQ(Dialogs->BoxSummaries().back(), c.box);
+            whole = WritesFrom(writtenBefore);
+            ASSERT_FALSE(whole.empty());
+
+            writtenBefore = Sim->WriteLogLines().size();
+            armed = true;
+            c.command(f);
+            closedWhenReturned = f.ModalFinished();
+            closed = WritesFrom(writtenBefore);
+        });
+        Form1->RumvelSivlan1->Click();
+        ASSERT_FALSE(armed) << "the command asked for no box";
+        EXPECT_TRUE(closedWhenReturned) << "the close was lost";
+        EXPECT_FALSE(editor->Visible());
+        EXPECT_EQ(Dialogs->Boxes.size(), boxesAtClose) << ::testing::PrintToString(Dialogs->BoxSummaries());
+        EXPECT_EQ(Sim->LogLines().size(), requestsAtClose) << "a request after the close";
+        EXPECT_EQ(closed, whole) << "the closed run did not write what a whole run writes";
+
+        Form1->ReadRegister->Click();
+        EXPECT_EQ(Dialogs->BoxSummaries().back(), "OK: Read successfully !");
+        EXPECT_FALSE(Application->Terminated());
+    }
+}
+
+// The main window's commands closed the same way, as the box that ends them is asked for: Read
+// Data's from within its run, Write Data's after its run has ended and its 300 ms wait. The
+// program ends as a closed window ends it, and the box does not show.
+TEST_F(InterruptedCommandsEndToEndTest, ClosingTheWindowAsACommandsLastBoxIsAskedForEndsTheProgramWithoutTheBox)
+{
+    struct Case {
+        const char* name;
+        const char* model;
+        std::function<void()> command;
+        const char* box;
+        bool closeBox;
+    };
+    const std::vector<Case> cases = {
+        {"read data", "1=3715", [] { Form1->ReadRegister->Click(); }, "OK: Read successfully !", false},
+        {"write data", "1=1150", [] { Form1->WriteReg->Click(); }, "OK: Wrote successfully !", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartWithSimulator({"--slave", c.model}, 1);
+        Form1->Show();
+        ASSERT_GT(ModelCode, 0);
+        std::size_t writtenBefore = Sim->WriteLogLines().size();
+        c.command();
+        ASSERT_FALSE(Dialogs->Boxes.empty());
+        ASSERT_EQ(Dialogs->BoxSummaries().back(), c.box);
+        const std::vector<std::string> whole = WritesFrom(writtenBefore);
+
+        // At the first box asked for once the second run has written what the first did.
+        bool asked = false;
+        writtenBefore = Sim->WriteLogLines().size();
+        Dialogs->WhenAsked = [&] {
+            if (asked || WritesFrom(writtenBefore).size() < whole.size()) return;
+            asked = true;
+            requestsAtClose_ = Sim->LogLines().size();
+            boxesAtClose_ = Dialogs->Boxes.size();
+            CloseAsTheWindowSystemDelivers(Form1->Widget(), c.closeBox);
+        };
+        c.command();
+        ASSERT_TRUE(asked);
+        ExpectEndedCleanly();
+        EXPECT_EQ(WritesFrom(writtenBefore), whole) << "the closed run did not write what a whole run writes";
     }
 }
 

@@ -1,13 +1,18 @@
 // The class library's keyboard, as a user meets it: real key events sent to the widget that has
 // the focus of an active window (offscreen), never calls on the controls themselves.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -443,6 +448,77 @@ TEST(KeyboardTest, AltF4ClosesABoxOrAFileDialogAsItsCloseBoxDoes)
     open.Filter = "Parameter files|*.set";
     EXPECT_FALSE(CurrentModalSeam().FileDialog(open, chosen));
     EXPECT_EQ(chosen, "");
+}
+
+// A close that reaches a box before the user has seen it (it came with the window system's news of
+// the box, ahead of its first paint) was given for the window the user saw: that window closes and
+// the box goes with it, answered as cancelled. Once the box has been seen, a close is the box's.
+// Each close comes as the window system's: Alt+F4 to the box's window through the application (as
+// a key for a window that a box blocks, it would be dropped there), the window manager's close as
+// a spontaneous close of the box.
+TEST(KeyboardTest, ACloseThatReachesABoxBeforeItIsSeenClosesTheWindowBehindIt)
+{
+    struct Case {
+        const char* what;
+        bool seen;                       // the close comes once the box has been seen
+        void (*close)(QWidget* box);
+    };
+    const auto altF4 = [](QWidget* box) { QTest::keyClick(box->windowHandle(), Qt::Key_F4, Qt::AltModifier); };
+    const auto closeBox = [](QWidget* box) {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);   // as the window system's, which sendEvent is not
+        qApp->notify(box, &close);
+    };
+    const Case cases[] = {
+        {"Alt+F4 as the box appears", false, altF4},
+        {"the window manager's close as the box appears", false, closeBox},
+        {"Alt+F4 on the box seen", true, altF4},
+    };
+    // Acts on each box shown: queued behind its showing, as input that came with it.
+    class AsABoxAppears : public QObject {
+    public:
+        explicit AsABoxAppears(std::function<void(QWidget*)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
+                QPointer<QWidget> box = static_cast<QWidget*>(watched);
+                QMetaObject::invokeMethod(this, [this, box] { if (box) act_(box); }, Qt::QueuedConnection);
+            }
+            return false;
+        }
+
+    private:
+        std::function<void(QWidget*)> act_;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window form;
+        auto* write = Make<TButton>(form, &form, "Write", 10);
+        int answer = 0;
+        bool closingAtAnswer = false;
+        write->OnClick = [&](TObject*) {
+            answer = MessageBox(form.Handle(), "Write successfully !", "OK", MB_OKCANCEL);
+            closingAtAnswer = form.CloseRequested();
+            if (!closingAtAnswer) form.ModalResult = mrOk;
+        };
+        AsABoxAppears user([&c](QWidget* box) {
+            if (c.seen) {
+                // Drawn, and the news of it handled: what comes now the user saw it for.
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+            }
+            c.close(box);
+        });
+        QTimer::singleShot(0, [write] { write->Click(); });
+        const TModalResult result = form.ShowModal();
+        EXPECT_EQ(answer, IDCANCEL);
+        EXPECT_EQ(closingAtAnswer, !c.seen) << "the close went to the wrong window";
+        EXPECT_EQ(result, c.seen ? mrOk : mrCancel);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 // Keeping a window above the others re-creates it in the window system; the keyboard stays in it,
