@@ -8,7 +8,7 @@ shift
 
 # fonts-wine and fonts-liberation: faces with the metrics of those the windows were designed in
 # (MS Sans Serif, Tahoma, Arial), so that their texts fit.
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libmodbus-dev
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev libmodbus-dev
           libgtest-dev libgmock-dev socat mbpoll fonts-wine fonts-liberation)
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -10,6 +11,15 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
+
+#ifdef CALIVO_HAVE_XCB
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 namespace DialogArrival {
 
@@ -48,6 +58,13 @@ public:
         const auto it = std::find_if(Open().begin(), Open().end(), [window](const Arrival* a) { return a->dialog_ == window; });
         return it == Open().end() ? nullptr : *it;
     }
+    // The innermost dialog not yet seen, if any.
+    static Arrival* Arriving()
+    {
+        for (auto it = Open().rbegin(); it != Open().rend(); ++it)
+            if ((*it)->Unseen()) return *it;
+        return nullptr;
+    }
     static QEvent::Type SeenEvent()
     {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -67,9 +84,15 @@ public:
     bool Unseen() const { return !seen_; }
 
     // False when nobody behind takes the close: then it is the dialog's own.
-    bool CloseBehind()
+    bool CloseBehind() { return CloseWindow(behind_); }
+    // A close that went to `window` (one the dialog blocks) before the dialog was seen: false when
+    // `window` is no window to close.
+    bool CloseWindow(QWidget* window)
     {
-        if (!dialog_ || !closeWindowBehind_(behind_)) return false;
+        // A held key repeats: the window is closed once.
+        if (std::find(closed_.begin(), closed_.end(), window) != closed_.end()) return true;
+        if (!dialog_ || !closeWindowBehind_(window)) return false;
+        closed_.push_back(window);
         if (closing_() && !closedForBehind_) {
             closedForBehind_ = true;
             // From the dialog's own loop: a close that came as the dialog was being shown would
@@ -80,6 +103,7 @@ public:
         return true;
     }
     bool ClosedForBehind() const { return closedForBehind_; }
+    QDialog* Dialog() const { return dialog_; }
 
 private:
     static std::vector<Arrival*>& Open()
@@ -91,10 +115,133 @@ private:
     QPointer<QWidget> behind_;
     std::function<bool()> closing_;
     std::function<bool(QWidget*)> closeWindowBehind_;
+    std::vector<QPointer<QWidget>> closed_;
     bool seenPosted_ = false;
     bool seen_ = false;
     bool closedForBehind_ = false;
 };
+
+#ifdef CALIVO_HAVE_XCB
+// From the moment a box is shown until the window system gives it the keyboard (a round trip, a
+// few milliseconds) the keys still go to the window the box now blocks, and a window manager's
+// close still goes there too; Qt drops both, as input for a blocked window. Pressed before the
+// box could be seen, they were meant for that window. A close among them is caught here, as the
+// X connection delivers it and before Qt drops it, and goes to that window.
+class CloseBeforeArrival : public QAbstractNativeEventFilter {
+public:
+    // Installed while a dialog is shown on X; a dialog shown from inside another's loop nests.
+    void Hold(xcb_connection_t* connection)
+    {
+        if (holders_++ == 0) {
+            Learn(connection);
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        }
+    }
+    void Release()
+    {
+        if (--holders_ == 0 && QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t") return false;
+        Arrival* arriving = Arrival::Arriving();
+        if (!arriving || !arriving->Dialog()) return false;
+        const auto dialogWindow = static_cast<xcb_window_t>(arriving->Dialog()->winId());
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        xcb_window_t target = XCB_NONE;
+        switch (event->response_type & 0x7f) {
+        case XCB_KEY_PRESS: {
+            const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            const unsigned mods = key->state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
+            if (mods != XCB_MOD_MASK_1 || !f4Codes_.count(key->detail)) return false;
+            target = key->event;
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (m->format != 32 || m->type != wmProtocols_ || m->data.data32[0] != wmDeleteWindow_) return false;
+            target = m->window;
+            break;
+        }
+        default:
+            return false;
+        }
+        if (target == dialogWindow) return false;
+        // The X window may be a native child of the window the user saw.
+        QWidget* found = QWidget::find(static_cast<WId>(target));
+        if (found && found->window() == arriving->Dialog()) return false;
+        return found ? arriving->CloseWindow(found->window()) : arriving->CloseBehind();
+    }
+
+private:
+    // The keycodes of F4 and the atoms of a window manager's close, as this display has them.
+    void Learn(xcb_connection_t* c)
+    {
+        f4Codes_.clear();
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        if (auto* reply = xcb_get_keyboard_mapping_reply(
+                c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<uint8_t>(count)), nullptr)) {
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+            const int per = reply->keysyms_per_keycode;
+            constexpr xcb_keysym_t F4 = 0xFFC1;
+            for (int k = 0; k < count; ++k)
+                for (int j = 0; j < per; ++j)
+                    if (syms[k * per + j] == F4) f4Codes_.insert(static_cast<uint8_t>(setup->min_keycode + k));
+            std::free(reply);
+        }
+        wmProtocols_ = Atom(c, "WM_PROTOCOLS");
+        wmDeleteWindow_ = Atom(c, "WM_DELETE_WINDOW");
+    }
+    static xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+    {
+        xcb_atom_t atom = XCB_NONE;
+        if (auto* reply = xcb_intern_atom_reply(
+                c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr)) {
+            atom = reply->atom;
+            std::free(reply);
+        }
+        return atom;
+    }
+
+    int holders_ = 0;
+    std::set<uint8_t> f4Codes_;
+    xcb_atom_t wmProtocols_ = XCB_NONE;
+    xcb_atom_t wmDeleteWindow_ = XCB_NONE;
+};
+
+// Holds the watch for as long as a dialog runs, on X only.
+class CloseWatch {
+public:
+    CloseWatch()
+    {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !x11->connection()) return;
+        Filter().Hold(x11->connection());
+        held_ = true;
+    }
+    ~CloseWatch()
+    {
+        if (held_) Filter().Release();
+    }
+    CloseWatch(const CloseWatch&) = delete;
+    CloseWatch& operator=(const CloseWatch&) = delete;
+
+private:
+    // Never destroyed: its destructor would reach for an event dispatcher that may be gone.
+    static CloseBeforeArrival& Filter()
+    {
+        static auto* filter = new CloseBeforeArrival;
+        return *filter;
+    }
+    bool held_ = false;
+};
+#else
+class CloseWatch {};
+#endif
 
 } // namespace
 
@@ -111,6 +258,7 @@ End Run(QDialog& dialog, int& result, const std::function<bool()>& closing,
     QWidget* parent = dialog.parentWidget();
     QWidget* behind = QApplication::activeWindow() ? QApplication::activeWindow() : parent ? parent->window() : nullptr;
     const Arrival arrival(dialog, behind, closing, closeWindowBehind);
+    const CloseWatch watch;
     result = dialog.exec();
     return arrival.ClosedForBehind() ? End::ClosedForWindowBehind : End::Answered;
 }
