@@ -119,6 +119,15 @@ protected:
         options.insert(options.end(), more.begin(), more.end());
         StartWithSimulator(options, last);
     }
+    // A new program against a new simulator with these options, its window shown (the start-up
+    // scan of 1 to `scanTo` connects the first controller found): one case of a table.
+    void StartAnew(const std::vector<std::string>& sim, int scanTo = 1)
+    {
+        TearDown();
+        SetUp();
+        StartWithSimulator(sim, scanTo);
+        Form1->Show();
+    }
     void AnswerRange(int start, int end)
     {
         Dialogs->OnModal("Form5", [start, end](TForm& f) {
@@ -230,10 +239,7 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingWhileARequestIsUnansweredTakesEff
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        StartWithSimulator(c.sim, 1);
-        Form1->Show();
+        StartAnew(c.sim);
         ASSERT_GT(ModelCode, 0);
         const std::size_t sent = Sim->LogLines().size();
         for (const std::string& line : Sim->LogLines()) ASSERT_EQ(line.find("(fault)"), std::string::npos) << line;
@@ -443,10 +449,7 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingAnEditorWhileARequestIsUnanswered
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        StartWithSimulator({"--slave", c.model, "--fault", c.fault}, 1);
-        Form1->Show();
+        StartAnew({"--slave", c.model, "--fault", c.fault});
         ASSERT_GT(ModelCode, 0);
         for (const std::string& line : Sim->LogLines()) ASSERT_EQ(line.find("(fault)"), std::string::npos) << line;
         TForm* editor = ModelCode == 3715 ? static_cast<TForm*>(Form7) : static_cast<TForm*>(Form8);
@@ -557,10 +560,7 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingAnEditorAsItsCommandsLastBoxIsAsk
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        StartWithSimulator({"--slave", c.model}, 1);
-        Form1->Show();
+        StartAnew({"--slave", c.model});
         ASSERT_GT(ModelCode, 0);
         TForm* editor = ModelCode == 3715 ? static_cast<TForm*>(Form7) : static_cast<TForm*>(Form8);
 
@@ -626,10 +626,7 @@ TEST_F(InterruptedCommandsEndToEndTest, ClosingTheWindowAsACommandsLastBoxIsAske
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        StartWithSimulator({"--slave", c.model}, 1);
-        Form1->Show();
+        StartAnew({"--slave", c.model});
         ASSERT_GT(ModelCode, 0);
         std::size_t writtenBefore = Sim->WriteLogLines().size();
         c.command();
