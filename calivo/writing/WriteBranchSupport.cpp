@@ -26,9 +26,9 @@ void ApplyPendingEditCommit(const PendingEditCommit& commit)
         grids.SetCell(commit.Commit->Grid, commit.Commit->Col, commit.Commit->Row, commit.Commit->Text);
     }
     if (commit.HideCombo)
-        Form1->ComboBox1->Visible = false;
+        HideOverlayEditor(Form1->ComboBox1);
     if (commit.HideEdit)
-        Form1->Edit1->Visible = false;
+        HideOverlayEditor(Form1->Edit1);
     if (!Form1->ComboBox1->Visible && !Form1->Edit1->Visible) {
         DropPendingEdit();
     } else {

@@ -5,6 +5,7 @@
 #include "calivo/common/EditState.h"
 #include "calivo/editing/rules/CellEditing.h"
 #include "calivo/link/LinkState.h"
+#include "calivo/services/PendingEdit.h"
 #include "calivo/services/RegisterLink.h"
 
 std::int32_t WriteStatus = 0;
@@ -177,10 +178,10 @@ void CommitPendingEditForWrite(std::initializer_list<int> grids)
                 // A list left without a choice keeps the cell's value: "-1" is no option number.
                 if (const int item = f->ComboBox1->ItemIndex; item >= 0)
                     f->Grid(g)->Cells[EditCol][EditRow] = std::to_string(item);
-                f->ComboBox1->Visible = false;
+                HideOverlayEditor(f->ComboBox1);
             } else {
                 f->Grid(g)->Cells[EditCol][EditRow] = std::string(f->Edit1->Text);
-                f->Edit1->Visible = false;
+                HideOverlayEditor(f->Edit1);
             }
             break;
         }

@@ -90,6 +90,56 @@ TEST_F(KeyboardEndToEndTest, ScanEditAndWriteAFamilyAValueWithTheKeyboardAlone)
     EXPECT_EQ(std::string(Form1->StringGrid1->Cells[2][1]), tenths ? "123.4" : "123") << "was " << before;
 }
 
+// A command pressed by its F-key while the keyboard is in a cell's edit box or list ends with the
+// keyboard on that cell's grid, the cell still selected. The command puts the editor away (its
+// edit written or dropped), but the keyboard must not pass on to the device tabs, where the next
+// arrow key would connect to another controller.
+TEST_F(KeyboardEndToEndTest, ACommandStartedInACellEditorLeavesTheKeyboardOnThatCell)
+{
+    StartWithSimulator({"--slave", "1=1150"}, 1);
+    DialogsTakeTheKeyboard();
+    Form1->Show();
+    ASSERT_EQ(ModelCode, 1150);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    struct Case {
+        const char* what;
+        int row;   // SP1 takes a typed value, OUT1 a choice from its list
+        const char* editor;
+        Qt::Key key;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"Write Data from the edit box", 1, "Edit1", Qt::Key_F7, "OK: Wrote successfully !"},
+        {"Read Data from the edit box", 1, "Edit1", Qt::Key_F6, "OK: Read successfully !"},
+        {"Write Data from the list", 18, "ComboBox1", Qt::Key_F7, "OK: Wrote successfully !"},
+        {"Read Data from the list", 18, "ComboBox1", Qt::Key_F6, "OK: Read successfully !"},
+        {"Write Multiple from the edit box", 1, "Edit1", Qt::Key_F8, "OK: Wrote successfully !"},
+    };
+    for (const Case& c : cases) {
+        Form1->StringGrid1->SetFocus();
+        Form1->StringGrid1->Row = c.row + 1;
+        Press(Qt::Key_Up);
+        ASSERT_EQ(int(Form1->StringGrid1->Row), c.row) << c.what;
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(Focused(), c.editor) << c.what;
+        if (c.key == Qt::Key_F8)
+            Dialogs->OnModal("Form5", [](TForm& f) {
+                auto& d = static_cast<TForm5&>(f);
+                d.MaskEdit1->Text = "1";
+                d.MaskEdit2->Text = "1";
+                d.Button1->Click();
+            });
+        Dialogs->Boxes.clear();
+        Press(c.key);
+        EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{c.box}) << c.what;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget())) << c.what;
+        EXPECT_EQ(Focused(), "StringGrid1") << c.what;
+        EXPECT_EQ(int(Form1->StringGrid1->Row), c.row) << c.what;
+        EXPECT_EQ(int(Form1->PageControl1->ActivePageIndex), 0) << c.what;
+    }
+}
+
 // A Rescan that finds nothing (the controller has gone) takes the device tabs, and the control
 // that had the keyboard with them, while the busy notice and the failure box are up; the notice
 // closes last. The keyboard is then back on the main window: F9 pressed on whatever has it opens
