@@ -122,17 +122,15 @@ bool CheckConnection()
 WriteTarget CheckConnectionForWrite()
 {
     // A set-up here would read the controller over the page about to be sent, so the page goes
-    // to the controller as shown or not at all. Whether the next connection check sets the model
-    // up is left as it was: Read Data after a write behaves as it would have before it.
-    const int32_t setUpDone = Identified;
-    IdentifiedBefore = Identified;
-    Identified = 0;
+    // to the controller as shown or not at all. An answer leaves the identification state as it
+    // was, so Read Data after a write behaves as it would have before it; no answer clears it, as
+    // the connection check does, so the next check sets the model up.
     const std::optional<int> code = ReadModelCode();
     if (!code) {
+        Identified = 0;
         NoControllerFound();
         return {WriteTarget::Outcome::NoController, 0};
     }
-    Identified = setUpDone;
     ControllerFound();
     const int32_t page = ShownPageModel();
     if (page == 0) return {WriteTarget::Outcome::NoPage, *code};

@@ -191,11 +191,7 @@ TEST_P(PageWriteEndToEndTest, TheControllersGetThePageAsShownOrNothing)
         }
     }
 
-    std::vector<std::string> boxes;
-    for (int slave : c.Written) {
-        (void)slave;
-        boxes.push_back("OK: Wrote successfully !");
-    }
+    std::vector<std::string> boxes(c.Written.size(), "OK: Wrote successfully !");
     if (!c.Box.empty()) boxes.insert(boxes.begin(), c.Box);
     EXPECT_EQ(Dialogs->BoxSummaries(), boxes);
     EXPECT_EQ(CurrentSlaveAddress, c.From == Start::NeverConnected ? 0 : 1);
