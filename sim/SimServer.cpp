@@ -111,13 +111,6 @@ void SimServer::SetDribble(int address, int milliseconds)
     slaves_[address].dribbleMs = milliseconds;
 }
 
-int SimServer::DribbleOf(int address) const
-{
-    std::lock_guard lock(mutex_);
-    const auto it = slaves_.find(address);
-    return it == slaves_.end() ? 0 : it->second.dribbleMs;
-}
-
 void SimServer::SetSilentRegister(int address, int reg)
 {
     std::lock_guard lock(mutex_);
@@ -278,7 +271,7 @@ int SimServer::Serve(int fd)
             const std::vector<uint8_t> reply = Handle(frame, &byteGapMs);
             if (!reply.empty()) {
                 answered = true;
-                answerEnd = Send(fd, reply, lastByte, frame.size(), byteGapMs > 0 ? byteGapMs : DribbleOf(frame[0]));
+                answerEnd = Send(fd, reply, lastByte, frame.size(), byteGapMs);
                 arrivedDuringAnswer = !buffer.empty();
             }
         }
@@ -415,6 +408,7 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame, int* b
         return {};
     }
     SimSlave& slave = it->second;
+    *byteGapMs = slave.dribbleMs;   // a slow fault below takes its place
 
     if (!request.fits) {
         // Refused before anything looks at what it asks: no fault applies, nothing is written.
@@ -471,7 +465,8 @@ std::vector<uint8_t> SimServer::Handle(const std::vector<uint8_t>& frame, int* b
                     reply.resize(reply.size() - 3);
                 faultNote = "short";
             } else if (fault && kind == FaultKind::Slow) {
-                *byteGapMs = fault->param;
+                if (fault->param > 0)   // 0 only through AddFault: the dribble stays, as before
+                    *byteGapMs = fault->param;
                 faultNote = "slow";
             }
         }

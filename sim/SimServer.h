@@ -85,7 +85,8 @@ public:
     // empty when the request gets none. A frame whose length does not fit its function code is
     // answered with exception 3 where an answer is due, and nothing else is done with it.
     std::vector<uint8_t> Handle(const std::vector<uint8_t>& frame);
-    // The same, also giving the milliseconds to wait before each byte of the reply (0: none).
+    // The same, also giving the milliseconds to wait before each byte of the reply: a slow
+    // fault's, else the slave's dribble (0: none).
     std::vector<uint8_t> Handle(const std::vector<uint8_t>& frame, int* byteGapMs);
 
 private:
@@ -106,7 +107,6 @@ private:
     void RecordWrite(int slave, const Request& request, const std::string& result, const std::string& fault);
     // One log line's worth: what the request asks, e.g. "read slave=5 fc=3 start=0 count=1".
     static std::string Describe(const Request& request);
-    int DribbleOf(int address) const;
     // Sends the reply to a request of `requestBytes` whose last byte came in at `arrived` (paced,
     // dribbled or at once) and returns when its last byte was handed to the line, taken just
     // before that write.

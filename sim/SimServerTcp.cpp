@@ -152,14 +152,9 @@ void SimServer::AnswerTcpRequests(TcpConnection& c)
         const std::vector<uint8_t> reply = Handle(frame, &gapMs);
         if (reply.size() < 4)
             continue;
-        if (gapMs == 0)
-            gapMs = DribbleOf(frame[0]);
         if (gapMs > 0) {
-            c.slow.clear();
-            c.slowSent = 0;
             c.gapMs = gapMs;
             c.due = Clock::now() + milliseconds(gapMs);
-            c.slowBlocked = false;
         }
         std::vector<uint8_t>& to = gapMs > 0 ? c.slow : c.out;
         const size_t body = reply.size() - 2;

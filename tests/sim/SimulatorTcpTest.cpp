@@ -1,6 +1,7 @@
 // calivo-sim on Modbus TCP, as its own process, with clients that misbehave: each connection is
 // served on its own, so a client that leaves, stops reading or finds no descriptor free costs
-// only its own connection, never the others, the process or a core.
+// only its own connection, never the others, the process or a core. Also answers that dribble
+// out byte by byte, and a stop that cuts one short, on a serial line as over TCP.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +10,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include "harness/ChildProcess.h"
+#include "harness/PtyLink.h"
 #include "harness/SimProcess.h"
 #include "sim/RtuFrame.h"
 #include "tests/sim/RequestFrames.h"
@@ -34,6 +38,29 @@ int MillisecondsLeft(steady_clock::time_point deadline)
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
+
+// The next byte from the descriptor, or -1 when none came within `limit` or its stream ended.
+int ReceiveByte(int fd, milliseconds limit)
+{
+    pollfd p{fd, POLLIN, 0};
+    uint8_t byte = 0;
+    if (fd == -1 || ::poll(&p, 1, static_cast<int>(limit.count())) != 1 || ::read(fd, &byte, 1) != 1)
+        return -1;
+    return byte;
+}
+
+// A descriptor closed with the object.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd != -1)
+            ::close(fd);
+    }
+};
 
 // A connection to the simulator on 127.0.0.1, not blocking, closed with the object.
 class Client {
@@ -90,15 +117,7 @@ public:
     {
         return fd_ == -1 ? std::vector<uint8_t>{} : ReceiveTcpFrame(fd_, limit);
     }
-    // The next byte, or -1 when none came within `limit`.
-    int ReceiveByte(milliseconds limit)
-    {
-        pollfd p{fd_, POLLIN, 0};
-        uint8_t byte = 0;
-        if (fd_ == -1 || ::poll(&p, 1, static_cast<int>(limit.count())) != 1 || ::read(fd_, &byte, 1) != 1)
-            return -1;
-        return byte;
-    }
+    int ReceiveByte(milliseconds limit) { return ::ReceiveByte(fd_, limit); }
     // Reads two registers of the unit and says whether the answer came, within the time-out.
     bool ReadsRegisters(uint16_t transaction, uint8_t unit = 1)
     {
@@ -364,22 +383,28 @@ TEST(SimulatorTcp, NoDescriptorFreeCostsNoCoreAndConnectionsAreTakenOnceOneIs)
     EXPECT_EQ(sim.Stop(), 0);
 }
 
-// What the system holds on loopback between the simulator and a client: what the simulator's
-// socket has not had taken and what the client's socket holds unread (/proc/net/tcp, tx_queue
-// of the one end and rx_queue of the other); -1 when an end is not listed, which happens while
-// other connections come and go as the table is read.
-long long BytesInTransit(int simPort, int clientFd)
+// What the system holds on loopback for the connection between the simulator and a client, from
+// /proc/net/tcp: of each end, what its socket has not had taken by the other end (tx_queue) and
+// what it holds unread (rx_queue). None when an end is not listed, which happens while other
+// connections come and go as the table is read.
+struct LoopbackQueues {
+    long long simUnsent = -1, simUnread = -1, clientUnsent = -1, clientUnread = -1;
+    // Answers on their way: sent by the simulator, not yet read by the client.
+    long long InTransit() const { return simUnsent + clientUnread; }
+};
+
+std::optional<LoopbackQueues> Queues(int simPort, int clientFd)
 {
     sockaddr_in own{};
     socklen_t size = sizeof own;
     if (::getsockname(clientFd, reinterpret_cast<sockaddr*>(&own), &size) != 0)
-        return -1;
+        return std::nullopt;
     const unsigned long clientPort = ntohs(own.sin_port), serverPort = static_cast<unsigned long>(simPort);
     auto port = [](const std::string& address) { return std::stoul(address.substr(address.find(':') + 1), nullptr, 16); };
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);   // the heading
-    long long unsent = -1, unread = -1;
+    LoopbackQueues q;
     while (std::getline(table, line)) {
         std::istringstream fields(line);
         std::string slot, local, remote, state, queues;
@@ -387,18 +412,27 @@ long long BytesInTransit(int simPort, int clientFd)
             continue;
         const unsigned long from = port(local), to = port(remote);
         const auto colon = queues.find(':');
-        if (from == serverPort && to == clientPort)
-            unsent = std::stoll(queues.substr(0, colon), nullptr, 16);
-        else if (from == clientPort && to == serverPort)
-            unread = std::stoll(queues.substr(colon + 1), nullptr, 16);
+        const long long unsent = std::stoll(queues.substr(0, colon), nullptr, 16);
+        const long long unread = std::stoll(queues.substr(colon + 1), nullptr, 16);
+        if (from == serverPort && to == clientPort) {
+            q.simUnsent = unsent;
+            q.simUnread = unread;
+        } else if (from == clientPort && to == serverPort) {
+            q.clientUnsent = unsent;
+            q.clientUnread = unread;
+        }
     }
-    return unsent < 0 || unread < 0 ? -1 : unsent + unread;
+    if (q.simUnsent < 0 || q.clientUnsent < 0)
+        return std::nullopt;
+    return q;
 }
 
 // A header whose length frames nothing ends the connection, but only after every answer owed to
 // the requests before it, however many the client has yet to take: here a client with a small
 // receive buffer that reads nothing until the header has gone, by which time the simulator holds
-// answers in its own queue beyond what the system's buffers took.
+// answers in its own queue beyond what the system's buffers took. A request sent after the header
+// while those answers wait must neither be answered nor reset the connection, and once the
+// client has taken everything the simulator lets the connection go.
 TEST(SimulatorTcp, AHeaderThatFramesNothingEndsTheConnectionAfterEveryAnswerOwed)
 {
     constexpr size_t kAnswer = 259;   // MBAP header, function, byte count, 125 registers
@@ -423,17 +457,25 @@ TEST(SimulatorTcp, AHeaderThatFramesNothingEndsTheConnectionAfterEveryAnswerOwed
         ASSERT_TRUE(send(batch == 0 ? 3800 : 2000));
         ASSERT_TRUE(LogSettles(sim));
         ASSERT_TRUE(harness::WaitUntil([&] { return sim.LogLines().size() == reads; }, milliseconds(15000)));
-        long long inTransit = -1;
-        ASSERT_TRUE(harness::WaitUntil([&] { return (inTransit = BytesInTransit(port, client.Fd())) >= 0; },
+        std::optional<LoopbackQueues> queues;
+        ASSERT_TRUE(harness::WaitUntil([&] { return (queues = Queues(port, client.Fd())).has_value(); },
                                        milliseconds(5000)));
-        held = static_cast<long long>(reads * kAnswer) - inTransit;
+        held = static_cast<long long>(reads * kAnswer) - queues->InTransit();
     }
 
-    // The header of length 1, and a read after it that nothing answers.
-    std::vector<uint8_t> end = {0xAB, 0xCD, 0, 0, 0, 1, 1};
-    const std::vector<uint8_t> after = TcpFrame(0xABCD, {1, 3, 0, 9, 0, 1});
-    end.insert(end.end(), after.begin(), after.end());
-    ASSERT_TRUE(client.Send(end));
+    // The header of length 1 on its own, and nothing more until the simulator has read it: the
+    // client's end has had it acknowledged and the simulator's holds nothing unread. Twice, as
+    // the table is read row by row: one reading may show the client's end after the
+    // acknowledgement and the simulator's before the header reached it.
+    ASSERT_TRUE(client.Send({0xAB, 0xCD, 0, 0, 0, 1, 1}));
+    auto headerRead = [&] {
+        const std::optional<LoopbackQueues> q = Queues(port, client.Fd());
+        return q && q->clientUnsent == 0 && q->simUnread == 0;
+    };
+    ASSERT_TRUE(harness::WaitUntil([&] { return headerRead() && headerRead(); }, milliseconds(5000)));
+    // A read after it, while the answers owed still wait on the client: left unread at the
+    // close it would turn the close into a reset.
+    ASSERT_TRUE(client.Send(TcpFrame(0xABCD, {1, 3, 0, 9, 0, 1})));
 
     int ended = -1;
     const std::vector<uint8_t> got = client.ReadToEnd(milliseconds(30000), &ended);
@@ -449,6 +491,17 @@ TEST(SimulatorTcp, AHeaderThatFramesNothingEndsTheConnectionAfterEveryAnswerOwed
     EXPECT_EQ(ended, 0) << "the connection did not end in order: " << (ended > 0 ? std::strerror(ended) : "still open");
     for (const std::string& line : sim.LogLines())
         EXPECT_EQ(line.find("start=9"), std::string::npos) << "answered after the header: " << line;
+
+    // The end of the stream alone does not show the connection closed: the simulator must also
+    // let it go, after which what the client sends is refused rather than taken and thrown away.
+    int refused = 0;
+    for (const auto deadline = steady_clock::now() + std::chrono::seconds(5);
+         refused == 0 && steady_clock::now() < deadline; std::this_thread::sleep_for(milliseconds(20))) {
+        if (::send(client.Fd(), "?", 1, MSG_NOSIGNAL) == -1 && errno != EAGAIN && errno != EINTR)
+            refused = errno;
+    }
+    EXPECT_TRUE(refused == EPIPE || refused == ECONNRESET)
+        << "the simulator still holds the connection: " << (refused ? std::strerror(refused) : "sends taken");
     EXPECT_EQ(sim.Stop(), 0);
 }
 
@@ -495,6 +548,8 @@ TEST(SimulatorTcp, AnAnswerThatDribblesHoldsUpOnlyItsOwnConnection)
             if (answer.size() == 1) {
                 otherServed = other.ReadsRegisters(1, 2);
                 otherServedAt = std::chrono::duration_cast<milliseconds>(steady_clock::now() - sentAt);
+            }
+            if (answer.size() == 10) {   // the last byte is still to come
                 behindWaited = true;
                 for (const std::string& line : sim.LogLines())
                     behindWaited = behindWaited && line.find("start=7") == std::string::npos;
@@ -519,28 +574,52 @@ TEST(SimulatorTcp, AnAnswerThatDribblesHoldsUpOnlyItsOwnConnection)
     }
 }
 
-// A stop ends the simulator at once while an answer dribbles out, and the log says how much of
-// the answer went: exactly what the client got.
-TEST(SimulatorTcp, AStopCutsADribblingAnswerAndTheLogSaysWhereItWasCut)
+// A stop ends the simulator at once while an answer dribbles out, on a serial line as over TCP,
+// and the log says how much of the answer went: exactly what the client got.
+TEST(Simulator, AStopCutsADribblingAnswerAndTheLogSaysWhereItWasCut)
 {
-    const int port = SimProcess::FreeTcpPort();
-    SimProcess sim(SimProcess::TcpPort{port}, {"--slave", "1=1150", "--dribble", "1:300"});
-    Client client(port);
-    ASSERT_TRUE(client.Send(TcpFrame(1, {1, 3, 0, 0, 0, 125})));   // 259 bytes: over a minute
-    std::vector<uint8_t> got;
-    while (got.size() < 2) {
-        const int byte = client.ReceiveByte(milliseconds(5000));
-        ASSERT_GE(byte, 0);
-        got.push_back(static_cast<uint8_t>(byte));
+    const std::vector<std::string> options = {"--slave", "1=1150", "--dribble", "1:300"};
+    const struct {
+        bool tcp;
+        size_t answer;   // 125 registers with their CRC, or behind their MBAP header: over a minute
+    } cases[] = {{false, 255}, {true, 259}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tcp ? "--tcp" : "--device");
+        std::unique_ptr<PtyLink> link;
+        std::unique_ptr<SimProcess> sim;
+        std::unique_ptr<Client> client;
+        Descriptor line;
+        int fd = -1;
+        if (c.tcp) {
+            const int port = SimProcess::FreeTcpPort();
+            sim = std::make_unique<SimProcess>(SimProcess::TcpPort{port}, options);
+            client = std::make_unique<Client>(port);
+            ASSERT_TRUE(client->Send(TcpFrame(1, {1, 3, 0, 0, 0, 125})));
+            fd = client->Fd();
+        } else {
+            link = std::make_unique<PtyLink>();
+            sim = std::make_unique<SimProcess>(link->EndB(), options);
+            fd = line.fd = ::open(link->EndA().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            const std::vector<uint8_t> request = Frame({1, 3, 0, 0, 0, 125});
+            ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+        }
+        std::vector<uint8_t> got;
+        while (got.size() < 2) {
+            const int byte = ReceiveByte(fd, milliseconds(5000));
+            ASSERT_GE(byte, 0);
+            got.push_back(static_cast<uint8_t>(byte));
+        }
+        EXPECT_EQ(sim->Stop(milliseconds(2000)), 0);
+        // The simulator has ended: what it wrote is on its way, and none comes after it.
+        for (int byte; (byte = ReceiveByte(fd, milliseconds(500))) >= 0;)
+            got.push_back(static_cast<uint8_t>(byte));
+        EXPECT_LT(got.size(), c.answer);
+        EXPECT_EQ(sim->LogLines(),
+                  (std::vector<std::string>{"read slave=1 fc=3 start=0 count=125 reply=sent",
+                                            "answer to slave=1 fc=3 cut after " + std::to_string(got.size()) + " of " +
+                                                std::to_string(c.answer) + " byte(s)"}));
     }
-    EXPECT_EQ(sim.Stop(milliseconds(2000)), 0);
-    int ended = -1;
-    const std::vector<uint8_t> rest = client.ReadToEnd(milliseconds(5000), &ended);
-    const size_t sent = got.size() + rest.size();
-    EXPECT_LT(sent, 259u);
-    EXPECT_EQ(sim.LogLines(), (std::vector<std::string>{"read slave=1 fc=3 start=0 count=125 reply=sent",
-                                                        "answer to slave=1 fc=3 cut after " + std::to_string(sent) +
-                                                            " of 259 byte(s)"}));
 }
 
 // Clients that pour in requests and take every answer as it comes, on one thread: each turn of
