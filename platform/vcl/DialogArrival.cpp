@@ -245,7 +245,7 @@ class CloseWatch {};
 
 } // namespace
 
-End Run(QDialog& dialog, int& result, const std::function<bool()>& closing,
+End Run(QDialog& dialog, int& result, QWidget* owner, const std::function<bool()>& closing,
         const std::function<bool(QWidget* window)>& closeWindowBehind)
 {
     // Building a dialog takes long enough (its fonts, icons and layout) for a key to come
@@ -255,8 +255,8 @@ End Run(QDialog& dialog, int& result, const std::function<bool()>& closing,
     dialog.winId();
     TakeInWhatCameBefore();
     if (closing()) return End::NotShown;
-    QWidget* parent = dialog.parentWidget();
-    QWidget* behind = QApplication::activeWindow() ? QApplication::activeWindow() : parent ? parent->window() : nullptr;
+    // A box without owner that opens right after another closed finds no window active yet.
+    QWidget* behind = QApplication::activeWindow() ? QApplication::activeWindow() : owner ? owner->window() : nullptr;
     const Arrival arrival(dialog, behind, closing, closeWindowBehind);
     const CloseWatch watch;
     result = dialog.exec();

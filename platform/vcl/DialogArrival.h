@@ -22,9 +22,9 @@ enum class End { NotShown, ClosedForWindowBehind, Answered };
 // Runs a dialog the seam has built, modally; `result` gets what its exec gives. It is not shown
 // when `closing` holds once what came before it has been taken in (nobody is left to answer).
 // A close that reaches it before the user has seen it goes to `closeWindowBehind` with the window
-// the user saw (false when that is no window to close); when `closing` holds then, the dialog
-// goes too.
-End Run(QDialog& dialog, int& result, const std::function<bool()>& closing,
+// the user saw: the active one, else `owner`'s, the window the dialog belongs to (false when that
+// is no window to close); when `closing` holds then, the dialog goes too.
+End Run(QDialog& dialog, int& result, QWidget* owner, const std::function<bool()>& closing,
         const std::function<bool(QWidget* window)>& closeWindowBehind);
 
 // For the layer's application filter, on every event of a widget: true when it belonged to a

@@ -272,7 +272,10 @@ void UseWindowsLineMetrics(QByteArray& face, bool outlines)
     }
 }
 
-// The faces loaded into the application, loaded on first use; null without one.
+// The faces loaded into the application, loaded on first use; null without one. First use is when
+// the first designed face is asked for (the first form): a plug-in's forms live in a host's
+// application that never started this toolkit, and a process that shows no window (a test listing
+// its cases) loads none.
 LoadedFaces* Faces()
 {
     FaceStore& store = Store();
@@ -293,8 +296,6 @@ LoadedFaces* Faces()
 }
 
 } // namespace
-
-void LoadDesignedFaces() { Faces(); }
 
 void UseDesignedFaceFolder(const std::string& folder)
 {

@@ -14,11 +14,6 @@ struct TFontSpec;
 // Where fonts-wine keeps its faces.
 inline constexpr const char* DesignedFaceFolder = "/usr/share/wine/fonts";
 
-// Loads the designed faces' files into this process's font database, once, when the first designed
-// face is asked for (the first form): a plug-in's forms live in a host's application that never
-// started this toolkit, and a process that shows no window (a test listing its cases) loads none.
-void LoadDesignedFaces();
-
 // Takes the faces from another folder from now on (tests: a folder without them); what was loaded
 // from the previous one is removed from the process.
 void UseDesignedFaceFolder(const std::string& folder);

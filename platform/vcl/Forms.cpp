@@ -255,11 +255,11 @@ protected:
     }
 };
 
-// Runs a dialog the seam has built (DialogArrival::Run): a close given before the dialog was seen
-// goes to the form whose window the user saw.
-DialogArrival::End RunDialog(QDialog& dialog, int& result)
+// Runs a dialog the seam has built (DialogArrival::Run) for the window `owner`: a close given
+// before the dialog was seen goes to the form whose window the user saw.
+DialogArrival::End RunDialog(QDialog& dialog, int& result, QWidget* owner)
 {
-    return DialogArrival::Run(dialog, result, ModalInteractionsCancelled, [](QWidget* window) {
+    return DialogArrival::Run(dialog, result, owner, ModalInteractionsCancelled, [](QWidget* window) {
         TForm* form = FormOfWindow(window);
         if (form) DispatchEvent([form] { form->CloseBoxPressed(); });
         return form != nullptr;
@@ -388,7 +388,8 @@ public:
     {
         // A box without owner gives the keyboard back too: when it opens right after another
         // closed, no window is active yet, and the one it belongs to is the window in front.
-        const KeyboardReturn back(DialogParent(call.HasOwner ? call.Owner : nullptr));
+        QWidget* const owner = DialogParent(call.HasOwner ? call.Owner : nullptr);
+        const KeyboardReturn back(owner);
         DialogCloseKey::Install();
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         switch (call.Flags & 0xF0) {
@@ -401,7 +402,7 @@ public:
         QMessageBox box(icon, QString::fromStdString(call.Caption), QString::fromStdString(call.Text),
                         ButtonsFor(call.Flags), call.HasOwner ? DialogParent(call.Owner) : nullptr);
         int button = 0;
-        return RunDialog(box, button) == DialogArrival::End::Answered ? ResultFor(button) : CancelledAnswer(call.Flags);
+        return RunDialog(box, button, owner) == DialogArrival::End::Answered ? ResultFor(button) : CancelledAnswer(call.Flags);
     }
 
     bool FileDialog(const FileDialogCall& call, std::string& chosen) override
@@ -422,7 +423,7 @@ public:
         if (call.FilterIndex >= 1 && call.FilterIndex <= filters.size())
             dlg.selectNameFilter(filters.at(call.FilterIndex - 1));
         int result = QDialog::Rejected;
-        if (RunDialog(dlg, result) != DialogArrival::End::Answered || result != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        if (RunDialog(dlg, result, DialogParent(nullptr)) != DialogArrival::End::Answered || result != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return false;
         chosen = dlg.selectedFiles().first().toStdString();
         return true;

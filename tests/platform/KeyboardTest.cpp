@@ -462,6 +462,7 @@ TEST(KeyboardTest, ACloseThatReachesABoxBeforeItIsSeenClosesTheWindowBehindIt)
         const char* what;
         bool seen;                       // the close comes once the box has been seen
         void (*close)(QWidget* box);
+        bool unowned = false;            // a box without owner, asked while no window is active
     };
     const auto altF4 = [](QWidget* box) { QTest::keyClick(box->windowHandle(), Qt::Key_F4, Qt::AltModifier); };
     const auto closeBox = [](QWidget* box) {
@@ -473,6 +474,7 @@ TEST(KeyboardTest, ACloseThatReachesABoxBeforeItIsSeenClosesTheWindowBehindIt)
         {"Alt+F4 as the box appears", false, altF4},
         {"the window manager's close as the box appears", false, closeBox},
         {"Alt+F4 on the box seen", true, altF4},
+        {"Alt+F4 as a box without owner appears right after another closed", false, altF4, true},
     };
     // Acts on each box shown: queued behind its showing, as input that came with it.
     class AsABoxAppears : public QObject {
@@ -499,7 +501,14 @@ TEST(KeyboardTest, ACloseThatReachesABoxBeforeItIsSeenClosesTheWindowBehindIt)
         int answer = 0;
         bool closingAtAnswer = false;
         write->OnClick = [&](TObject*) {
-            answer = MessageBox(form.Handle(), "Write successfully !", "OK", MB_OKCANCEL);
+            if (c.unowned) {
+                // As between two boxes: the window system has not activated the window behind yet.
+                QT_WARNING_PUSH
+                QT_WARNING_DISABLE_DEPRECATED
+                QApplication::setActiveWindow(nullptr);
+                QT_WARNING_POP
+            }
+            answer = MessageBox(c.unowned ? nullptr : form.Handle(), "Write successfully !", "OK", MB_OKCANCEL);
             closingAtAnswer = form.CloseRequested();
             if (!closingAtAnswer) form.ModalResult = mrOk;
         };

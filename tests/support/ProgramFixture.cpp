@@ -67,6 +67,12 @@ void ProgramFixture::StartWithSimulator(const std::vector<std::string>& simOptio
 
 void ProgramFixture::TearDown()
 {
+    // A test's hooks may hold its locals, gone by now (a table's pass, an assertion's early
+    // return); a box asked for while the forms go must not reach them.
+    if (Dialogs) {
+        Dialogs->WhenAsked = nullptr;
+        Dialogs->WhileUp = nullptr;
+    }
     Application->DestroyForms();
     Form1 = nullptr;
     Form2 = nullptr;
