@@ -2,6 +2,7 @@
 // the grids of its family, with or without a connected controller.
 #include "calivo/Unit1.h"
 #include "calivo/services/CommandSequence.h"
+#include "calivo/services/PendingEdit.h"
 #include "calivo/common/FormatState.h"
 #include "calivo/common/ModelFamily.h"
 #include "calivo/common/ParameterLoader.h"
@@ -72,6 +73,14 @@ void HideGrids(int last)
     for (int n = 1; n <= last; ++n) Form1->Grid(n)->Visible = false;
 }
 
+// The page gives way to a file: its pending edit of families A to D goes into its cell first, as
+// the file commands have always taken it, and no editor stays over the grids the file replaces.
+void LeavePageForFile()
+{
+    CommitPendingFileEdit(FamilyAToDGrid);
+    HideOverlayEditors();
+}
+
 bool OnEditModePage()
 {
     TTabSheet* page = Form1->PageControl1->ActivePage();
@@ -82,11 +91,11 @@ bool OnEditModePage()
 
 void TForm1::FileOldOpenClick(TObject*)
 {
-    if (!FileCommandMayRun()) return;
+    const FileCommand command;
+    if (!command.Acquired()) return;
+    const KeyboardOnPage keyboard;
     EnsureEditModePage();
-    CommitPendingFileEdit(FamilyAToDGrid);
     FileImage = ParameterImage{};
-    HideOverlayEditors();
     std::string path;
     if (!ChooseFile(path)) return;
     if (!ReadChosenParameterFile(path, FileImage)) return;
@@ -114,6 +123,9 @@ void TForm1::FileOldOpenClick(TObject*)
     const FileDisplay* display = OpenDisplayFor(code);
     if (!display) return ReportNoPage(code);
 
+    // Only a file that is shown replaces the page: one refused or cancelled leaves the page and
+    // its pending edit as they were.
+    LeavePageForFile();
     ModelCode = code;
     HideGrids(27);
     SetFileCaption(path);
@@ -137,12 +149,12 @@ void TForm1::FileOldOpenClick(TObject*)
 
 void TForm1::FileOldOpenClick9(TObject*)
 {
-    if (!FileCommandMayRun()) return;
+    const FileCommand command;
+    if (!command.Acquired()) return;
+    const KeyboardOnPage keyboard;
     EnsureEditModePage();
-    CommitPendingFileEdit(FamilyAToDGrid);
     FileImage = ParameterImage{};
     CompareImage = ParameterImage{};
-    HideOverlayEditors();
     std::string first, second;
     if (!ChooseFile(first)) return;
     if (!ReadChosenParameterFile(first, FileImage)) return;
@@ -169,6 +181,7 @@ void TForm1::FileOldOpenClick9(TObject*)
     const FileDisplay* display = CompareDisplayFor(code);
     if (!display) return ReportNoPage(code);
 
+    LeavePageForFile();
     ModelCode = code;
     HideGrids(21);
     SetFileCaption(second);

@@ -90,7 +90,8 @@ void WriteAndReport(const std::string& target, const ParameterImage& image)
 
 void TForm1::FileSaveAsClick(TObject*)
 {
-    if (!FileCommandMayRun()) return;
+    const FileCommand command;
+    if (!command.Acquired()) return;
     if (!FamilyGridShown()) return;
     const ParameterImage table = ParameterTable;
     CommitPendingFileEdit(GridHasOverlayEditor);
@@ -119,7 +120,8 @@ void TForm1::FileSaveAsClick(TObject*)
 
 void TForm1::FileSaveAsTervin(TObject*)
 {
-    if (!FileCommandMayRun()) return;
+    const FileCommand command;
+    if (!command.Acquired()) return;
     bool overwrite = false;
     const std::string target = ChooseTarget(overwrite);
     if (target.empty()) return;

@@ -89,6 +89,7 @@ void TForm1::ToolButton8Click(TObject*)
 {
     // The tabs must not go from under a command that talks to their controllers.
     if (g_scanRunning || CommandSequence::AnyRunning()) return;
+    const KeyboardOnPage keyboard;
     Identified = 0;
     IdentifiedBefore = 0;
     for (int n = 1; n <= 27; ++n) Grid(n)->Visible = false;

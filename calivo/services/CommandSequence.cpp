@@ -13,10 +13,18 @@ CommandSequence::CommandSequence(bool& running)
         running = true;
         depth_ = DispatchDepth();
         active_.push_back(this);
+        // From its key or click to its last box, a command is the only thing the main window
+        // does: what the user types or clicks meanwhile would run inside it (another command, a
+        // tab change) or change the page it is sending.
+        if (active_.size() == 1 && Form1) Form1->RefuseUserInput(true);
     }
 }
 
-CommandSequence::CommandSequence(bool& running, TForm* window) : CommandSequence(running) { window_ = window; }
+CommandSequence::CommandSequence(bool& running, TForm* window) : CommandSequence(running)
+{
+    window_ = window;
+    if (acquired_ && window_) window_->RefuseUserInput(true);
+}
 
 bool CommandSequence::WindowClosing() const { return window_ && window_->CloseRequested(); }
 
@@ -118,6 +126,9 @@ void CommandSequence::End()
     if (restoreAddress_) CurrentSlaveAddress = address_;
     *running_ = false;
     std::erase(active_, this);
+    if (window_ && std::none_of(active_.begin(), active_.end(), [this](const CommandSequence* s) { return s->window_ == window_; }))
+        window_->RefuseUserInput(false);
+    if (active_.empty() && Form1) Form1->RefuseUserInput(false);
     if (active_.empty() && closeStep_) {
         const std::function<void()> close = std::move(closeStep_);
         closeStep_ = nullptr;
@@ -128,10 +139,12 @@ void CommandSequence::End()
     }
 }
 
-bool FileCommandMayRun()
+namespace {
+bool g_fileCommandRunning = false;
+} // namespace
+
+FileCommand::FileCommand()
 {
-    if (!CommandSequence::AnyRunning()) return true;
-    MessageBox(nullptr, "Please wait until the controller has finished the current command, then try again.",
-               "Warning", MB_OK | MB_ICONWARNING);
-    return false;
+    // No command ever runs a file command itself: while one runs, this one came from the user.
+    if (!CommandSequence::AnyRunning()) sequence_.emplace(g_fileCommandRunning);
 }

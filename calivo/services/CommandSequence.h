@@ -1,10 +1,13 @@
 #pragma once
 // The guard of every command that sends several requests (scan, tab change, model set-up, Read
 // Data, Write Data, Write Multiple, the editors' commands). Such a command waits with Delay or a
-// box, which lets the user's clicks and keys in meanwhile. While a command runs, no other command
-// starts: the guard of a command let in by such a wait is refused (the guard of one the running
-// command calls itself is not), and the user's commands without a guard of their own (ReScan, the
-// tabs, Write Multiple's range, the editors, the settings, the file commands) ask AnyRunning().
+// box, which lets events in meanwhile. A command is one unit from its key or click to its last
+// box: while any runs, the main window (and the window of an editor's command) takes no input but
+// a close, so nothing the user types or clicks starts another command inside it, changes the tab
+// or edits the page it sends. Behind that, the guard of a command let in by a wait anyway is
+// refused (the guard of one the running command calls itself is not), and the user's commands
+// without a guard of their own (ReScan, the tabs, Write Multiple's range, the editors, the
+// settings) ask AnyRunning(). A refusal says nothing: a box would hold up the running command.
 // So the tab shown, CurrentSlaveAddress, ModelCode and the grids stay those of the controller
 // the running command identified. Closing the main window meanwhile is put off (CloseWhenIdle):
 // the command stops before its next request and the window closes once it has unwound. A modal
@@ -32,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 class TMenuItem;
@@ -113,5 +117,15 @@ private:
     static inline std::function<void()> closeStep_;
 };
 
-// The file commands' answer while a sequence runs: "Please wait ..." and false; true otherwise.
-bool FileCommandMayRun();
+// The guard of a file command (Open File, Compare File, Save File As) from its key to its last
+// box: its dialog lets events in, and no other command may run under it, nor it under another.
+// Refused, it does nothing: the window takes no input while a command runs, so only input that
+// a wait let in can get here, and a box would hold up the command that is running.
+class FileCommand {
+public:
+    FileCommand();
+    bool Acquired() const { return sequence_ && sequence_->Acquired(); }
+
+private:
+    std::optional<CommandSequence> sequence_;
+};

@@ -14,3 +14,20 @@ void DropPendingEdit();
 // it to the grid it lies over, so that the user is back on the cell they were editing when the
 // command ends.
 void HideOverlayEditor(TWinControl* editor);
+
+// Keeps the keyboard on the parameter page across a command that hides and shows the page's
+// grids (Open File, Compare File, ReScan). Hidden with the keyboard, a grid or editor passes it
+// on in tab order, to the device tabs, where the next arrow key connects to another controller
+// and reads over the page just shown. Taken where the command starts: when the keyboard was on a
+// grid, or in an editor over one, and has left the page by the end, it goes back to that grid,
+// or to the first grid shown when that one is gone. Elsewhere it is left alone.
+class KeyboardOnPage {
+public:
+    KeyboardOnPage();
+    ~KeyboardOnPage();
+    KeyboardOnPage(const KeyboardOnPage&) = delete;
+    KeyboardOnPage& operator=(const KeyboardOnPage&) = delete;
+
+private:
+    int grid_ = 0;
+};

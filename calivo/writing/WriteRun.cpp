@@ -115,11 +115,10 @@ void WriteRun::EnableCommands()
 
 void WriteRun::Finish()
 {
-    // The commands are back before any message box: a box without owner leaves the window usable,
-    // and a second run may start while it is open.
+    // The commands show as usable again before the last box, yet the run holds its guard until
+    // that box is answered (the run's end): what the box lets in must not start a run inside it.
     EnableCommands();
     ended_ = true;
-    sequence_.End();
 }
 
 void WriteRun::SuccessEnd(const SuccessStyle& style)

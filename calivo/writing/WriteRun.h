@@ -6,10 +6,11 @@
 // differs between families (attempts, failure texts, label and order of the ends) is passed as
 // parameters.
 //
-// The run sits on the command sequence guard: whichever way it ends, a return or an exception,
-// Read Data and Write Data (tool buttons and menu items) are enabled again, the progress bar goes
-// back to 0 and CurrentSlaveAddress gets back the address the run began with. Only a failed
-// connection check leaves the commands disabled, as the check itself left them.
+// The run sits on the command sequence guard, from its key to its last box (the family C end's
+// device error included): whichever way it ends, a return or an exception, Read Data and Write
+// Data (tool buttons and menu items) are enabled again, the progress bar goes back to 0 and
+// CurrentSlaveAddress gets back the address the run began with. Only a failed connection check
+// leaves the commands disabled, as the check itself left them.
 //
 //   WriteRun run(WriteRunKind::WriteData);
 //   if (!run.Begin()) return;                 // busy, or the connection check failed

@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include "platform/vcl/ApplicationTies.h"
+#include "platform/vcl/ArrivingInput.h"
 #include "platform/vcl/DialogArrival.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FolderDialog.h"
@@ -137,6 +138,15 @@ private:
 
 // Windows of disabled forms carry this property; their input goes nowhere.
 constexpr const char* kInputRefused = "vclInputRefused";
+// Windows busy with a command carry this one: their input goes nowhere but a close by keyboard.
+constexpr const char* kInputRefusedButClose = "vclInputRefusedButClose";
+
+bool IsCloseKey(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier && key->key() == Qt::Key_F4;
+}
 
 bool IsUserInput(QEvent::Type type)
 {
@@ -194,13 +204,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!IsUserInput(event->type()) || !watched->isWidgetType()) return false;
+        bool inDropDown = false;
         for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
-            if (w->property(kInputRefused).toBool()) {
+            const bool refused = (!inDropDown && w->property(kInputRefused).toBool()) ||
+                                 (w->property(kInputRefusedButClose).toBool() && !IsCloseKey(event));
+            if (refused) {
                 // An accepted override keeps a shortcut from acting for the refused key.
                 if (event->type() == QEvent::ShortcutOverride) event->accept();
                 return true;
             }
-            if (w->isWindow()) break;
+            if (!w->isWindow()) continue;
+            // A list's drop-down is a window of its own: it stays usable under a disabled form,
+            // yet a busy window's list must not take a choice that edits its page.
+            if (w->windowType() != Qt::Popup) break;
+            inDropDown = true;
         }
         return false;
     }
@@ -483,10 +500,14 @@ ModalSeam& CurrentModalSeam()
     static CancellingSeam cancelling;
     if (ModalInteractionsCancelled()) return cancelling;
     ModalSeam& seam = g_seam ? *g_seam : real;
-    // What the user did before the box was asked for is handled as before it existed: a close
-    // of the window behind it then answers the box as cancelled, and nothing shows.
-    seam.Asked();
-    DialogArrival::TakeInWhatCameBefore();
+    {
+        // What the user did before the box was asked for is handled as before it existed: a close
+        // of the window behind it then answers the box as cancelled, and nothing shows. Nothing
+        // else of it acts (ArrivingInput.h).
+        const ArrivingInputDropped dropped;
+        seam.Asked();
+        DialogArrival::TakeInWhatCameBefore();
+    }
     if (ModalInteractionsCancelled()) return cancelling;
     return seam;
 }
@@ -658,6 +679,12 @@ void TForm::ApplyEnabled(bool enabled)
     enabled_ = enabled;
     InputRefusal::Install();
     widget_->setProperty(kInputRefused, !enabled);
+}
+
+void TForm::RefuseUserInput(bool refuse)
+{
+    InputRefusal::Install();
+    widget_->setProperty(kInputRefusedButClose, refuse);
 }
 
 void TForm::VisibleChanged(bool visible)

@@ -125,6 +125,11 @@ public:
     // run ends. The command it runs stops at its next request, and what the command would still
     // show (boxes, dialogs) is answered as a user who cancels it would, as while the program closes.
     bool CloseRequested() const { return closeRequested_; }
+    // While a form refuses the user's input, keys, clicks and the wheel in its window (and in the
+    // drop-downs of its lists) go nowhere, the close by keyboard (Alt+F4) excepted: a window busy
+    // with a command keeps its looks, its enabled state and the control that has its keyboard,
+    // and can still be closed.
+    void RefuseUserInput(bool refuse);
     // Draws the shown window now, as the class library's Update paints at once: the window system
     // is given the window (waiting, a second at most, until it shows it), the window gets the
     // keyboard unless a modal one is in front, and its face is painted and sent. A command that

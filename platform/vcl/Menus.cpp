@@ -77,6 +77,9 @@ TMenuItem::TMenuItem(TComponent* owner)
       action_(new QAction())
 {
     action_->setShortcutContext(Qt::WindowShortcut);
+    // A command's key held down runs the command once, as a held key clicks a button once: its
+    // repeats would start it again the moment its last box is answered.
+    action_->setAutoRepeat(false);
     QObject::connect(action_, &QAction::triggered, [this] { Click(); });
 }
 

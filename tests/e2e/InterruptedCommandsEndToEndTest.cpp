@@ -26,32 +26,10 @@
 #include "calivo/link/LinkState.h"
 #include "calivo/profiles/Unit7.h"
 #include "calivo/profiles/Unit8.h"
+#include "tests/support/AtNextWait.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
-
-// Runs `act` at the first moment the program pumps events after `when` has come true.
-class AtNextWait {
-public:
-    AtNextWait(std::function<bool()> when, std::function<void()> act) : when_(std::move(when)), act_(std::move(act))
-    {
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (done_ || !when_()) return;
-            done_ = true;
-            timer_.stop();
-            act_();
-        });
-        timer_.start();
-    }
-    bool Done() const { return done_; }
-
-private:
-    std::function<bool()> when_;
-    std::function<void()> act_;
-    QTimer timer_;
-    bool done_ = false;
-};
 
 void AltF4() { QTest::keyClick(Form1->Widget(), Qt::Key_F4, Qt::AltModifier); }
 

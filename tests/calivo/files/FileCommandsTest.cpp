@@ -171,9 +171,10 @@ TEST_F(FileCommandsTest, FilesThatAreNoParameterFilesAreRefusedAndChangeNothing)
     }
 }
 
-// A read or write waits with Delay, which lets the user click the file commands; they must not
-// replace the table and the grids under it, so while a sequence runs they only ask to wait.
-TEST_F(FileCommandsTest, FileCommandsWaitForARunningSequence)
+// A read or write waits with Delay, which lets events in; a file command that got through must
+// not replace the table and the grids under it, nor hold the running command up with a box of
+// its own: it does nothing.
+TEST_F(FileCommandsTest, FileCommandsDoNothingWhileASequenceRuns)
 {
     const std::string file = DefaultFileAs("Kilvar", "kilvar.set");
     const ParameterImage before = ParameterTable;
@@ -184,8 +185,7 @@ TEST_F(FileCommandsTest, FileCommandsWaitForARunningSequence)
         for (TToolButton* command : {Form1->FileOldOpen, Form1->FileSaveAs}) {
             Dialogs->Boxes.clear();
             command->Click();
-            ASSERT_EQ(Dialogs->Boxes.size(), 1u) << command->Name;
-            EXPECT_EQ(Dialogs->Boxes[0].Caption, "Warning");
+            EXPECT_TRUE(Dialogs->Boxes.empty()) << command->Name;
             EXPECT_TRUE(Dialogs->FileDialogs.empty()) << command->Name;
         }
         Form1->CompareFile1->Click();

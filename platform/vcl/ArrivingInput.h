@@ -1,0 +1,22 @@
+#pragma once
+// What the user did as a box or dialog was being asked for, and taken in before it shows.
+// Part of the widget layer (Forms.cpp, DialogArrival.cpp), not of the program's interface.
+//
+// Such input was meant for a window that the box is about to block, in a moment the user could
+// not see coming: a key that would start another command, a click on a tab or typing into the
+// page the command is about to show its end over. Handled there, it would run inside the command
+// that asked for the box. Only a close reaches the window behind (the user means to end it); the
+// rest goes nowhere, as keys pressed while a box is built go to that box or nowhere.
+
+class QObject;
+
+class ArrivingInputDropped {
+public:
+    ArrivingInputDropped();
+    ~ArrivingInputDropped();
+    ArrivingInputDropped(const ArrivingInputDropped&) = delete;
+    ArrivingInputDropped& operator=(const ArrivingInputDropped&) = delete;
+
+private:
+    QObject* filter_ = nullptr;
+};
