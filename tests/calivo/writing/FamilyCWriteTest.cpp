@@ -68,17 +68,32 @@ TEST_F(FamilyCWrite, WritesItsStepsInOrderAndReadsBackEqual)
 
 TEST_F(FamilyCWrite, RefusedSingleRegisterIsReportedNotSuccess)
 {
-    StartC({"--slave", "1=150", "--fault", "1:36:16=refuse"});
-    WriteData();
-    EXPECT_EQ(Dialogs->BoxSummaries(),
-              Strings{"Error: Addr 36 value incorrect.\nThis register was not written; the others were written."});
-    EXPECT_FALSE(Dialogs->Boxes.at(0).HasOwner);
-    // One request for the refused register, and the run goes on to the end.
-    const Strings writes = Writes();
-    ASSERT_EQ(writes.size(), 13u);
-    EXPECT_EQ(writes[2], "36+1 fault-refused");
-    EXPECT_EQ(writes.back(), "14+11 applied");
-    EXPECT_TRUE(Form1->WriteReg->Enabled);
+    // One request for the register: a refusal goes once, an unanswered request the link's three
+    // tries; Write Data sends it no second time, and the run goes on to the end.
+    struct Case {
+        const char* Fault;
+        Strings Register36;
+    } cases[] = {
+        {"1:36:16=refuse", {"36+1 fault-refused"}},
+        {"1:36:16=silence", {"36+1 fault-silence", "36+1 fault-silence", "36+1 fault-silence"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        TearDown();
+        SetUp();
+        StartC({"--slave", "1=150", "--fault", c.Fault});
+        WriteData();
+        EXPECT_EQ(Dialogs->BoxSummaries(),
+                  Strings{"Error: Addr 36 value incorrect.\nThis register was not written; the others were written."});
+        EXPECT_FALSE(Dialogs->Boxes.at(0).HasOwner);
+        const Strings writes = Writes();
+        ASSERT_EQ(writes.size(), 12u + c.Register36.size());
+        EXPECT_EQ(Strings(writes.begin() + 2, writes.begin() + 2 + static_cast<long>(c.Register36.size())),
+                  c.Register36);
+        EXPECT_EQ(writes[2 + c.Register36.size()], "37+1 applied");
+        EXPECT_EQ(writes.back(), "14+11 applied");
+        EXPECT_TRUE(Form1->WriteReg->Enabled);
+    }
 }
 
 TEST_F(FamilyCWrite, FailedBlockEndsTheRun)

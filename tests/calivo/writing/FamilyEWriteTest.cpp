@@ -99,6 +99,45 @@ TEST_F(WriteEndToEndTest, FamilyELockRefusesBeforeAnyWrite)
     }
 }
 
+// A controller of the page's series but another model (the one at the address replaced before
+// Write Data) gets the registers of the page's model: the alarm delays and the event output after
+// them (124 to 127) from a 3740's page, none from a 3715's. A refusal of them is no success.
+TEST_F(WriteEndToEndTest, FamilyEPageModelDecidesTheRegistersOfAnotherModelOfItsSeries)
+{
+    const Strings throughBlock70 =
+        Concat(SinglesApplied, {"0+3 applied", "5+15 applied", "20+11 applied", "33+7 applied", "42+8 applied",
+                                "51+14 applied", "66+3 applied", "70+8 applied"});
+    struct Case {
+        int Page;
+        int Controller;
+        const char* Fault;  // empty: none
+        const char* Box;
+        Strings After;      // the writes after the block from 70
+    } cases[] = {
+        {3740, 3715, "", "OK: Wrote successfully !", {"124+4 applied"}},
+        {3715, 3740, "", "OK: Wrote successfully !", {}},
+        {3740, 3715, "1:124:16=refuse", "Error: TimeOut Error, Please retry again.",
+         {"124+4 fault-refused", "124+4 fault-refused"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Page) + " to " + std::to_string(c.Controller) + " " + c.Fault);
+        TearDown();
+        SetUp();
+        StartWith({"--slave", "1=" + std::to_string(c.Page)});
+        ASSERT_EQ(ModelCode, c.Page);
+        std::vector<std::string> replacement{"--slave", "1=" + std::to_string(c.Controller)};
+        if (*c.Fault)
+            replacement.insert(replacement.end(), {"--fault", c.Fault});
+        Sim.reset();
+        Link->Hangup();
+        Link->Restart();
+        Sim = std::make_unique<SimProcess>(Link->EndB(), replacement);
+        WriteData();
+        EXPECT_EQ(Dialogs->BoxSummaries(), Strings{c.Box});
+        EXPECT_EQ(Writes(), Concat(throughBlock70, c.After));
+    }
+}
+
 TEST_F(WriteEndToEndTest, FamilyEAlarmDelayOutOfRangeIsRefusedWithNothingWritten)
 {
     StartWith({"--slave", "1=3750"});
