@@ -12,10 +12,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/vcl/ArrivingInput.h"
+
 #ifdef CALIVO_HAVE_XCB
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -25,14 +28,16 @@ namespace DialogArrival {
 
 void TakeInWhatCameBefore()
 {
-    // A key pressed as a command's last request returned, or while its box is being built, is
+    // A close given as a command's last request returned, or while its box is being built, is
     // still with the window system (on X, in the connection); left there, it would be handled in
     // the box's loop, which drops it for the window the box blocks. A round trip with the display
-    // brings in everything the display sent until now, and it is handled here. Without a display
-    // (offscreen, as the tests run) nothing waits outside the program.
+    // brings in everything the display sent until now: a close among it is handled here, and the
+    // rest of the user's input goes nowhere, since it would act inside the command that asked for
+    // the box. Without a display (offscreen, as the tests run) nothing waits outside the program.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+    const ArrivingInputDropped dropped;
     QGuiApplication::sync();
 }
 
@@ -127,56 +132,152 @@ private:
 // close still goes there too; Qt drops both, as input for a blocked window. Pressed before the
 // box could be seen, they were meant for that window. A close among them is caught here, as the
 // X connection delivers it and before Qt drops it, and goes to that window.
+//
+// A window manager takes Alt+F4 itself and passes the close on when it gets round to it: a few
+// milliseconds after the box has mapped, by which time the box may have been drawn and seen. The
+// close carries the time the user gave it, and the time the box was mapped is taken in the same
+// clock, the server's, so a close given before the box was there goes behind whenever it comes.
 class CloseBeforeArrival : public QAbstractNativeEventFilter {
 public:
     // Installed while a dialog is shown on X; a dialog shown from inside another's loop nests.
-    void Hold(xcb_connection_t* connection)
+    void Hold(xcb_connection_t* connection, QDialog& dialog)
     {
-        if (holders_++ == 0) {
+        if (showings_.empty()) {
+            connection_ = connection;
             Learn(connection);
             QCoreApplication::instance()->installNativeEventFilter(this);
         }
+        showings_.push_back({&dialog, static_cast<xcb_window_t>(dialog.winId()), Stamp::NotMapped, 0, {}});
     }
     void Release()
     {
-        if (--holders_ == 0 && QCoreApplication::instance())
+        showings_.pop_back();
+        if (showings_.empty() && QCoreApplication::instance())
             QCoreApplication::instance()->removeNativeEventFilter(this);
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
         if (type != "xcb_generic_event_t") return false;
-        Arrival* arriving = Arrival::Arriving();
-        if (!arriving || !arriving->Dialog()) return false;
-        const auto dialogWindow = static_cast<xcb_window_t>(arriving->Dialog()->winId());
         auto* event = static_cast<xcb_generic_event_t*>(message);
-        xcb_window_t target = XCB_NONE;
         switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY:
+            Mapped(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
+            return false;
+        case XCB_PROPERTY_NOTIFY:
+            return Stamped(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
         case XCB_KEY_PRESS: {
             const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
             const unsigned mods = key->state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
             if (mods != XCB_MOD_MASK_1 || !f4Codes_.count(key->detail)) return false;
-            target = key->event;
-            break;
+            return BeforeSeen(key->event);
         }
         case XCB_CLIENT_MESSAGE: {
             const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
             if (m->format != 32 || m->type != wmProtocols_ || m->data.data32[0] != wmDeleteWindow_) return false;
-            target = m->window;
-            break;
+            return WindowManagersClose(m->window, m->data.data32[1]);
         }
         default:
             return false;
         }
-        if (target == dialogWindow) return false;
-        // The X window may be a native child of the window the user saw.
-        QWidget* found = QWidget::find(static_cast<WId>(target));
-        if (found && found->window() == arriving->Dialog()) return false;
-        return found ? arriving->CloseWindow(found->window()) : arriving->CloseBehind();
     }
 
 private:
-    // The keycodes of F4 and the atoms of a window manager's close, as this display has them.
+    enum class Stamp { NotMapped, Asked, Known };
+    // A dialog being run, and when the server mapped it.
+    struct Showing {
+        QPointer<QDialog> dialog;
+        xcb_window_t window;
+        Stamp stamp = Stamp::NotMapped;
+        uint32_t mappedAt = 0;
+        // Closes stamped with a time that came while the map's time was on its way: the rule
+        // waits for it. Their time and window.
+        std::vector<std::pair<uint32_t, xcb_window_t>> waiting;
+    };
+
+    // True when the X window `target` is `dialog`'s own, or a native child of it.
+    static bool DialogsOwn(const QDialog* dialog, xcb_window_t target)
+    {
+        if (target == static_cast<xcb_window_t>(dialog->winId())) return true;
+        const QWidget* found = QWidget::find(static_cast<WId>(target));
+        return found && found->window() == dialog;
+    }
+    // Gives a close for `target` to the window behind `arrival`'s dialog: false when it is the
+    // dialog's own, or nobody there takes it.
+    static bool GoBehind(Arrival& arrival, xcb_window_t target)
+    {
+        if (!arrival.Dialog() || DialogsOwn(arrival.Dialog(), target)) return false;
+        // The X window may be a native child of the window the user saw.
+        QWidget* found = QWidget::find(static_cast<WId>(target));
+        return found ? arrival.CloseWindow(found->window()) : arrival.CloseBehind();
+    }
+    // A close that reaches the program while a dialog is not yet seen.
+    static bool BeforeSeen(xcb_window_t target)
+    {
+        Arrival* arriving = Arrival::Arriving();
+        return arriving && GoBehind(*arriving, target);
+    }
+
+    // A window manager's close for the window `target`, given at `time` (0: it does not say when).
+    bool WindowManagersClose(xcb_window_t target, uint32_t time)
+    {
+        if (time != 0 && !showings_.empty()) {
+            // The innermost dialog blocks every window of the program.
+            Showing& top = showings_.back();
+            Arrival* arrival = top.dialog ? Arrival::Of(top.dialog) : nullptr;
+            if (arrival && !DialogsOwn(top.dialog, target)) {
+                if (top.stamp == Stamp::Asked) {
+                    top.waiting.emplace_back(time, target);
+                    return true;
+                }
+                if (ClosedBeforeMapped(time, top.stamp == Stamp::Known, top.mappedAt) && GoBehind(*arrival, target))
+                    return true;
+            }
+        }
+        return BeforeSeen(target);
+    }
+
+    // MapNotify carries no time, and the map may be the window manager's, well after the program
+    // asked for it. The server stamps every change of a property: one changed now that the news
+    // of the map is here is stamped at the map or a moment after it, and before the server has
+    // anything of the dialog to draw (its first paint goes out behind the stamp, on the same
+    // connection), so no close stamped up to it was given for the dialog.
+    void Mapped(xcb_window_t window)
+    {
+        if (mapStamp_ == XCB_NONE) return;
+        for (Showing& s : showings_) {
+            if (s.window != window || s.stamp != Stamp::NotMapped) continue;
+            xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window, mapStamp_, XCB_ATOM_INTEGER, 32, 0, nullptr);
+            xcb_flush(connection_);
+            s.stamp = Stamp::Asked;
+        }
+    }
+    // True for the stamp asked for above: it is nobody else's business.
+    bool Stamped(const xcb_property_notify_event_t& event)
+    {
+        if (event.atom != mapStamp_ || mapStamp_ == XCB_NONE) return false;
+        for (Showing& s : showings_) {
+            if (s.window != event.window || s.stamp != Stamp::Asked) continue;
+            s.stamp = Stamp::Known;
+            s.mappedAt = event.time;
+            const uint32_t mappedAt = s.mappedAt;
+            const QPointer<QDialog> dialog = s.dialog;
+            // Closing a window runs the program's handlers, which may show another dialog.
+            const auto waiting = std::exchange(s.waiting, {});
+            for (const auto& [time, target] : waiting) {
+                // Held from Qt, a close that does not go behind gets nothing, as Qt gives a close
+                // for a window that a modal dialog blocks.
+                Arrival* arrival = dialog ? Arrival::Of(dialog) : nullptr;
+                if (!(ClosedBeforeMapped(time, true, mappedAt) && arrival && GoBehind(*arrival, target)))
+                    BeforeSeen(target);
+            }
+            break;
+        }
+        return true;
+    }
+
+    // The keycodes of F4, the atoms of a window manager's close, as this display has them, and
+    // the program's own for the map's stamp.
     void Learn(xcb_connection_t* c)
     {
         f4Codes_.clear();
@@ -194,33 +295,36 @@ private:
         }
         wmProtocols_ = Atom(c, "WM_PROTOCOLS");
         wmDeleteWindow_ = Atom(c, "WM_DELETE_WINDOW");
+        mapStamp_ = Atom(c, "_CALIVO_MAP_STAMP", false);
     }
-    static xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+    static xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool onlyIfExists = true)
     {
         xcb_atom_t atom = XCB_NONE;
         if (auto* reply = xcb_intern_atom_reply(
-                c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr)) {
+                c, xcb_intern_atom(c, onlyIfExists, static_cast<uint16_t>(std::strlen(name)), name), nullptr)) {
             atom = reply->atom;
             std::free(reply);
         }
         return atom;
     }
 
-    int holders_ = 0;
+    xcb_connection_t* connection_ = nullptr;
+    std::vector<Showing> showings_;
     std::set<uint8_t> f4Codes_;
     xcb_atom_t wmProtocols_ = XCB_NONE;
     xcb_atom_t wmDeleteWindow_ = XCB_NONE;
+    xcb_atom_t mapStamp_ = XCB_NONE;
 };
 
 // Holds the watch for as long as a dialog runs, on X only.
 class CloseWatch {
 public:
-    CloseWatch()
+    explicit CloseWatch(QDialog& dialog)
     {
         auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
         auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         if (!x11 || !x11->connection()) return;
-        Filter().Hold(x11->connection());
+        Filter().Hold(x11->connection(), dialog);
         held_ = true;
     }
     ~CloseWatch()
@@ -240,7 +344,10 @@ private:
     bool held_ = false;
 };
 #else
-class CloseWatch {};
+class CloseWatch {
+public:
+    explicit CloseWatch(QDialog&) {}
+};
 #endif
 
 } // namespace
@@ -258,7 +365,7 @@ End Run(QDialog& dialog, int& result, QWidget* owner, const std::function<bool()
     // A box without owner that opens right after another closed finds no window active yet.
     QWidget* behind = QApplication::activeWindow() ? QApplication::activeWindow() : owner ? owner->window() : nullptr;
     const Arrival arrival(dialog, behind, closing, closeWindowBehind);
-    const CloseWatch watch;
+    const CloseWatch watch(dialog);
     result = dialog.exec();
     return arrival.ClosedForBehind() ? End::ClosedForWindowBehind : End::Answered;
 }
@@ -287,6 +394,16 @@ bool TakeClose(QDialog* dialog)
 {
     Arrival* a = Arrival::Of(dialog);
     return a && a->Unseen() && a->CloseBehind();
+}
+
+bool ClosedBeforeMapped(std::uint32_t closeTime, bool mapTimeKnown, std::uint32_t mapTime)
+{
+    // 0 is CurrentTime: the close says nothing of when it was given.
+    if (closeTime == 0 || !mapTimeKnown) return false;
+    // The milliseconds wrap every 49.7 days: the nearer way round from one time to the other
+    // tells which came first. A close in the very millisecond of the map came before the box
+    // could be drawn.
+    return static_cast<std::int32_t>(mapTime - closeTime) >= 0;
 }
 
 } // namespace DialogArrival

@@ -5,6 +5,7 @@
 // A user who closes a window as its command ends means that window, even when the command's box
 // is asked for a moment later: the close must not meet a window that the box already blocks,
 // which drops it, nor the box itself, which would go in the window's place.
+#include <cstdint>
 #include <functional>
 
 class QDialog;
@@ -33,5 +34,13 @@ bool Filter(QWidget* widget, QEvent* event);
 
 // Alt+F4 on a dialog that Run shows: true when it was given to the window behind.
 bool TakeClose(QDialog* dialog);
+
+// A window manager passes a close on when it gets round to it, which may be after the dialog has
+// appeared and been seen, and stamps it with the time the user gave it. True when that time
+// (`closeTime`, the window system's milliseconds, which wrap; 0 when the close carries none) is
+// not after `mapTime`, when the dialog was mapped (`mapTimeKnown` false while that is not known):
+// the close was given for the window the user saw, which the dialog now blocks. False leaves the
+// close to what a close without a time gets.
+bool ClosedBeforeMapped(std::uint32_t closeTime, bool mapTimeKnown, std::uint32_t mapTime);
 
 } // namespace DialogArrival
