@@ -38,9 +38,9 @@ bool ReadIdentificationRegister(int reg, int& value)
     return true;
 }
 
-// The model code the controller at the current address reports; none when it does not answer
-// every read the identification needs, or reports a code its registers rule out.
-std::optional<int> ReadModelCode()
+} // namespace
+
+std::optional<std::int32_t> ReadControllerModel()
 {
     int selector = 0, code = 0;
     if (!ReadIdentificationRegister(5, selector)) return std::nullopt;
@@ -59,6 +59,8 @@ std::optional<int> ReadModelCode()
     }
     return code;
 }
+
+namespace {
 
 void ControllerFound()
 {
@@ -91,7 +93,7 @@ bool IdentifyController()
 {
     IdentifiedBefore = Identified;
     Identified = 0;
-    const std::optional<int> code = ReadModelCode();
+    const std::optional<std::int32_t> code = ReadControllerModel();
     if (!code) return false;
     Identified = 1;
     // The set-up runs after this identification when nothing is set up (program start, after
@@ -100,7 +102,7 @@ bool IdentifyController()
     // 100 is set up too and a variant never inherits another controller's last two digits.
     // A controller of the same hundreds while a model is set up keeps the model code and what is
     // loaded: a parameter file opened over a connected controller keeps its own code and values.
-    const bool setUpWillRun = IdentifiedBefore == 0 || ModelCode == 0 || *code / 100 != ModelCode / 100;
+    const bool setUpWillRun = IdentifiedBefore == 0 || ModelCode == 0 || !SameSeries(*code, ModelCode);
     if (setUpWillRun) {
         IdentifiedBefore = 0;
         ModelCode = *code;
@@ -125,7 +127,7 @@ WriteTarget CheckConnectionForWrite()
     // to the controller as shown or not at all. An answer leaves the identification state as it
     // was, so Read Data after a write behaves as it would have before it; no answer clears it, as
     // the connection check does, so the next check sets the model up.
-    const std::optional<int> code = ReadModelCode();
+    const std::optional<std::int32_t> code = ReadControllerModel();
     if (!code) {
         Identified = 0;
         NoControllerFound();
@@ -134,7 +136,7 @@ WriteTarget CheckConnectionForWrite()
     ControllerFound();
     const int32_t page = ShownPageModel();
     if (page == 0) return {WriteTarget::Outcome::NoPage, *code};
-    if (*code / 100 != page / 100) return {WriteTarget::Outcome::OtherSeries, *code};
+    if (!SameSeries(*code, page)) return {WriteTarget::Outcome::OtherSeries, *code};
     return {WriteTarget::Outcome::PageSeries, *code};
 }
 

@@ -11,6 +11,17 @@
 bool IdentifyController();
 bool CheckConnection();
 
+// The model code the controller at CurrentSlaveAddress reports, read as every identification
+// reads it (register 5 tells whether register 71 or 140 holds it; 24xx models may answer in 57
+// instead of 140); none when it does not answer every read that takes. It only reads: the
+// identification state, the model set up and the main window stay as they were, so a window
+// that is about to write (an editor) can learn what answers at the address without disturbing
+// what the main window shows.
+std::optional<std::int32_t> ReadControllerModel();
+// Two model codes of one series: the same hundreds. A write goes only to a controller of the
+// series its values were laid out for.
+inline bool SameSeries(std::int32_t a, std::int32_t b) { return a / 100 == b / 100; }
+
 // The connection check before a write. It identifies the controller at CurrentSlaveAddress and,
 // when that fails, fails as CheckConnection does (its box, the commands disabled, the grids
 // blanked). Unlike CheckConnection it never sets the model up: a write sends the page the user
@@ -56,6 +67,9 @@ public:
         of_ = shown;
         return true;
     }
+    // The model of the controller the values are of (0 before the first showing): the series
+    // the window's writes may go to.
+    std::int32_t Model() const { return of_ ? of_->Model : 0; }
 
 private:
     std::optional<ControllerIdentity> of_;

@@ -23,6 +23,13 @@ namespace {
 
 bool IsProfileModel(int code) { return (code >= 3501 && code <= 3599) || (code >= 3701 && code <= 3899); }
 
+// What a command refused at its identification left undone, and its words when the controller
+// did not answer that identification.
+const char* const NothingWritten = "nothing was written to it.";
+const char* const NothingSaved = "nothing was saved and nothing was written to it.";
+const char* const UnansweredWrite = "Read Model Error! Nothing was written.";
+const char* const UnansweredSave = "Read Model Error! Nothing was saved.";
+
 template <size_t N>
 std::array<std::uint16_t, N> WordsOf(const BlockAnswer& a)
 {
@@ -151,6 +158,25 @@ void TForm7::LockCommands(CommandSequence& seq) { seq.Disable({Button1, Button2,
 
 void TForm7::Warn(const std::string& text) { MessageBox(Handle(), text, "Warning", MB_OK); }
 void TForm7::Fail(const std::string& text) { MessageBox(Handle(), text, "FAILED!", MB_OK | MB_ICONERROR); }
+
+std::optional<std::int32_t> TForm7::IdentifyBeforeWriting(const std::string& unanswered, const std::string& notDone)
+{
+    // The window's values, its register map and its selectors are those of the series it was
+    // shown for; another controller may have taken the address since, and on a model of another
+    // series the same registers mean something else.
+    const std::optional<std::int32_t> code = ReadControllerModel();
+    if (!code) {
+        Warn(unanswered);
+        return std::nullopt;
+    }
+    if (SameSeries(*code, valuesOf_.Model())) return code;
+    MessageBox(Handle(),
+               "ADDR " + IntToStr(CurrentSlaveAddress) + " holds model " + IntToStr(*code) +
+                   ", of another series than the editor was shown for (model " + IntToStr(valuesOf_.Model()) +
+                   "): " + notDone,
+               "Warning", MB_OK | MB_ICONWARNING);
+    return std::nullopt;
+}
 
 void TForm7::FormShow(TObject*)
 {
@@ -347,6 +373,8 @@ void TForm7::ComboBox1Change(TObject* Sender)
     LockCommands(seq);
     ComboBox3->Visible = false;
     Edit1->Visible = false;
+    // Refused, the controller is not read either: its registers are not this window's values.
+    if (!IdentifyBeforeWriting(UnansweredWrite, NothingWritten)) return;
     const int p = ComboBox1->ItemIndex + 1;
     if (!WriteProfileRegisters(ProfileRegister, {static_cast<std::uint16_t>(p)})) Warn("Write PROF Error!");
     ReadProfileData();
@@ -361,6 +389,7 @@ void TForm7::ComboBox2Change(TObject*)
     LockCommands(seq);
     ComboBox3->Visible = false;
     Edit1->Visible = false;
+    if (!IdentifyBeforeWriting(UnansweredWrite, NothingWritten)) return;
     const int s = ComboBox2->ItemIndex;
     if (!WriteProfileRegisters(SegmentRegister, {static_cast<std::uint16_t>(s)})) Warn("Write SGNO Error!");
     ReadProfileData();
@@ -397,6 +426,7 @@ void TForm7::Button2Click(TObject*)
     if (!seq.Acquired()) return;
     LockCommands(seq);
     OpenCellEditor(StringGrid1, ComboBox3, Edit1, 0, 0);
+    if (!IdentifyBeforeWriting(UnansweredWrite, NothingWritten)) return;
     auto cell = [this](int row) { return StringGrid1->GetCell(1, row); };
     // Every cell converts before the first request, so a text that does not convert writes
     // nothing instead of leaving the group half written.
@@ -421,6 +451,7 @@ void TForm7::Button4Click(TObject*)
     if (!seq.Acquired()) return;
     LockCommands(seq);
     OpenCellEditor(StringGrid2, ComboBox3, Edit1, 0, 0);
+    if (!IdentifyBeforeWriting(UnansweredWrite, NothingWritten)) return;
     const std::optional<int> decimals = ReadDecimals();
     if (!decimals) return Warn("Read DP Error!");
     auto cell = [this](int row) { return StringGrid2->GetCell(1, row); };
@@ -445,6 +476,7 @@ void TForm7::Button3Click(TObject*)
     if (!seq.Acquired()) return;
     LockCommands(seq);
     OpenCellEditor(StringGrid3, ComboBox3, Edit1, 0, 0);
+    if (!IdentifyBeforeWriting(UnansweredWrite, NothingWritten)) return;
     const std::optional<int> decimals = ReadDecimals();
     if (!decimals) return Warn("Read DP Error!");
     std::vector<std::pair<size_t, std::uint16_t>> values;
@@ -482,6 +514,8 @@ void TForm7::Button5Click(TObject*)
     LockCommands(seq);
     const std::optional<int> n = SpecialFuncProfile();
     if (!n) return;
+    // The backup moves the controller's selectors to read the profile.
+    if (!IdentifyBeforeWriting(UnansweredSave, NothingSaved)) return;
     BackupProfileToFile(*n);
     ReadGlobalData();
     ReadProfileData();
@@ -497,7 +531,7 @@ void TForm7::Button6Click(TObject*)
     if (!n) return;
     ComboBox3->Visible = false;
     Edit1->Visible = false;
-    RestoreProfileFromFile(*n, seq);
+    if (!RestoreProfileFromFile(*n, seq)) return;
     seq.WritesEnded();
     ReadGlobalData();
     ReadProfileData();
@@ -511,6 +545,7 @@ void TForm7::Button7Click(TObject*)
     LockCommands(seq);
     const std::optional<int> n = SpecialFuncProfile();
     if (!n) return;
+    if (!IdentifyBeforeWriting(UnansweredSave, NothingSaved)) return;
     // The export moves the controller's register window; put it back on the profile and segment
     // on screen, or a later group Write would land in the exported profile.
     const int profile = ComboBox1->ItemIndex + 1;
@@ -593,29 +628,26 @@ void TForm7::BackupProfileToFile(int n)
         SaveWithMessage(NameWithExtension(*chosen, ".pst"), image.data(), image.size());
 }
 
-void TForm7::RestoreProfileFromFile(int n, CommandSequence& seq)
+bool TForm7::RestoreProfileFromFile(int n, CommandSequence& seq)
 {
     const std::optional<std::string> chosen = ChooseBackupToOpen();
-    if (!chosen) return;
+    if (!chosen) return true;
     const FileHead head = ReadFileHead(*chosen, ProfileImageSize);
     if (!head.Read) {
         Fail(*chosen + " cannot be read: " + head.Error + ".");
-        return;
+        return true;
     }
     const std::vector<unsigned char>& file = head.Bytes;
     const std::uintmax_t size = head.Size;
 
-    const BlockAnswer model = ReadBlock(CurrentSlaveAddress, ProfileModelRegister, 1);
+    const std::optional<std::int32_t> controllerCode =
+        IdentifyBeforeWriting("Read Model Error! Nothing was restored.", NothingWritten);
+    if (!controllerCode) return false;
     Delay(500);
-    if (!model.Complete) {
-        Warn("Read Model Error! Nothing was restored.");
-        return;
-    }
-    const int controllerCode = model.Words[0];
     // Everything is checked before the first write: a refused file leaves the controller as it was.
-    if (const std::optional<RestoreRefusal> refusal = CheckRestoreImage(file, size, controllerCode, n)) {
+    if (const std::optional<RestoreRefusal> refusal = CheckRestoreImage(file, size, *controllerCode, n)) {
         MessageBox(Handle(), refusal->Text, refusal->Caption, MB_OK | MB_ICONERROR);
-        return;
+        return true;
     }
     ProfileImage image{};
     std::copy(file.begin(), file.end(), image.begin());
@@ -623,10 +655,10 @@ void TForm7::RestoreProfileFromFile(int n, CommandSequence& seq)
 
     // A close from here on waits for the profile to be restored whole.
     seq.CompleteBeforeClose();
-    for (const RegisterWrite& w : RestoreBlocks(image, controllerCode / 100 == 38)) {
+    for (const RegisterWrite& w : RestoreBlocks(image, *controllerCode / 100 == 38)) {
         if (!WriteProfileRegisters(w.Start, w.Words)) {
             Warn("Write Error1!");
-            return;
+            return true;
         }
     }
     Delay(100);
@@ -635,11 +667,12 @@ void TForm7::RestoreProfileFromFile(int n, CommandSequence& seq)
         for (size_t k = 0; k < writes.size(); ++k) {
             if (!WriteProfileRegisters(writes[k].Start, writes[k].Words)) {
                 Warn(k == 0 ? "Write Error2!" : "Write Error!");
-                return;
+                return true;
             }
         }
     }
     MessageBox(Handle(), "Wrote successfully !", "OK", MB_OK);
+    return true;
 }
 
 void TForm7::SaveProfileAsText(int n)

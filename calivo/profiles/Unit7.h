@@ -55,13 +55,20 @@ public:
     void Button6Click(TObject* Sender);
     void Button7Click(TObject* Sender);
     void BackupProfileToFile(int n);
-    void RestoreProfileFromFile(int n, CommandSequence& seq);
+    // False when the controller at the address is not the window's to read back: it did not
+    // answer its identification, or is of another series.
+    bool RestoreProfileFromFile(int n, CommandSequence& seq);
     void SaveProfileAsText(int n);
 
 private:
     void LockCommands(CommandSequence& seq);
     void Warn(const std::string& text);
     void Fail(const std::string& text);
+    // Opens every command that writes to the controller: identifies the controller at the
+    // address. Its model code when it is of the series the window was shown for; otherwise
+    // nothing is to be sent, and a box says why: `unanswered` when it did not answer, else its
+    // address and model, ending with `notDone` (what the command left undone).
+    std::optional<std::int32_t> IdentifyBeforeWriting(const std::string& unanswered, const std::string& notDone);
     // The profile number of the Special Func list, or nothing (after telling the user) when its
     // text names no profile.
     std::optional<int> SpecialFuncProfile();

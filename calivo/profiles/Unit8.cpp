@@ -102,6 +102,31 @@ void TForm8::LockCommands(CommandSequence& seq) { seq.Disable({Button1, Button2,
 
 void TForm8::Warn(const std::string& text) { MessageBox(Handle(), text, "Warning", MB_OK); }
 
+void TForm8::NoControllerBox()
+{
+    MessageBox(Handle(), "NO CONTROLLER IS CONNECTED!! PLEASE PLUG A CONTROLLER THEN CLICK THE Read BUTTON!", "FAILED!",
+               MB_OK | MB_ICONERROR);
+}
+
+bool TForm8::IdentifyBeforeWriting()
+{
+    // The grid's values and the program's register map are those of the series the window was
+    // shown for; another controller may have taken the address since, and on a model of another
+    // series the same registers mean something else.
+    const std::optional<std::int32_t> code = ReadControllerModel();
+    if (!code) {
+        NoControllerBox();
+        return false;
+    }
+    if (SameSeries(*code, valuesOf_.Model())) return true;
+    MessageBox(Handle(),
+               "ADDR " + IntToStr(CurrentSlaveAddress) + " holds model " + IntToStr(*code) +
+                   ", of another series than the editor was shown for (model " + IntToStr(valuesOf_.Model()) +
+                   "): nothing was written to it.",
+               "Warning", MB_OK | MB_ICONWARNING);
+    return false;
+}
+
 void TForm8::FormShow(TObject*)
 {
     SetupProgramGrid(StringGrid1);
@@ -173,8 +198,7 @@ void TForm8::ReadProgram(TStringGrid* grid)
     const std::optional<ProgramSettings> settings = ReadSettings();
     const BlockAnswer a = ReadBlock(CurrentSlaveAddress, ProgramFirstRegister, ProgramRegisterCount);
     if (a.HighBound == 0) {
-        MessageBox(Handle(), "NO CONTROLLER IS CONNECTED!! PLEASE PLUG A CONTROLLER THEN CLICK THE Read BUTTON!",
-                   "FAILED!", MB_OK | MB_ICONERROR);
+        NoControllerBox();
         return;
     }
     if (!a.Complete) return;
@@ -232,6 +256,7 @@ void TForm8::Button2Click(TObject*)
     LockCommands(seq);
     OpenCellEditor(StringGrid1, ComboBox3, Edit1, 0, 0);
     Progress->Position = 0;
+    if (!IdentifyBeforeWriting()) return;
     auto cell = [this](int col, int row) { return StringGrid1->GetCell(col, row); };
 
     // Every value below is checked against the controller's own settings: without them a value

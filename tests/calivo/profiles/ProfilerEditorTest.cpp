@@ -1,5 +1,6 @@
 // The Profiler Editor against calivo-sim (a profile model with its profile and segment banks)
 // through the real register server on a pseudo-terminal pair.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -86,12 +87,23 @@ protected:
         if (*text) QTest::keyClicks(field, text);
         else QTest::keyClick(field, Qt::Key_Delete);
     }
+    // The identification that opens each command that writes, then the command's own requests.
+    static std::vector<std::string> Identified(std::vector<std::string> requests)
+    {
+        requests.insert(requests.begin(), {"read slave=1 fc=3 start=5 count=1", "read slave=1 fc=3 start=140 count=1"});
+        return requests;
+    }
+    // The first n requests (all of them when there are fewer).
+    static std::vector<std::string> First(const std::vector<std::string>& requests, size_t n)
+    {
+        return {requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(std::min(n, requests.size()))};
+    }
     // The segment Write of segment 1 of a fresh profile, a dwell: its type, P2EV, HBTY, DLLT.
     static std::vector<std::string> DwellSegmentWrite(int dllt)
     {
-        return {"read slave=1 fc=3 start=10 count=1", "write slave=1 fc=16 start=92 count=1 values=1",
+        return Identified({"read slave=1 fc=3 start=10 count=1", "write slave=1 fc=16 start=92 count=1 values=1",
                 "write slave=1 fc=16 start=95 count=1 values=2", "write slave=1 fc=16 start=96 count=1 values=1",
-                "write slave=1 fc=16 start=97 count=1 values=" + std::to_string(dllt)};
+                "write slave=1 fc=16 start=97 count=1 values=" + std::to_string(dllt)});
     }
     static std::vector<std::string> Writes(const std::vector<std::string>& requests)
     {
@@ -118,7 +130,7 @@ TEST_F(ProfilerEditorTest, ReadSelectEditWriteAndReadBack)
         // Profile 5 is selected on the controller; its segment list has 32 numbers.
         size_t before = Sim->LogLines().size();
         f.ComboBox1->UserSelect(4);
-        EXPECT_EQ(Requests(before).front(), "write slave=1 fc=16 start=86 count=1 values=5");
+        EXPECT_EQ(First(Requests(before), 3), Identified({"write slave=1 fc=16 start=86 count=1 values=5"}));
         EXPECT_EQ(f.ComboBox2->Items.Count(), 32);
         EXPECT_EQ(f.StringGrid2->GetCell(1, 1), "75");
         f.ComboBox2->UserSelect(1);
@@ -225,9 +237,8 @@ TEST_F(ProfilerEditorTest, BackupRestoreAndExport)
         EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Wrote successfully !"});
         EXPECT_FALSE(readEnabledDuringRestore);
         const std::vector<std::string> restore = Requests(start);
-        ASSERT_GE(restore.size(), 2u);
-        EXPECT_EQ(restore[0], "read slave=1 fc=3 start=140 count=1");
-        EXPECT_EQ(restore[1], "write slave=1 fc=16 start=4 count=1 values=0") << "nothing ran during the wait";
+        EXPECT_EQ(First(restore, 3), Identified({"write slave=1 fc=16 start=4 count=1 values=0"}))
+            << "nothing ran during the wait";
         EXPECT_EQ(int(f.ComboBox1->ItemIndex), 5) << "the window shows where the restore left the controller";
         f.ComboBox2->UserSelect(1);
         EXPECT_EQ(f.StringGrid3->GetCell(1, 5), "03.45");
@@ -281,9 +292,7 @@ TEST_F(ProfilerEditorTest, TypedProfileNumbers)
         Activate(f);
         size_t before = Sim->LogLines().size();
         TypeOver(f.ComboBox1, "6");
-        const std::vector<std::string> six = Requests(before);
-        ASSERT_FALSE(six.empty());
-        EXPECT_EQ(six.front(), "write slave=1 fc=16 start=86 count=1 values=6");
+        EXPECT_EQ(First(Requests(before), 3), Identified({"write slave=1 fc=16 start=86 count=1 values=6"}));
         EXPECT_EQ(int(f.ComboBox1->ItemIndex), 5);
         EXPECT_EQ(f.ComboBox2->Items.Count(), 32);
         EXPECT_EQ(f.StringGrid2->GetCell(1, 1), "85") << "profile 6's STSP";

@@ -109,6 +109,8 @@ TEST_F(ProgramEditorTest, ReadEditWriteAndReadBack)
         EXPECT_TRUE(Dialogs->Boxes.at(0).HasOwner);
         EXPECT_EQ(int(f.Progress->Position), 0);
         std::vector<std::string> expected = {
+            "read slave=1 fc=3 start=5 count=1",     // the identification
+            "read slave=1 fc=3 start=140 count=1",
             "read slave=1 fc=3 start=8 count=3",
             "write slave=1 fc=16 start=161 count=6 values=3,0,0,0,0,0",
             "write slave=1 fc=16 start=167 count=4 values=50,50,60,10000",
@@ -332,7 +334,10 @@ TEST_F(ProgramEditorTest, WithoutAnAnswerNothingIsClaimed)
 
         Dialogs->Boxes.clear();
         f.Button2->Click();
-        EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"Warning: Read Settings Error!"});
+        // Its identification gets no answer either: the Write says so as the Read does.
+        EXPECT_EQ(Dialogs->BoxSummaries(),
+                  std::vector<std::string>{
+                      "FAILED!: NO CONTROLLER IS CONNECTED!! PLEASE PLUG A CONTROLLER THEN CLICK THE Read BUTTON!"});
 
         Dialogs->Boxes.clear();
         f.Button5->Click();
