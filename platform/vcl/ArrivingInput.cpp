@@ -5,38 +5,45 @@
 #include <QKeyEvent>
 #include <QObject>
 
-namespace {
-
-bool IsCloseKey(const QEvent* event)
-{
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier && key->key() == Qt::Key_F4;
-}
-
-// Input that acts: keys, clicks, the wheel, a drop. A pointer that only moves changes nothing.
-bool Acts(QEvent::Type type)
+bool IsUserInput(QEvent::Type type)
 {
     switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
     case QEvent::Drop:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::Enter:
         return true;
     default:
         return false;
     }
 }
+
+bool IsCloseKey(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier && key->key() == Qt::Key_F4;
+}
+
+namespace {
 
 class DropFilter : public QObject {
 public:
@@ -45,11 +52,9 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        const QEvent::Type type = event->type();
-        if (!Acts(type)) return false;
-        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && IsCloseKey(event)) return false;
+        if (!IsUserInput(event->type()) || IsCloseKey(event)) return false;
         // An accepted override keeps the key's shortcut (a command's F-key) from acting.
-        if (type == QEvent::ShortcutOverride) event->accept();
+        if (event->type() == QEvent::ShortcutOverride) event->accept();
         return true;
     }
 };

@@ -8,7 +8,14 @@
 // that asked for the box. Only a close reaches the window behind (the user means to end it); the
 // rest goes nowhere, as keys pressed while a box is built go to that box or nowhere.
 
+#include <QEvent>
+
 class QObject;
+
+// The user's input: keys, the pointer, the wheel, touch, drag and drop.
+bool IsUserInput(QEvent::Type type);
+// Alt+F4, the close by keyboard (its key press, or the shortcut override before it).
+bool IsCloseKey(const QEvent* event);
 
 class ArrivingInputDropped {
 public:

@@ -141,43 +141,6 @@ constexpr const char* kInputRefused = "vclInputRefused";
 // Windows busy with a command carry this one: their input goes nowhere but a close by keyboard.
 constexpr const char* kInputRefusedButClose = "vclInputRefusedButClose";
 
-bool IsCloseKey(QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier && key->key() == Qt::Key_F4;
-}
-
-bool IsUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::HoverEnter:
-    case QEvent::HoverMove:
-    case QEvent::Enter:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // One filter of its kind on the application, among the layer's ties to it; a filter deleted with
 // them leaves the application's list of filters by itself.
 template <class Filter>

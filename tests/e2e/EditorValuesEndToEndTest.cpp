@@ -100,14 +100,6 @@ protected:
         Form1->RumvelSivlan1->Click();
         ASSERT_TRUE(played);
     }
-    // As the controller that stops answering: the simulator on a new line at the same path.
-    void RestartSimulator(const std::vector<std::string>& options)
-    {
-        Sim.reset();
-        Link->Hangup();
-        Link->Restart();
-        Sim = std::make_unique<SimProcess>(Link->EndB(), options);
-    }
     std::vector<std::string> WritesTo(int address) const
     {
         std::vector<std::string> out;

@@ -57,13 +57,6 @@ std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.Nam
 
 class PageWriteEndToEndTest : public ProgramFixture, public ::testing::WithParamInterface<Case> {
 protected:
-    void RestartSimulator(const std::vector<std::string>& options)
-    {
-        Sim.reset();
-        Link->Hangup();
-        Link->Restart();
-        Sim = std::make_unique<SimProcess>(Link->EndB(), options);
-    }
     void Rescan()
     {
         Dialogs->Boxes.clear();

@@ -133,3 +133,11 @@ void ProgramFixture::CopyFromBin(const std::string& name)
     std::filesystem::copy_file(std::filesystem::path(CALIVO_BIN_DIR) / name, folder_ / name,
                                std::filesystem::copy_options::overwrite_existing);
 }
+
+void ProgramFixture::RestartSimulator(const std::vector<std::string>& options)
+{
+    Sim.reset();
+    Link->Hangup();
+    Link->Restart();
+    Sim = std::make_unique<SimProcess>(Link->EndB(), options);
+}

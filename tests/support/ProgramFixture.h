@@ -46,6 +46,10 @@ protected:
     void StartWithSimulator(const std::vector<std::string>& simOptions, int lastAddress,
                             const std::string& device = "");
 
+    // The controllers that go quiet, come back or are replaced: the simulator started again with
+    // these options on a new line at the same path (after StartWithSimulator).
+    void RestartSimulator(const std::vector<std::string>& options);
+
     std::filesystem::path Folder() const { return folder_; }
     // From now on each scripted box and file dialog is a window while it is up: it takes the
     // keyboard from the window behind it and, closed, gives it back, as the real dialogs do.
