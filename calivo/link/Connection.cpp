@@ -121,6 +121,13 @@ bool CheckConnection()
     return false;
 }
 
+std::string OtherSeriesText(std::int32_t controllerCode, const std::string& laidOutFor, std::int32_t valuesModel,
+                            const std::string& notDone)
+{
+    return "ADDR " + std::to_string(CurrentSlaveAddress) + " holds model " + std::to_string(controllerCode) +
+           ", of another series than " + laidOutFor + " (model " + std::to_string(valuesModel) + "): " + notDone;
+}
+
 WriteTarget CheckConnectionForWrite()
 {
     // A set-up here would read the controller over the page about to be sent, so the page goes

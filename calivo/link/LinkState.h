@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "calivo/common/ModelState.h"
 #include "calivo/services/RegisterLink.h"
@@ -21,6 +22,11 @@ std::optional<std::int32_t> ReadControllerModel();
 // Two model codes of one series: the same hundreds. A write goes only to a controller of the
 // series its values were laid out for.
 inline bool SameSeries(std::int32_t a, std::int32_t b) { return a / 100 == b / 100; }
+// The words of a write that sends nothing because the controller at CurrentSlaveAddress is of
+// another series than the values: "ADDR 5 holds model 1150, of another series than `laidOutFor`
+// (model `valuesModel`): `notDone`".
+std::string OtherSeriesText(std::int32_t controllerCode, const std::string& laidOutFor, std::int32_t valuesModel,
+                            const std::string& notDone);
 
 // The connection check before a write. It identifies the controller at CurrentSlaveAddress and,
 // when that fails, fails as CheckConnection does (its box, the commands disabled, the grids

@@ -12,6 +12,7 @@
 #include "calivo/services/CommandSequence.h"
 #include "calivo/services/RegisterLink.h"
 #include "calivo/profiles/BackupFiles.h"
+#include "calivo/profiles/EditorWriteTarget.h"
 #include "platform/win/WinApi.h"
 
 TForm7* Form7 = nullptr;
@@ -161,21 +162,8 @@ void TForm7::Fail(const std::string& text) { MessageBox(Handle(), text, "FAILED!
 
 std::optional<std::int32_t> TForm7::IdentifyBeforeWriting(const std::string& unanswered, const std::string& notDone)
 {
-    // The window's values, its register map and its selectors are those of the series it was
-    // shown for; another controller may have taken the address since, and on a model of another
-    // series the same registers mean something else.
-    const std::optional<std::int32_t> code = ReadControllerModel();
-    if (!code) {
-        Warn(unanswered);
-        return std::nullopt;
-    }
-    if (SameSeries(*code, valuesOf_.Model())) return code;
-    MessageBox(Handle(),
-               "ADDR " + IntToStr(CurrentSlaveAddress) + " holds model " + IntToStr(*code) +
-                   ", of another series than the editor was shown for (model " + IntToStr(valuesOf_.Model()) +
-                   "): " + notDone,
-               "Warning", MB_OK | MB_ICONWARNING);
-    return std::nullopt;
+    // The selectors the lists, the backup and the export move are this series' registers too.
+    return IdentifyBeforeEditorWrite(this, valuesOf_.Model(), [&] { Warn(unanswered); }, notDone);
 }
 
 void TForm7::FormShow(TObject*)

@@ -10,6 +10,7 @@
 #include "calivo/services/CommandSequence.h"
 #include "calivo/services/RegisterLink.h"
 #include "calivo/profiles/BackupFiles.h"
+#include "calivo/profiles/EditorWriteTarget.h"
 #include "platform/win/WinApi.h"
 
 TForm8* Form8 = nullptr;
@@ -110,21 +111,8 @@ void TForm8::NoControllerBox()
 
 bool TForm8::IdentifyBeforeWriting()
 {
-    // The grid's values and the program's register map are those of the series the window was
-    // shown for; another controller may have taken the address since, and on a model of another
-    // series the same registers mean something else.
-    const std::optional<std::int32_t> code = ReadControllerModel();
-    if (!code) {
-        NoControllerBox();
-        return false;
-    }
-    if (SameSeries(*code, valuesOf_.Model())) return true;
-    MessageBox(Handle(),
-               "ADDR " + IntToStr(CurrentSlaveAddress) + " holds model " + IntToStr(*code) +
-                   ", of another series than the editor was shown for (model " + IntToStr(valuesOf_.Model()) +
-                   "): nothing was written to it.",
-               "Warning", MB_OK | MB_ICONWARNING);
-    return false;
+    return IdentifyBeforeEditorWrite(this, valuesOf_.Model(), [this] { NoControllerBox(); }, "nothing was written to it.")
+        .has_value();
 }
 
 void TForm8::FormShow(TObject*)

@@ -23,9 +23,8 @@ std::string NotWrittenText(const WriteTarget& target)
     if (target.Result == WriteTarget::Outcome::NoPage)
         return "No parameter page is shown, so nothing was written to " + address +
                ". Read Data shows that controller's parameters; Open File shows a file's.";
-    return address + " holds model " + std::to_string(target.ControllerCode) +
-           ", of another series than the page shown (model " + std::to_string(ShownPageModel()) +
-           "): nothing was written to it. Read Data shows that controller's parameters.";
+    return OtherSeriesText(target.ControllerCode, "the page shown", ShownPageModel(),
+                           "nothing was written to it. Read Data shows that controller's parameters.");
 }
 
 } // namespace

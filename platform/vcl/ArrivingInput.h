@@ -1,6 +1,7 @@
 #pragma once
-// What the user did as a box or dialog was being asked for, and taken in before it shows.
-// Part of the widget layer (Forms.cpp, DialogArrival.cpp), not of the program's interface.
+// The user's input as the widget layer's filters tell it apart, and what becomes of the input
+// taken in as a box or dialog is being asked for, before it shows. Part of the widget layer
+// (Forms.cpp, DialogArrival.cpp), not of the program's interface.
 //
 // Such input was meant for a window that the box is about to block, in a moment the user could
 // not see coming: a key that would start another command, a click on a tab or typing into the

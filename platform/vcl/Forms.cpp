@@ -90,7 +90,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
-        if (form_ && isWindow() && modifiers == Qt::AltModifier && e->key() == Qt::Key_F4) {
+        if (form_ && isWindow() && IsCloseKey(e)) {
             // Alt+F4 is the close box by keyboard. A window manager takes it before it gets here;
             // on a desktop without one the window answers it itself, as the class library's does.
             e->accept();
@@ -225,9 +225,8 @@ protected:
         if (!watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         if (DialogArrival::Filter(widget, event)) return true;
-        if (event->type() != QEvent::KeyPress) return false;
+        if (event->type() != QEvent::KeyPress || !IsCloseKey(event)) return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || key->key() != Qt::Key_F4) return false;
         auto* dialog = qobject_cast<QDialog*>(widget->window());
         if (!dialog || !dialog->isVisible()) return false;
         if (!key->isAutoRepeat() && !DialogArrival::TakeClose(dialog)) dialog->close();
@@ -463,14 +462,14 @@ ModalSeam& CurrentModalSeam()
     static CancellingSeam cancelling;
     if (ModalInteractionsCancelled()) return cancelling;
     ModalSeam& seam = g_seam ? *g_seam : real;
+    // What the user did before the box was asked for is handled as before it existed: a close
+    // of the window behind it then answers the box as cancelled, and nothing shows. Nothing else
+    // of it acts (ArrivingInput.h); the take-in drops the rest itself.
     {
-        // What the user did before the box was asked for is handled as before it existed: a close
-        // of the window behind it then answers the box as cancelled, and nothing shows. Nothing
-        // else of it acts (ArrivingInput.h).
         const ArrivingInputDropped dropped;
         seam.Asked();
-        DialogArrival::TakeInWhatCameBefore();
     }
+    DialogArrival::TakeInWhatCameBefore();
     if (ModalInteractionsCancelled()) return cancelling;
     return seam;
 }

@@ -396,6 +396,52 @@ TEST(KeyboardTest, TypingAfterAChoiceFromTheOpenedListReplacesIt)
     EXPECT_GT(changes, 1) << "the typing is the user's change";
 }
 
+// A window busy with a command takes no input but a close: typing, Enter on a button and a choice
+// from a list's opened drop-down go nowhere, and the keyboard stays where it was. Once the command
+// is over the same keys act again.
+TEST(KeyboardTest, AWindowThatRefusesInputTakesOnlyItsClose)
+{
+    EditAndButton form("Button");
+    auto* list = new TComboBox(&form, &form);
+    list->SetBounds(8, 90, 90, 21);
+    for (const char* item : {"0  J_TC", "1  K_TC"}) list->Items.Add(item);
+    list->Text = "1  K_TC";
+    int closes = 0;
+    form.OnClose = [&closes](TObject*, TCloseAction& action) {
+        ++closes;
+        action = TCloseAction::caNone;
+    };
+    form.Open();
+    auto* edit = static_cast<TEdit*>(form.FindComponent("Edit"));
+    auto* box = static_cast<QComboBox*>(list->Widget());
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refusing" : "taking input again");
+        form.RefuseUserInput(refused);
+        edit->Text = "5";
+        edit->SetFocus();
+        Press(Qt::Key_End);
+        Press(Qt::Key_5);
+        EXPECT_EQ(edit->Text(), refused ? "5" : "55");
+        EXPECT_EQ(Focused(), "Edit");
+        form.Button->SetFocus();
+        Press(Qt::Key_Return);
+        EXPECT_EQ(form.Clicks, refused ? 0 : 1);
+        form.Clicks = 0;
+        list->Text = "1  K_TC";
+        list->SetFocus();
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box->view()->window()));
+        QTest::keyClick(box->view(), Qt::Key_Up);
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        EXPECT_EQ(list->Text(), refused ? "1  K_TC" : "0  J_TC");
+        box->hidePopup();
+        edit->SetFocus();
+        Press(Qt::Key_F4, Qt::AltModifier);
+        EXPECT_EQ(closes, 1) << "the close is taken";
+        closes = 0;
+    }
+}
+
 // Alt+F4 is the close box by keyboard: the form's close handling decides, and a modal form without
 // a close box stays for its buttons.
 TEST(KeyboardTest, AltF4ClosesAsTheCloseBoxDoes)
