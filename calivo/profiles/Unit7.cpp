@@ -12,7 +12,7 @@
 #include "calivo/services/CommandSequence.h"
 #include "calivo/services/RegisterLink.h"
 #include "calivo/profiles/BackupFiles.h"
-#include "calivo/profiles/EditorWriteTarget.h"
+#include "calivo/profiles/EditorIdentification.h"
 #include "platform/win/WinApi.h"
 
 TForm7* Form7 = nullptr;
@@ -23,13 +23,6 @@ std::int32_t ProfileWriteStatus = 0;
 namespace {
 
 bool IsProfileModel(int code) { return (code >= 3501 && code <= 3599) || (code >= 3701 && code <= 3899); }
-
-// What a command refused at its identification left undone, and its words when the controller
-// did not answer that identification.
-const char* const NothingWritten = "nothing was written to it.";
-const char* const NothingSaved = "nothing was saved and nothing was written to it.";
-const char* const UnansweredWrite = "Read Model Error! Nothing was written.";
-const char* const UnansweredSave = "Read Model Error! Nothing was saved.";
 
 template <size_t N>
 std::array<std::uint16_t, N> WordsOf(const BlockAnswer& a)
@@ -160,10 +153,36 @@ void TForm7::LockCommands(CommandSequence& seq) { seq.Disable({Button1, Button2,
 void TForm7::Warn(const std::string& text) { MessageBox(Handle(), text, "Warning", MB_OK); }
 void TForm7::Fail(const std::string& text) { MessageBox(Handle(), text, "FAILED!", MB_OK | MB_ICONERROR); }
 
-std::optional<std::int32_t> TForm7::IdentifyBeforeWriting(const std::string& unanswered, const std::string& notDone)
+std::optional<std::int32_t> TForm7::Identify(Purpose purpose)
 {
-    // The selectors the lists, the backup and the export move are this series' registers too.
-    return IdentifyBeforeEditorWrite(this, valuesOf_.Model(), [&] { Warn(unanswered); }, notDone);
+    // What the command left undone: the box when the controller did not answer, and the end of
+    // the box that names a controller of another series.
+    struct Words {
+        const char* Unanswered;
+        const char* NotDone;
+    };
+    static const Words words[] = {
+        {"Read Model Error! Nothing was read.", "nothing was read from it."},
+        {"Read Model Error! Nothing was written.", "nothing was written to it."},
+        // The backup and the export move the controller's selectors as they read.
+        {"Read Model Error! Nothing was saved.", "nothing was saved and nothing was written to it."},
+        {"Read Model Error! Nothing was restored.", "nothing was written to it."},
+    };
+    const Words& w = words[static_cast<int>(purpose)];
+    return IdentifyForEditor(this, valuesOf_.Model(), [&] { Warn(w.Unanswered); }, w.NotDone);
+}
+
+void TForm7::ReadWindow()
+{
+    ReadGlobalData();
+    ReadProfileData();
+    ReadSegmentData();
+}
+
+void TForm7::ShowSelectorsOfTheGrids()
+{
+    ComboBox1->ItemIndex = profileShown_;
+    ComboBox2->ItemIndex = segmentShown_;
 }
 
 void TForm7::FormShow(TObject*)
@@ -174,10 +193,12 @@ void TForm7::FormShow(TObject*)
     if (!seq.Acquired()) return;
     LockCommands(seq);
     ForgetOtherControllersValues();
+    // Another controller may have taken the address since the main window identified it; one
+    // of another series is not read, and the window keeps what it showed.
     if (!IsProfileModel(ModelCode)) {
         SetupProgramGlobalGrid();
         Update();
-        ReadProgramGlobals();
+        if (Identify(Purpose::Read)) ReadProgramGlobals();
         return;
     }
     // An edit left open when the window was closed belongs to values that are about to be read
@@ -191,9 +212,12 @@ void TForm7::FormShow(TObject*)
     // A read of a controller that does not answer blocks for seconds: the window is drawn, its
     // commands greyed, before the first goes out.
     Update();
-    ReadGlobalData();
-    ReadProfileData();
-    ReadSegmentData();
+    if (Identify(Purpose::Read)) {
+        ReadWindow();
+    } else if (LastSegmentReply) {
+        // Nothing is read: the segment rows are laid out again for the segment they show.
+        LabelSegmentRows(StringGrid3, (*LastSegmentReply)[1] & 0xFF);
+    }
 }
 
 void TForm7::ForgetOtherControllersValues()
@@ -201,6 +225,7 @@ void TForm7::ForgetOtherControllersValues()
     if (!valuesOf_.ShownForAnother()) return;
     for (TStringGrid* grid : {StringGrid1, StringGrid2, StringGrid3})
         for (int r = 0; r < grid->RowCount; ++r) grid->SetCell(1, r, "");
+    profileShown_ = segmentShown_ = -1;
     ComboBox1->ItemIndex = -1;
     ComboBox2->Items.Clear();
     ComboBox2->ItemIndex = -1;
@@ -258,6 +283,7 @@ void TForm7::ReadProfileData()
     CopyResponseBytes(a);
     const std::array<std::uint16_t, 5> words = WordsOf<5>(a);
     ComboBox1->ItemIndex = (words[0] & 0xFF) - 1;
+    profileShown_ = ComboBox1->ItemIndex;
     const std::array<std::string, 4> texts = ProfileTexts(words, decimals);
     for (int r = 0; r < 4; ++r) StringGrid2->SetCell(1, r, texts[static_cast<size_t>(r)]);
 }
@@ -283,6 +309,7 @@ void TForm7::ReadSegmentData()
     ComboBox2->Items.Clear();
     for (int s = 0; s < count; ++s) ComboBox2->Items.Add(IntToStr(s));
     ComboBox2->ItemIndex = words[0] & 0xFF;
+    segmentShown_ = ComboBox2->ItemIndex;
     StringGrid3->SetCell(1, 0, ProfileOptionText("SGTY", words[1] & 0xFF));
     LabelSegmentRows(StringGrid3, words[1] & 0xFF);
     FillSegmentRows(words, decimals);
@@ -325,6 +352,7 @@ void TForm7::OpenCellEditor(TStringGrid* grid, TComboBox* list, TEdit* edit, int
     if (entry >= 0) {
         list->SetBounds(left, top, grid->ColWidth(col) - 1, height);
         list->Text = grid->GetCell(col, row);
+        listTextTaken_ = list->Text;
     } else {
         edit->SetBounds(left, top, grid->ColWidth(col), height);
         edit->Text = grid->GetCell(col, row);
@@ -340,6 +368,8 @@ void TForm7::Button1Click(TObject*)
     CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
+    // Refused, nothing is read over the window, so an open edit stays as well.
+    if (!Identify(Purpose::Read)) return;
     ComboBox3->Visible = false;
     Edit1->Visible = false;
     ReadGlobalData();
@@ -359,10 +389,14 @@ void TForm7::ComboBox1Change(TObject* Sender)
     CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
+    // However it ends, the lists show what the grids show: the choice when it was written and
+    // read back, else what they showed before it.
+    seq.OnExit([this] { ShowSelectorsOfTheGrids(); });
+    // Refused, the controller is not read either (its registers are not this window's values),
+    // and nothing in the window changes: an open edit stays.
+    if (!Identify(Purpose::Write)) return;
     ComboBox3->Visible = false;
     Edit1->Visible = false;
-    // Refused, the controller is not read either: its registers are not this window's values.
-    if (!IdentifyBeforeWriting(UnansweredWrite, NothingWritten)) return;
     const int p = ComboBox1->ItemIndex + 1;
     if (!WriteProfileRegisters(ProfileRegister, {static_cast<std::uint16_t>(p)})) Warn("Write PROF Error!");
     ReadProfileData();
@@ -375,9 +409,10 @@ void TForm7::ComboBox2Change(TObject*)
     CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
+    seq.OnExit([this] { ShowSelectorsOfTheGrids(); });
+    if (!Identify(Purpose::Write)) return;
     ComboBox3->Visible = false;
     Edit1->Visible = false;
-    if (!IdentifyBeforeWriting(UnansweredWrite, NothingWritten)) return;
     const int s = ComboBox2->ItemIndex;
     if (!WriteProfileRegisters(SegmentRegister, {static_cast<std::uint16_t>(s)})) Warn("Write SGNO Error!");
     ReadProfileData();
@@ -398,6 +433,16 @@ void TForm7::ComboBox3Change(TObject*)
     // Only the list over the segment type changes the layout of the segment rows.
     if (!ComboBox3->Visible || ProfileEditCell.Grid != StringGrid3 || ProfileEditCell.Col != 1 || ProfileEditCell.Row != 0)
         return;
+    CommandSequence seq(running_, this);
+    if (!seq.Acquired()) return;
+    LockCommands(seq);
+    if (!Identify(Purpose::Read)) {
+        // The rows stay laid out as they were, and the list names their type again: a type
+        // committed from it later would be written with another type's rows.
+        ComboBox3->Text = listTextTaken_;
+        return;
+    }
+    listTextTaken_ = ComboBox3->Text;
     const std::optional<int> decimals = ReadDecimals();
     LabelSegmentRows(StringGrid3, ComboBox3->ItemIndex);
     if (LastSegmentReply) {
@@ -414,7 +459,7 @@ void TForm7::Button2Click(TObject*)
     if (!seq.Acquired()) return;
     LockCommands(seq);
     OpenCellEditor(StringGrid1, ComboBox3, Edit1, 0, 0);
-    if (!IdentifyBeforeWriting(UnansweredWrite, NothingWritten)) return;
+    if (!Identify(Purpose::Write)) return;
     auto cell = [this](int row) { return StringGrid1->GetCell(1, row); };
     // Every cell converts before the first request, so a text that does not convert writes
     // nothing instead of leaving the group half written.
@@ -439,7 +484,7 @@ void TForm7::Button4Click(TObject*)
     if (!seq.Acquired()) return;
     LockCommands(seq);
     OpenCellEditor(StringGrid2, ComboBox3, Edit1, 0, 0);
-    if (!IdentifyBeforeWriting(UnansweredWrite, NothingWritten)) return;
+    if (!Identify(Purpose::Write)) return;
     const std::optional<int> decimals = ReadDecimals();
     if (!decimals) return Warn("Read DP Error!");
     auto cell = [this](int row) { return StringGrid2->GetCell(1, row); };
@@ -464,7 +509,7 @@ void TForm7::Button3Click(TObject*)
     if (!seq.Acquired()) return;
     LockCommands(seq);
     OpenCellEditor(StringGrid3, ComboBox3, Edit1, 0, 0);
-    if (!IdentifyBeforeWriting(UnansweredWrite, NothingWritten)) return;
+    if (!Identify(Purpose::Write)) return;
     const std::optional<int> decimals = ReadDecimals();
     if (!decimals) return Warn("Read DP Error!");
     std::vector<std::pair<size_t, std::uint16_t>> values;
@@ -503,11 +548,9 @@ void TForm7::Button5Click(TObject*)
     const std::optional<int> n = SpecialFuncProfile();
     if (!n) return;
     // The backup moves the controller's selectors to read the profile.
-    if (!IdentifyBeforeWriting(UnansweredSave, NothingSaved)) return;
+    if (!Identify(Purpose::Save)) return;
     BackupProfileToFile(*n);
-    ReadGlobalData();
-    ReadProfileData();
-    ReadSegmentData();
+    ReadWindow();
 }
 
 void TForm7::Button6Click(TObject*)
@@ -519,11 +562,13 @@ void TForm7::Button6Click(TObject*)
     if (!n) return;
     ComboBox3->Visible = false;
     Edit1->Visible = false;
-    if (!RestoreProfileFromFile(*n, seq)) return;
+    const RestoreEnd end = RestoreProfileFromFile(*n, seq);
+    if (end == RestoreEnd::Refused) return;
     seq.WritesEnded();
-    ReadGlobalData();
-    ReadProfileData();
-    ReadSegmentData();
+    // A cancelled dialog or a file that could not be read sent nothing yet: the refresh needs
+    // the identification the restore would have made.
+    if (end == RestoreEnd::NotIdentified && !Identify(Purpose::Read)) return;
+    ReadWindow();
 }
 
 void TForm7::Button7Click(TObject*)
@@ -533,7 +578,7 @@ void TForm7::Button7Click(TObject*)
     LockCommands(seq);
     const std::optional<int> n = SpecialFuncProfile();
     if (!n) return;
-    if (!IdentifyBeforeWriting(UnansweredSave, NothingSaved)) return;
+    if (!Identify(Purpose::Save)) return;
     // The export moves the controller's register window; put it back on the profile and segment
     // on screen, or a later group Write would land in the exported profile.
     const int profile = ComboBox1->ItemIndex + 1;
@@ -616,26 +661,25 @@ void TForm7::BackupProfileToFile(int n)
         SaveWithMessage(NameWithExtension(*chosen, ".pst"), image.data(), image.size());
 }
 
-bool TForm7::RestoreProfileFromFile(int n, CommandSequence& seq)
+TForm7::RestoreEnd TForm7::RestoreProfileFromFile(int n, CommandSequence& seq)
 {
     const std::optional<std::string> chosen = ChooseBackupToOpen();
-    if (!chosen) return true;
+    if (!chosen) return RestoreEnd::NotIdentified;
     const FileHead head = ReadFileHead(*chosen, ProfileImageSize);
     if (!head.Read) {
         Fail(*chosen + " cannot be read: " + head.Error + ".");
-        return true;
+        return RestoreEnd::NotIdentified;
     }
     const std::vector<unsigned char>& file = head.Bytes;
     const std::uintmax_t size = head.Size;
 
-    const std::optional<std::int32_t> controllerCode =
-        IdentifyBeforeWriting("Read Model Error! Nothing was restored.", NothingWritten);
-    if (!controllerCode) return false;
+    const std::optional<std::int32_t> controllerCode = Identify(Purpose::Restore);
+    if (!controllerCode) return RestoreEnd::Refused;
     Delay(500);
     // Everything is checked before the first write: a refused file leaves the controller as it was.
     if (const std::optional<RestoreRefusal> refusal = CheckRestoreImage(file, size, *controllerCode, n)) {
         MessageBox(Handle(), refusal->Text, refusal->Caption, MB_OK | MB_ICONERROR);
-        return true;
+        return RestoreEnd::Identified;
     }
     ProfileImage image{};
     std::copy(file.begin(), file.end(), image.begin());
@@ -646,7 +690,7 @@ bool TForm7::RestoreProfileFromFile(int n, CommandSequence& seq)
     for (const RegisterWrite& w : RestoreBlocks(image, *controllerCode / 100 == 38)) {
         if (!WriteProfileRegisters(w.Start, w.Words)) {
             Warn("Write Error1!");
-            return true;
+            return RestoreEnd::Identified;
         }
     }
     Delay(100);
@@ -655,12 +699,12 @@ bool TForm7::RestoreProfileFromFile(int n, CommandSequence& seq)
         for (size_t k = 0; k < writes.size(); ++k) {
             if (!WriteProfileRegisters(writes[k].Start, writes[k].Words)) {
                 Warn(k == 0 ? "Write Error2!" : "Write Error!");
-                return true;
+                return RestoreEnd::Identified;
             }
         }
     }
     MessageBox(Handle(), "Wrote successfully !", "OK", MB_OK);
-    return true;
+    return RestoreEnd::Identified;
 }
 
 void TForm7::SaveProfileAsText(int n)

@@ -55,20 +55,28 @@ public:
     void Button6Click(TObject* Sender);
     void Button7Click(TObject* Sender);
     void BackupProfileToFile(int n);
-    // False when the controller at the address is not the window's to read back: it did not
-    // answer its identification, or is of another series.
-    bool RestoreProfileFromFile(int n, CommandSequence& seq);
+    // Whether the restore identified the controller at the address, which the window's refresh
+    // after it needs: not yet (the dialog was cancelled or the file could not be read), done, or
+    // refused (it did not answer, or is of another series, so nothing is to be read from it).
+    enum class RestoreEnd { NotIdentified, Identified, Refused };
+    RestoreEnd RestoreProfileFromFile(int n, CommandSequence& seq);
     void SaveProfileAsText(int n);
 
 private:
     void LockCommands(CommandSequence& seq);
     void Warn(const std::string& text);
     void Fail(const std::string& text);
-    // Opens every command that writes to the controller: identifies the controller at the
-    // address. Its model code when it is of the series the window was shown for; otherwise
-    // nothing is to be sent, and a box says why: `unanswered` when it did not answer, else its
-    // address and model, ending with `notDone` (what the command left undone).
-    std::optional<std::int32_t> IdentifyBeforeWriting(const std::string& unanswered, const std::string& notDone);
+    // What a command does with the controller, which its refusal names.
+    enum class Purpose { Read, Write, Save, Restore };
+    // Opens every command that talks to the controller, once, before its first request:
+    // identifies the controller at the address. Its model code when it is of the series the
+    // window was shown for; otherwise nothing is to be read or sent, and a box says why.
+    std::optional<std::int32_t> Identify(Purpose purpose);
+    // The three reads of the register window, as a showing makes them.
+    void ReadWindow();
+    // The Profile_No and Segment_No lists show again the profile and segment the grids show:
+    // a choice that moved nothing in the controller leaves them on it.
+    void ShowSelectorsOfTheGrids();
     // The profile number of the Special Func list, or nothing (after telling the user) when its
     // text names no profile.
     std::optional<int> SpecialFuncProfile();
@@ -86,6 +94,13 @@ private:
     void ForgetOtherControllersValues();
     bool running_ = false;
     ControllerValues valuesOf_;
+    // The list positions of the profile and segment that the grids show (-1: none).
+    int profileShown_ = -1;
+    int segmentShown_ = -1;
+    // The overlay list's text as the window last took it: the cell's when the list was opened,
+    // then each segment type that laid out the segment rows. A type the window refused gives way
+    // to it again, so the list never names another type than the rows are laid out for.
+    std::string listTextTaken_;
 };
 
 // The cell the overlay editor was last opened on (null grid until the first).

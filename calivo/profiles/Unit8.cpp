@@ -10,7 +10,7 @@
 #include "calivo/services/CommandSequence.h"
 #include "calivo/services/RegisterLink.h"
 #include "calivo/profiles/BackupFiles.h"
-#include "calivo/profiles/EditorWriteTarget.h"
+#include "calivo/profiles/EditorIdentification.h"
 #include "platform/win/WinApi.h"
 
 TForm8* Form8 = nullptr;
@@ -109,10 +109,9 @@ void TForm8::NoControllerBox()
                MB_OK | MB_ICONERROR);
 }
 
-bool TForm8::IdentifyBeforeWriting()
+bool TForm8::Identify(const std::string& notDone)
 {
-    return IdentifyBeforeEditorWrite(this, valuesOf_.Model(), [this] { NoControllerBox(); }, "nothing was written to it.")
-        .has_value();
+    return IdentifyForEditor(this, valuesOf_.Model(), [this] { NoControllerBox(); }, notDone).has_value();
 }
 
 void TForm8::FormShow(TObject*)
@@ -158,6 +157,9 @@ void TForm8::Button1Click(TObject*)
     // A read of a controller that does not answer blocks for seconds: the window (shown just now
     // when this is its showing) is drawn, its commands greyed, before the request goes out.
     Update();
+    // Another controller may have taken the address; one of another series is not read, and the
+    // window keeps what it showed, an open edit included.
+    if (!Identify("nothing was read from it.")) return;
     Progress->Position = 0;
     Progress->Position = 20;
     ComboBox3->Visible = false;
@@ -244,7 +246,7 @@ void TForm8::Button2Click(TObject*)
     LockCommands(seq);
     OpenCellEditor(StringGrid1, ComboBox3, Edit1, 0, 0);
     Progress->Position = 0;
-    if (!IdentifyBeforeWriting()) return;
+    if (!Identify("nothing was written to it.")) return;
     auto cell = [this](int col, int row) { return StringGrid1->GetCell(col, row); };
 
     // Every value below is checked against the controller's own settings: without them a value
@@ -366,6 +368,7 @@ void TForm8::Button5Click(TObject*)
     CommandSequence seq(running_, this);
     if (!seq.Acquired()) return;
     LockCommands(seq);
+    if (!Identify("nothing was read from it and nothing was saved.")) return;
     BackupProgramToFile();
 }
 
@@ -411,9 +414,17 @@ void TForm8::LoadProgramFromFile(TStringGrid* grid, TComboBox* combo, TEdit* edi
         return;
     }
 
+    // The file's values need the controller's settings to be shown, which only a controller of
+    // the window's series holds. One of another series is not read and the file not shown; with
+    // none answering, the file is shown without them, as a read whose settings went unanswered.
+    bool unanswered = false;
+    if (!IdentifyForEditor(this, valuesOf_.Model(), [&] { unanswered = true; },
+                           "nothing was read from it and the file was not loaded.") &&
+        !unanswered)
+        return;
     combo->Visible = false;
     edit->Visible = false;
-    const std::optional<ProgramSettings> settings = ReadSettings();
+    const std::optional<ProgramSettings> settings = unanswered ? std::nullopt : ReadSettings();
     GridCells cells(grid);
     ShowProgramRegisters(bytes.data(), settings, cells);
 }

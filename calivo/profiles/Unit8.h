@@ -41,10 +41,11 @@ private:
     void Warn(const std::string& text);
     // The box of a read of the program that got no complete answer.
     void NoControllerBox();
-    // Opens the Write: identifies the controller at the address. True when it is of the series
-    // the window was shown for; otherwise nothing is to be sent, and a box says why (the box of a
-    // read that got no answer, or the controller's address and model).
-    bool IdentifyBeforeWriting();
+    // Opens every command that talks to the controller, before its first request: identifies
+    // the controller at the address. True when it is of the series the window was shown for;
+    // otherwise nothing is to be read or sent, and a box says why: the box of a read that got no
+    // answer, or the controller's address and model, ending with `notDone`.
+    bool Identify(const std::string& notDone);
     std::optional<ProgramSettings> ReadSettings();
     // Empties the VALUE cells when the window is shown for another controller than the one they
     // came from, so that a read that fails leaves nothing of that other one to see or to write.

@@ -191,9 +191,9 @@ TEST_F(ProfilerEditorTest, AClickWhileTheShowingReadsIsHandledAtOnceAndStartsNot
     InEditor([&](TForm7&) { QTest::qWait(20); });
     const std::vector<std::string> requests = Requests(before);
     EXPECT_EQ(Writes(requests), std::vector<std::string>{});
-    EXPECT_EQ(requests.size(), 7u) << "the showing sends seven reads";
+    EXPECT_EQ(requests.size(), 9u) << "the showing sends its identification and seven reads";
     EXPECT_GT(sentAtClick, before);
-    EXPECT_LT(sentAtClick, before + 7) << "the click waited for the showing's last read";
+    EXPECT_LT(sentAtClick, before + 9) << "the click waited for the showing's last read";
 }
 
 TEST_F(ProfilerEditorTest, BackupRestoreAndExport)
@@ -489,7 +489,7 @@ TEST_F(ProfilerEditorTest, ShowForAModelWithoutProfiles)
     Dialogs->OnModal("Form7", [&](TForm& form) {
         auto& f = static_cast<TForm7&>(form);
         played = true;
-        EXPECT_EQ(Requests(before), std::vector<std::string>{"read slave=1 fc=3 start=161 count=14"});
+        EXPECT_EQ(Requests(before), Identified({"read slave=1 fc=3 start=161 count=14"}));
         EXPECT_EQ(Column(f.StringGrid1, 0),
                   (std::vector<std::string>{"PROF", "RUN", "RMPU", "STAR", "END", "PFR", "HBLO", "HBHI", "HBT", "CYCL",
                                             "CYCR", "STEP", "TIMR", "STAT"}));

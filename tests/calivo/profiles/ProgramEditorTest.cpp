@@ -51,6 +51,11 @@ protected:
         for (size_t i = from; i < lines.size(); ++i) out.push_back(lines[i].substr(0, lines[i].find(" reply")));
         return out;
     }
+    // A restore's requests: the identification, then the read of the settings the file's values
+    // are shown with.
+    inline static const std::vector<std::string> SettingsRead = {"read slave=1 fc=3 start=5 count=1",
+                                                                 "read slave=1 fc=3 start=140 count=1",
+                                                                 "read slave=1 fc=3 start=8 count=3"};
     static std::string Value(TForm8& f, int col, int row) { return f.StringGrid1->GetCell(col, row); }
     static void Select(TForm8& f, int col, int row) { f.StringGrid1->SelectCell(col, row); }
     // The name of the control that has the keyboard, once the window has it.
@@ -208,8 +213,7 @@ TEST_F(ProgramEditorTest, BackupAndRestoreThroughFiles)
         EXPECT_FALSE(f.Edit1->Visible);
         EXPECT_EQ(Value(f, 5, 1), "50");
         EXPECT_EQ(Value(f, 2, 1), "3  1--8");
-        EXPECT_EQ(Requests(before), std::vector<std::string>{"read slave=1 fc=3 start=8 count=3"})
-            << "a restore sends nothing but the settings read";
+        EXPECT_EQ(Requests(before), SettingsRead) << "a restore sends nothing but its identification and the settings read";
 
         // The image is a file's first 1500 bytes, whatever the file: a longer one and a profile
         // backup load into the grid; one too short to hold the registers is refused.
@@ -258,7 +262,7 @@ TEST_F(ProgramEditorTest, BackupAndRestoreThroughFiles)
                 EXPECT_EQ(Requests(start), std::vector<std::string>{});
             } else {
                 EXPECT_TRUE(Dialogs->Boxes.empty()) << file.name;
-                EXPECT_EQ(Requests(start), std::vector<std::string>{"read slave=1 fc=3 start=8 count=3"}) << file.name;
+                EXPECT_EQ(Requests(start), SettingsRead) << file.name;
             }
         }
     });
@@ -339,10 +343,13 @@ TEST_F(ProgramEditorTest, WithoutAnAnswerNothingIsClaimed)
                   std::vector<std::string>{
                       "FAILED!: NO CONTROLLER IS CONNECTED!! PLEASE PLUG A CONTROLLER THEN CLICK THE Read BUTTON!"});
 
+        // The backup's identification: no file is offered for a backup of nothing.
         Dialogs->Boxes.clear();
         f.Button5->Click();
-        EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"Warning: Read PROF-SKTG Error! Nothing was saved."});
-        EXPECT_TRUE(Dialogs->FileDialogs.empty()) << "no file is offered for a backup of nothing";
+        EXPECT_EQ(Dialogs->BoxSummaries(),
+                  std::vector<std::string>{
+                      "FAILED!: NO CONTROLLER IS CONNECTED!! PLEASE PLUG A CONTROLLER THEN CLICK THE Read BUTTON!"});
+        EXPECT_TRUE(Dialogs->FileDialogs.empty());
     });
 }
 

@@ -1,11 +1,10 @@
-#include "calivo/profiles/EditorWriteTarget.h"
+#include "calivo/profiles/EditorIdentification.h"
 
 #include "calivo/link/LinkState.h"
 #include "platform/vcl/Vcl.h"
 
-std::optional<std::int32_t> IdentifyBeforeEditorWrite(TForm* window, std::int32_t valuesModel,
-                                                      const std::function<void()>& unanswered,
-                                                      const std::string& notDone)
+std::optional<std::int32_t> IdentifyForEditor(TForm* window, std::int32_t valuesModel,
+                                              const std::function<void()>& unanswered, const std::string& notDone)
 {
     const std::optional<std::int32_t> code = ReadControllerModel();
     if (!code) {
