@@ -87,26 +87,6 @@ protected:
         if (then == Then::SameSeries) RestartSimulator(Simulated(models.SameSeries, models, models.SameSeriesValues));
         if (then == Then::NoAnswer) RestartSimulator(Simulated(models.Shown, models, {"--silent", "2"}));
     }
-    // Opens the editor of `form` from the menu and plays the user in it.
-    void InEditor(const char* form, const std::function<void(TForm&)>& play)
-    {
-        bool played = false;
-        Dialogs->OnModal(form, [&](TForm& f) {
-            played = true;
-            play(f);
-            f.ModalResult = mrOk;
-        });
-        Form1->RumvelSivlan1->Click();
-        EXPECT_TRUE(played);
-    }
-    // The requests the simulator received since `from`, without their replies.
-    std::vector<std::string> Requests(size_t from = 0) const
-    {
-        std::vector<std::string> out;
-        const std::vector<std::string> lines = Sim->LogLines();
-        for (size_t i = from; i < lines.size(); ++i) out.push_back(lines[i].substr(0, lines[i].find(" reply")));
-        return out;
-    }
     // The box that names a controller of another series at address 2.
     static std::string OtherSeriesBox(const Controllers& models, const std::string& notDone)
     {

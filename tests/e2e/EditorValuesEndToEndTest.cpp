@@ -90,15 +90,7 @@ protected:
     // Opens the editor of the connected controller from the menu and plays the user in it.
     void InEditor(const std::function<void(TForm&)>& play)
     {
-        const char* name = GetParam().Shown == Editor::Profiles ? "Form7" : "Form8";
-        bool played = false;
-        Dialogs->OnModal(name, [&](TForm& f) {
-            played = true;
-            play(f);
-            f.ModalResult = mrOk;
-        });
-        Form1->RumvelSivlan1->Click();
-        ASSERT_TRUE(played);
+        ProgramFixture::InEditor(GetParam().Shown == Editor::Profiles ? "Form7" : "Form8", play);
     }
     std::vector<std::string> WritesTo(int address) const
     {

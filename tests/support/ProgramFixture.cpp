@@ -134,6 +134,26 @@ void ProgramFixture::CopyFromBin(const std::string& name)
                                std::filesystem::copy_options::overwrite_existing);
 }
 
+void ProgramFixture::InEditor(const std::string& form, const std::function<void(TForm&)>& play)
+{
+    bool played = false;
+    Dialogs->OnModal(form, [&](TForm& f) {
+        played = true;
+        play(f);
+        f.ModalResult = mrOk;
+    });
+    Form1->RumvelSivlan1->Click();
+    EXPECT_TRUE(played) << form << " was not shown";
+}
+
+std::vector<std::string> ProgramFixture::Requests(size_t from) const
+{
+    std::vector<std::string> out;
+    const std::vector<std::string> lines = Sim->LogLines();
+    for (size_t i = from; i < lines.size(); ++i) out.push_back(lines[i].substr(0, lines[i].find(" reply")));
+    return out;
+}
+
 void ProgramFixture::RestartSimulator(const std::vector<std::string>& options)
 {
     Sim.reset();

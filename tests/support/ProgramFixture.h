@@ -3,6 +3,7 @@
 // clock, a register server (an in-memory double unless the test brings the real one) and the
 // eight forms created in start-up order. Everything is torn down between tests.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,11 @@ protected:
     void RestartSimulator(const std::vector<std::string>& options);
 
     std::filesystem::path Folder() const { return folder_; }
+    // Opens the editor of the connected model from its menu item: `play` is the user in the window
+    // named `form`, which is then closed with OK. Fails the test when that window was not shown.
+    void InEditor(const std::string& form, const std::function<void(TForm&)>& play);
+    // The requests the simulator has received since the `from`-th, without its replies.
+    std::vector<std::string> Requests(size_t from = 0) const;
     // From now on each scripted box and file dialog is a window while it is up: it takes the
     // keyboard from the window behind it and, closed, gives it back, as the real dialogs do.
     void DialogsTakeTheKeyboard();

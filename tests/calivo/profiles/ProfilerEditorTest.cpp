@@ -38,21 +38,7 @@ protected:
     }
     void InEditor(const std::function<void(TForm7&)>& play)
     {
-        bool played = false;
-        Dialogs->OnModal("Form7", [&](TForm& f) {
-            played = true;
-            play(static_cast<TForm7&>(f));
-            f.ModalResult = mrOk;
-        });
-        Form1->RumvelSivlan1->Click();
-        EXPECT_TRUE(played);
-    }
-    std::vector<std::string> Requests(size_t from) const
-    {
-        std::vector<std::string> out;
-        const std::vector<std::string> lines = Sim->LogLines();
-        for (size_t i = from; i < lines.size(); ++i) out.push_back(lines[i].substr(0, lines[i].find(" reply")));
-        return out;
+        ProgramFixture::InEditor("Form7", [&](TForm& f) { play(static_cast<TForm7&>(f)); });
     }
     static std::vector<std::string> Column(TStringGrid* g, int col)
     {

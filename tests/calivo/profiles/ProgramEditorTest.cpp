@@ -34,22 +34,7 @@ protected:
     // Opens the editor from the menu and plays the user inside it.
     void InEditor(const std::function<void(TForm8&)>& play)
     {
-        bool played = false;
-        Dialogs->OnModal("Form8", [&](TForm& f) {
-            played = true;
-            play(static_cast<TForm8&>(f));
-            f.ModalResult = mrOk;
-        });
-        Form1->RumvelSivlan1->Click();
-        EXPECT_TRUE(played);
-    }
-    // The requests the simulator received since `from`, without their replies.
-    std::vector<std::string> Requests(size_t from = 0) const
-    {
-        std::vector<std::string> out;
-        const std::vector<std::string> lines = Sim->LogLines();
-        for (size_t i = from; i < lines.size(); ++i) out.push_back(lines[i].substr(0, lines[i].find(" reply")));
-        return out;
+        ProgramFixture::InEditor("Form8", [&](TForm& f) { play(static_cast<TForm8&>(f)); });
     }
     // A restore's requests: the identification, then the read of the settings the file's values
     // are shown with.
