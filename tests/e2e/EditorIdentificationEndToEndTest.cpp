@@ -102,8 +102,10 @@ protected:
                         r == "read slave=2 fc=3 start=140 count=1")
                 << r;
     }
-    static constexpr const char* IdentificationOf3715[] = {"read slave=2 fc=3 start=5 count=1",
-                                                           "read slave=2 fc=3 start=140 count=1"};
+    // The identification of the models the editors are shown for (3715 and 3701, 4401 and 4450):
+    // register 5 says that register 140 holds the model.
+    inline static const std::vector<std::string> Identification = {"read slave=2 fc=3 start=5 count=1",
+                                                                   "read slave=2 fc=3 start=140 count=1"};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -204,8 +206,7 @@ void EditorWriteEndToEndTest::Play(TForm& f)
         EXPECT_EQ(writes, own);
         EXPECT_EQ(Dialogs->BoxSummaries(), ownBoxes);
         ASSERT_GE(requests.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 2),
-                  (std::vector<std::string>{"read slave=2 fc=3 start=5 count=1", "read slave=2 fc=3 start=140 count=1"}));
+        EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 2), Identification);
         return;
     }
     EXPECT_EQ(writes, std::vector<std::string>{});
@@ -395,8 +396,7 @@ TEST_P(EditorReadEndToEndTest, AReadShowsOnlyAControllerOfTheSeriesTheEditorWasS
         }
         const std::vector<std::string> requests = Requests(start);
         ASSERT_GE(requests.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 2),
-                  std::vector<std::string>(std::begin(IdentificationOf3715), std::end(IdentificationOf3715)))
+        EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 2), Identification)
             << "the identification opens the command";
         own.assign(requests.begin() + 2, requests.end());
         EXPECT_FALSE(own.empty());
