@@ -172,6 +172,12 @@ std::optional<std::int32_t> TForm7::Identify(Purpose purpose)
     return IdentifyForEditor(this, valuesOf_.Model(), [&] { Warn(w.Unanswered); }, w.NotDone);
 }
 
+void TForm7::DropEdit()
+{
+    ComboBox3->Visible = false;
+    Edit1->Visible = false;
+}
+
 void TForm7::ReadWindow()
 {
     ReadGlobalData();
@@ -203,8 +209,7 @@ void TForm7::FormShow(TObject*)
     }
     // An edit left open when the window was closed belongs to values that are about to be read
     // again; committing it later would write the old text over them, so it is dropped.
-    ComboBox3->Visible = false;
-    Edit1->Visible = false;
+    DropEdit();
     ComboBox4->ItemIndex = 0;
     SetupGlobalGrid();
     SetupProfileGrid();
@@ -370,8 +375,7 @@ void TForm7::Button1Click(TObject*)
     LockCommands(seq);
     // Refused, nothing is read over the window, so an open edit stays as well.
     if (!Identify(Purpose::Read)) return;
-    ComboBox3->Visible = false;
-    Edit1->Visible = false;
+    DropEdit();
     ReadGlobalData();
 }
 
@@ -395,8 +399,7 @@ void TForm7::ComboBox1Change(TObject* Sender)
     // Refused, the controller is not read either (its registers are not this window's values),
     // and nothing in the window changes: an open edit stays.
     if (!Identify(Purpose::Write)) return;
-    ComboBox3->Visible = false;
-    Edit1->Visible = false;
+    DropEdit();
     const int p = ComboBox1->ItemIndex + 1;
     if (!WriteProfileRegisters(ProfileRegister, {static_cast<std::uint16_t>(p)})) Warn("Write PROF Error!");
     ReadProfileData();
@@ -411,8 +414,7 @@ void TForm7::ComboBox2Change(TObject*)
     LockCommands(seq);
     seq.OnExit([this] { ShowSelectorsOfTheGrids(); });
     if (!Identify(Purpose::Write)) return;
-    ComboBox3->Visible = false;
-    Edit1->Visible = false;
+    DropEdit();
     const int s = ComboBox2->ItemIndex;
     if (!WriteProfileRegisters(SegmentRegister, {static_cast<std::uint16_t>(s)})) Warn("Write SGNO Error!");
     ReadProfileData();
@@ -560,14 +562,16 @@ void TForm7::Button6Click(TObject*)
     LockCommands(seq);
     const std::optional<int> n = SpecialFuncProfile();
     if (!n) return;
-    ComboBox3->Visible = false;
-    Edit1->Visible = false;
+    // A restore refused at the identification reads and writes nothing, so the window keeps
+    // what it showed, an open edit included; the edit goes once the controller is written or
+    // read again.
     const RestoreEnd end = RestoreProfileFromFile(*n, seq);
     if (end == RestoreEnd::Refused) return;
     seq.WritesEnded();
     // A cancelled dialog or a file that could not be read sent nothing yet: the refresh needs
     // the identification the restore would have made.
     if (end == RestoreEnd::NotIdentified && !Identify(Purpose::Read)) return;
+    DropEdit();
     ReadWindow();
 }
 
@@ -675,6 +679,7 @@ TForm7::RestoreEnd TForm7::RestoreProfileFromFile(int n, CommandSequence& seq)
 
     const std::optional<std::int32_t> controllerCode = Identify(Purpose::Restore);
     if (!controllerCode) return RestoreEnd::Refused;
+    DropEdit();
     Delay(500);
     // Everything is checked before the first write: a refused file leaves the controller as it was.
     if (const std::optional<RestoreRefusal> refusal = CheckRestoreImage(file, size, *controllerCode, n)) {

@@ -72,6 +72,8 @@ private:
     // identifies the controller at the address. Its model code when it is of the series the
     // window was shown for; otherwise nothing is to be read or sent, and a box says why.
     std::optional<std::int32_t> Identify(Purpose purpose);
+    // Hides the overlay editors without committing: the edit they hold is dropped.
+    void DropEdit();
     // The three reads of the register window, as a showing makes them.
     void ReadWindow();
     // The Profile_No and Segment_No lists show again the profile and segment the grids show:

@@ -124,6 +124,10 @@ void TForm8::FormShow(TObject*)
 void TForm8::ForgetOtherControllersValues()
 {
     if (!valuesOf_.ShownForAnother()) return;
+    // An edit open over the other controller's value goes with it: committed by the next click,
+    // it would put that value into this controller's page.
+    ComboBox3->Visible = false;
+    Edit1->Visible = false;
     for (int col = 2; col < ProgramGridCols; col += 3)
         for (int row = 1; row < ProgramGridRows; ++row) StringGrid1->SetCell(col, row, "");
 }

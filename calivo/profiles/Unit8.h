@@ -47,8 +47,9 @@ private:
     // answer, or the controller's address and model, ending with `notDone`.
     bool Identify(const std::string& notDone);
     std::optional<ProgramSettings> ReadSettings();
-    // Empties the VALUE cells when the window is shown for another controller than the one they
-    // came from, so that a read that fails leaves nothing of that other one to see or to write.
+    // Empties the VALUE cells and drops an open edit when the window is shown for another
+    // controller than the one they came from, so that a read that fails leaves nothing of that
+    // other one to see or to write.
     void ForgetOtherControllersValues();
     bool running_ = false;
     ControllerValues valuesOf_;

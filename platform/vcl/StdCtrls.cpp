@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -123,6 +124,33 @@ public:
 };
 
 // A combo box whose control follows its font: the widget tells its control when the font changes.
+// The text field of an editable combo box. One event of the user's (a key, an input method's
+// text, a middle-button paste, a drop) can change its text more than once: the typed character,
+// then the completion of the item it begins; and a handler run from the first change may put
+// another text in the field while the line edit has yet to report the typed one as changed.
+// The box hears of the event's start and end, so it reports the event once, when it is done.
+class FieldEdit : public QLineEdit {
+public:
+    std::function<void()> InputBegins, InputEnds;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Drop: break;
+        default: return QLineEdit::event(e);
+        }
+        if (InputBegins) InputBegins();
+        const QPointer<FieldEdit> self(this);
+        const bool handled = QLineEdit::event(e);
+        if (self && InputEnds) InputEnds();
+        return handled;
+    }
+};
+
 class ComboWidget : public QComboBox {
 public:
     std::function<void()> FontChanged;
@@ -311,6 +339,19 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
     auto* c = static_cast<ComboWidget*>(widget_);
     c->setStyle(SharedStyle<ComboStyle>());
     c->setEditable(style == Style::DropDown);
+    if (c->isEditable()) {
+        auto* field = new FieldEdit();
+        field->setPalette(c->palette());
+        field->InputBegins = [this] {
+            if (input_++ == 0) typed_ = false;
+        };
+        field->InputEnds = [this] {
+            if (--input_ > 0 || !typed_) return;
+            typed_ = false;
+            ReportTyping();
+        };
+        c->setLineEdit(field);   // in place of the one Qt made, with its inline completion
+    }
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setMaxVisibleItems(8);   // the class library's DropDownCount
     // A drop-down list as narrow as its box cuts a long item at the right, as the class library's
@@ -332,8 +373,10 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
         // The completion that fills in the rest of a typed item is the user's typing too, though
         // the line edit reports it as a plain text change. A change that only shows the item Qt
         // has just made current belongs to a choice whose `activated` follows.
-        QObject::connect(edit, &QLineEdit::textChanged, [this](const QString& text) {
-            if (syncing_ || text.toStdString() == knownText_) return;
+        QObject::connect(edit, &QLineEdit::textChanged, [this, edit](const QString& text) {
+            // A report of a text that is no longer in the field is stale: a handler of the
+            // change it reports has since put another text there.
+            if (syncing_ || text != edit->text() || text.toStdString() == knownText_) return;
             auto* box = static_cast<QComboBox*>(widget_);
             if (box->currentIndex() >= 0 && box->itemText(box->currentIndex()) == text) return;
             TextChangedByUser();
@@ -376,7 +419,20 @@ void TComboBox::MatchIndexToText()
 void TComboBox::TextChangedByUser()
 {
     MatchIndexToText();
-    knownText_ = static_cast<QComboBox*>(widget_)->currentText().toStdString();
+    if (input_ > 0) {
+        typed_ = true;   // reported once the user's event is done
+        return;
+    }
+    ReportTyping();
+}
+
+void TComboBox::ReportTyping()
+{
+    // An event whose changes end in the text the box already had (a typed letter that the
+    // completion turns back into the chosen item) changes nothing.
+    const std::string text = static_cast<QComboBox*>(widget_)->currentText().toStdString();
+    if (text == knownText_) return;
+    knownText_ = text;
     Fire(OnChange, this);
 }
 

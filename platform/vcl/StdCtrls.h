@@ -94,8 +94,11 @@ private:
     int IndexOfText() const;
     void MatchIndexToText();
     void TextChangedByUser();
+    void ReportTyping();
     bool syncing_ = false;
     std::string knownText_;   // the text as code set it or the user last changed it
+    int input_ = 0;           // depth of the user's events in the text field
+    bool typed_ = false;      // the event under way changed the text
 };
 
 class TPanel : public TWinControl {

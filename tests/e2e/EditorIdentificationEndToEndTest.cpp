@@ -5,12 +5,17 @@
 // which gives what the command sends, then after the simulator was started again with another
 // controller at that address (another series, the same series with other values, or one that
 // does not answer).
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <tuple>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "calivo/Forms.h"
@@ -531,6 +536,152 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SelectorCase>& info) {
         return std::string(SelectorNames[static_cast<int>(std::get<0>(info.param))]) + "_" +
                RefusalNames[static_cast<int>(std::get<1>(info.param))];
+    });
+
+// A choice typed into a list is one command, whichever way it ends: one identification and at
+// most one box. Within the same key the list's text changes again (the program puts a refused
+// choice back, the list completes a typed item), and neither change is the user's.
+enum class TypedList { ProfileNo, SegmentNo, SpecialFunc, SegmentType };
+struct TypedCase {
+    const char* Name;
+    TypedList List;
+    const char* Keys;   // typed over the list's whole text; null: the Down arrow
+    Then Controller;
+};
+std::ostream& operator<<(std::ostream& out, const TypedCase& c) { return out << c.Name; }
+
+class EditorTypedChoiceEndToEndTest : public EditorEndToEndTest, public ::testing::WithParamInterface<TypedCase> {
+protected:
+    static TComboBox* ListOf(TForm7& f, TypedList l)
+    {
+        switch (l) {
+        case TypedList::ProfileNo: return f.ComboBox1;
+        case TypedList::SegmentNo: return f.ComboBox2;
+        case TypedList::SpecialFunc: return f.ComboBox4;
+        case TypedList::SegmentType: break;
+        }
+        return f.ComboBox3;
+    }
+};
+
+TEST_P(EditorTypedChoiceEndToEndTest, ATypedChoiceIsOneCommand)
+{
+    const TypedCase c = GetParam();
+    const bool reads = c.List == TypedList::SegmentType;
+    Connect(ProfileModels);
+    InEditor("Form7", [&](TForm& form) {
+        auto& f = static_cast<TForm7&>(form);
+        f.Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.Widget()));
+        if (c.List == TypedList::SegmentType) {
+            f.StringGrid3->SelectCell(1, 0);
+            ASSERT_TRUE(f.ComboBox3->Visible);
+        }
+        TComboBox* list = ListOf(f, c.List);
+        const std::string shown = list->Text;
+        Replace(ProfileModels, c.Controller);
+        Dialogs->Boxes.clear();
+        DialogsTakeTheKeyboard();
+
+        list->SetFocus();
+        ASSERT_EQ(ControlOfWidget(QApplication::focusWidget()), list);
+        if (c.Keys) {
+            static_cast<QComboBox*>(list->Widget())->lineEdit()->selectAll();
+            QTest::keyClicks(QApplication::focusWidget(), c.Keys);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        }
+
+        const std::vector<std::string> requests = Requests();
+        const std::vector<std::string> boxes = Dialogs->BoxSummaries();
+        EXPECT_EQ(ControlOfWidget(QApplication::focusWidget()), list) << "the keyboard stays on the list";
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), Identification[0]),
+                  c.Controller == Then::NoAnswer ? 3 : 1)
+            << "one identification (the link tries an unanswered read three times)";
+        if (c.Controller == Then::SameSeries) {
+            // The list completes "1" to "1  DLL": the rows are laid out for a dwell, once.
+            EXPECT_EQ(requests, (std::vector<std::string>{Identification[0], Identification[1],
+                                                          "read slave=2 fc=3 start=10 count=1"}));
+            EXPECT_EQ(std::string(list->Text), "1  DLL");
+            EXPECT_EQ(f.StringGrid3->GetCell(0, 5), "DLLT");
+            EXPECT_EQ(boxes, std::vector<std::string>{});
+            return;
+        }
+        std::string box = std::string("Warning: Read Model Error! Nothing was ") + (reads ? "read." : "written.");
+        if (c.Controller == Then::OtherSeries)
+            box = OtherSeriesBox(ProfileModels, reads ? "nothing was read from it." : "nothing was written to it.");
+        EXPECT_EQ(boxes, std::vector<std::string>{box});
+        if (c.List != TypedList::SpecialFunc) {
+            EXPECT_EQ(std::string(list->Text), shown) << "the list shows again what the grids show";
+        }
+        EXPECT_EQ(Sim->WriteLogLines(), std::vector<std::string>{});
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedChoices, EditorTypedChoiceEndToEndTest,
+    ::testing::Values(TypedCase{"ProfileNo_OtherSeries", TypedList::ProfileNo, "3", Then::OtherSeries},
+                      TypedCase{"ProfileNo_NoAnswer", TypedList::ProfileNo, "3", Then::NoAnswer},
+                      TypedCase{"ProfileNoByArrow_OtherSeries", TypedList::ProfileNo, nullptr, Then::OtherSeries},
+                      TypedCase{"SegmentNo_OtherSeries", TypedList::SegmentNo, "2", Then::OtherSeries},
+                      TypedCase{"SegmentNo_NoAnswer", TypedList::SegmentNo, "2", Then::NoAnswer},
+                      TypedCase{"SpecialFunc_OtherSeries", TypedList::SpecialFunc, "3", Then::OtherSeries},
+                      TypedCase{"SegmentType_OtherSeries", TypedList::SegmentType, "1", Then::OtherSeries},
+                      TypedCase{"SegmentType_SameSeries", TypedList::SegmentType, "1", Then::SameSeries}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------------------------
+// A Restore that reads and writes nothing keeps what the window showed, an open edit included.
+
+enum class RestoreFile { Cancelled, Backup, Unreadable };
+using RestoreCase = std::tuple<RestoreFile, Then>;
+constexpr const char* RestoreFileNames[] = {"Cancelled", "Backup", "Unreadable"};
+void PrintTo(RestoreFile r, std::ostream* out) { *out << RestoreFileNames[static_cast<int>(r)]; }
+
+class EditorRefusedRestoreEndToEndTest : public EditorEndToEndTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(EditorRefusedRestoreEndToEndTest, KeepsTheOpenEdit)
+{
+    const auto [file, then] = GetParam();
+    Connect(ProfileModels);
+    const std::string backup = (Folder() / "P1.pst").string();
+    InEditor("Form7", [&](TForm& form) {
+        auto& f = static_cast<TForm7&>(form);
+        Dialogs->QueueFile(backup);
+        f.Button5->Click();
+        ASSERT_TRUE(std::filesystem::exists(backup));
+        f.Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.Widget()));
+        f.StringGrid1->SelectCell(1, 2);   // DLAY
+        ASSERT_TRUE(f.Edit1->Visible);
+        auto* field = static_cast<QLineEdit*>(f.Edit1->Widget());
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, "12.34");
+        const std::string dlay = f.StringGrid1->GetCell(1, 2);
+
+        Replace(ProfileModels, then);
+        Dialogs->QueueFile(file == RestoreFile::Cancelled ? "" : file == RestoreFile::Backup ? backup
+                                                                   : (Folder() / "none.pst").string());
+        f.Button6->Click();
+
+        ExpectOnlyTheIdentification(Requests());
+        EXPECT_EQ(Sim->WriteLogLines(), std::vector<std::string>{});
+        EXPECT_TRUE(f.Edit1->Visible) << "the edit box stays open";
+        EXPECT_EQ(std::string(f.Edit1->Text), "12.34");
+        EXPECT_EQ(f.StringGrid1->GetCell(1, 2), dlay);
+        f.StringGrid1->SelectCell(1, 0);
+        EXPECT_EQ(f.StringGrid1->GetCell(1, 2), "12.34") << "the edit goes into its cell as any other";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restores, EditorRefusedRestoreEndToEndTest,
+    ::testing::Combine(::testing::Values(RestoreFile::Cancelled, RestoreFile::Backup, RestoreFile::Unreadable),
+                       ::testing::Values(Then::OtherSeries, Then::NoAnswer)),
+    [](const ::testing::TestParamInfo<RestoreCase>& info) {
+        return std::string(RestoreFileNames[static_cast<int>(std::get<0>(info.param))]) + "_" +
+               ThenNames[static_cast<int>(std::get<1>(info.param))];
     });
 
 }  // namespace

@@ -186,4 +186,49 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ProgramAfterARescan", Editor::Program, Between::Rescan}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
+// An edit open over one controller's value is not carried to another: the editor shown for a
+// controller that does not answer keeps no edit of the one before, so a click on another cell
+// puts nothing into the page.
+class EditorEditEndToEndTest : public ProgramFixture, public ::testing::WithParamInterface<Editor> {};
+
+TEST_P(EditorEditEndToEndTest, AnOpenEditStaysWithItsController)
+{
+    const Editor e = GetParam();
+    const char* form = e == Editor::Profiles ? "Form7" : "Form8";
+    const std::vector<std::string> controllers = Controllers(e);
+    StartWithSimulator(controllers, 6);
+    Form1->Show();
+    ASSERT_EQ(CurrentSlaveAddress, 5);
+    // The edit box over DLAY (01.30), or over TIMR, left open as the editor is closed.
+    ProgramFixture::InEditor(form, [&](TForm& f) {
+        if (auto* p = dynamic_cast<TForm7*>(&f)) {
+            p->StringGrid1->SelectCell(1, 2);
+            ASSERT_TRUE(p->Edit1->Visible);
+            ASSERT_EQ(std::string(p->Edit1->Text), "01.30");
+        } else {
+            auto& g = static_cast<TForm8&>(f);
+            g.StringGrid1->SelectCell(2, 13);
+            ASSERT_TRUE(g.Edit1->Visible);
+            ASSERT_NE(std::string(g.Edit1->Text), "");
+        }
+    });
+
+    Form1->PageControl1->UserSelectTab(1);
+    ASSERT_EQ(CurrentSlaveAddress, 6);
+    std::vector<std::string> options = controllers;
+    options.insert(options.end(), {"--silent", "6"});
+    RestartSimulator(options);
+    ProgramFixture::InEditor(form, [&](TForm& f) {
+        if (auto* p = dynamic_cast<TForm7*>(&f)) p->StringGrid1->SelectCell(1, 0);
+        else static_cast<TForm8&>(f).StringGrid1->SelectCell(2, 10);   // CYCL
+        const std::vector<std::string> now = Shown(f);
+        EXPECT_EQ(now, NothingShown(e, now.size()));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EditorEditEndToEndTest, ::testing::Values(Editor::Profiles, Editor::Program),
+                         [](const ::testing::TestParamInfo<Editor>& info) {
+                             return std::string(info.param == Editor::Profiles ? "Profiles" : "Program");
+                         });
+
 } // namespace

@@ -195,7 +195,8 @@ TEST_F(WidgetTest, ComboBoxOnChangeFiresOnlyForTheUsersChoice)
 }
 
 // An editable list's text decides its item, as typed or as set by code; leaving the text field
-// is no choice, and the completion of a typed item is part of the user's typing.
+// is no choice, and the completion of a typed item is part of the key that it completes: one
+// change, with the completed text.
 TEST_F(WidgetTest, EditableListTextDecidesTheItem)
 {
     auto* cb = new TComboBox(&form, &form);
@@ -214,7 +215,7 @@ TEST_F(WidgetTest, EditableListTextDecidesTheItem)
         const char* typed;
         const char* text;
         std::vector<int> changes;
-    } cases[] = {{"7", "7", {6}}, {"0", "0", {-1}}, {"", "", {-1}}, {"3 ", "3  END", {2, -1, 9}}};
+    } cases[] = {{"7", "7", {6}}, {"0", "0", {-1}}, {"", "", {-1}}, {"3 ", "3  END", {2, 9}}};
     for (const auto& c : cases) {
         changes.clear();
         QTest::mouseClick(field, Qt::LeftButton);
@@ -237,6 +238,28 @@ TEST_F(WidgetTest, EditableListTextDecidesTheItem)
     EXPECT_FALSE(field->hasFocus());
     EXPECT_EQ(changes, std::vector<int>{}) << "a click into the field and out again is no choice";
     EXPECT_EQ(cb->ItemIndex, 1);
+}
+
+// A handler that puts the list back on another item (a choice refused) hears of the key once:
+// the line edit's own later report of the typed text is no second choice.
+TEST_F(WidgetTest, ATypedChoicePutBackByItsHandlerIsOneChange)
+{
+    auto* cb = new TComboBox(&form, &form);
+    for (const char* item : {"1", "2", "3"}) cb->Items.Add(item);
+    std::vector<std::string> changes;
+    cb->OnChange = [&](TObject*) {
+        changes.push_back(cb->Text);
+        cb->ItemIndex = 0;
+    };
+    cb->ItemIndex = 0;
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    cb->SetFocus();
+    static_cast<QComboBox*>(cb->Widget())->lineEdit()->selectAll();
+    QTest::keyClick(QApplication::focusWidget(), '3');
+    EXPECT_EQ(changes, std::vector<std::string>{"3"});
+    EXPECT_EQ(std::string(cb->Text), "1");
 }
 
 TEST_F(WidgetTest, ProgressBarClampsLikeTheWindowsControl)
