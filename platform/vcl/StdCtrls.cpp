@@ -32,6 +32,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A text put into a combo box's field whole (by code or by picking an item) is shown from its
 // start: a narrow overlay list must show an option's number ("0  NONE"), not the end of its word.
+// A field that has the keyboard then has that text selected, as after a choice, so the next key
+// replaces it: a choice that the program refused and put back is typed over, not typed into.
 // Typing is left alone, so the field follows the cursor there, and so is a field whose text code
 // puts back as it was: a list whose change handler reads the controller again and selects the
 // item the user has just typed keeps the cursor where the typing goes on ("1", then "12").
@@ -49,7 +51,9 @@ public:
         QLineEdit* edit = box_->lineEdit();
         if (!edit) return;
         if (box_->currentText() != text_) {
-            edit->setCursorPosition(0);
+            const int length = static_cast<int>(edit->text().size());
+            if (box_->hasFocus()) edit->setSelection(length, -length);
+            else edit->setCursorPosition(0);
         } else if (selectionStart_ >= 0 && selectionLength_ > 0) {
             // The cursor stays at the end of the selection where the user made it.
             if (cursor_ == selectionStart_) edit->setSelection(selectionStart_ + selectionLength_, -selectionLength_);
@@ -123,7 +127,6 @@ public:
     }
 };
 
-// A combo box whose control follows its font: the widget tells its control when the font changes.
 // The text field of an editable combo box. One event of the user's (a key, an input method's
 // text, a middle-button paste, a drop) can change its text more than once: the typed character,
 // then the completion of the item it begins; and a handler run from the first change may put
@@ -151,6 +154,7 @@ protected:
     }
 };
 
+// A combo box whose control follows its font: the widget tells its control when the font changes.
 class ComboWidget : public QComboBox {
 public:
     std::function<void()> FontChanged;
@@ -373,10 +377,8 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
         // The completion that fills in the rest of a typed item is the user's typing too, though
         // the line edit reports it as a plain text change. A change that only shows the item Qt
         // has just made current belongs to a choice whose `activated` follows.
-        QObject::connect(edit, &QLineEdit::textChanged, [this, edit](const QString& text) {
-            // A report of a text that is no longer in the field is stale: a handler of the
-            // change it reports has since put another text there.
-            if (syncing_ || text != edit->text() || text.toStdString() == knownText_) return;
+        QObject::connect(edit, &QLineEdit::textChanged, [this](const QString& text) {
+            if (syncing_ || text.toStdString() == knownText_) return;
             auto* box = static_cast<QComboBox*>(widget_);
             if (box->currentIndex() >= 0 && box->itemText(box->currentIndex()) == text) return;
             TextChangedByUser();

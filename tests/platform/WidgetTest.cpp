@@ -241,7 +241,8 @@ TEST_F(WidgetTest, EditableListTextDecidesTheItem)
 }
 
 // A handler that puts the list back on another item (a choice refused) hears of the key once:
-// the line edit's own later report of the typed text is no second choice.
+// the line edit's own later report of the typed text is no second choice. The text put back is
+// selected, so the next key is another choice.
 TEST_F(WidgetTest, ATypedChoicePutBackByItsHandlerIsOneChange)
 {
     auto* cb = new TComboBox(&form, &form);
@@ -259,6 +260,9 @@ TEST_F(WidgetTest, ATypedChoicePutBackByItsHandlerIsOneChange)
     static_cast<QComboBox*>(cb->Widget())->lineEdit()->selectAll();
     QTest::keyClick(QApplication::focusWidget(), '3');
     EXPECT_EQ(changes, std::vector<std::string>{"3"});
+    EXPECT_EQ(std::string(cb->Text), "1");
+    QTest::keyClick(QApplication::focusWidget(), '2');
+    EXPECT_EQ(changes, (std::vector<std::string>{"3", "2"}));
     EXPECT_EQ(std::string(cb->Text), "1");
 }
 
