@@ -205,6 +205,11 @@ bool TWinControl::TabStopNow() const
     return CanFocusNow() && (widget_->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
 
+namespace {
+// The window keeps the control whose keyboard it holds while that control is disabled.
+constexpr const char* kKeyboardHeld = "vclKeyboardHeld";
+} // namespace
+
 bool TWinControl::Focused() const
 {
     if (!widget_) return false;
@@ -212,15 +217,18 @@ bool TWinControl::Focused() const
     return focus && (focus == widget_ || widget_->isAncestorOf(focus));
 }
 
+bool TWinControl::HoldsKeyboard() const
+{
+    if (Focused()) return true;
+    if (!widget_) return false;
+    const auto held = widget_->window()->property(kKeyboardHeld).value<QPointer<QWidget>>();
+    return held && (held == widget_ || widget_->isAncestorOf(held));
+}
+
 void TWinControl::SetFocus()
 {
     if (widget_) widget_->setFocus(Qt::OtherFocusReason);
 }
-
-namespace {
-// The window keeps the control whose keyboard it holds while that control is disabled.
-constexpr const char* kKeyboardHeld = "vclKeyboardHeld";
-} // namespace
 
 void TWinControl::ApplyEnabled(bool enabled)
 {

@@ -162,6 +162,8 @@ public:
     HWND Handle() { return this; }
     // Whether the control has the keyboard of its window (the window need not be active).
     bool Focused() const;
+    // Focused, or disabled with the keyboard, which its window holds to give back to it.
+    bool HoldsKeyboard() const;
     void SetFocus();
     int ClientWidth() const;
     int ClientHeight() const;

@@ -45,14 +45,15 @@ public:
           selectionLength_(c->lineEdit() ? c->lineEdit()->selectedText().size() : 0)
     {
     }
-    // After code has put a text into the field.
-    void TextPut() const
+    // After code has put a text into the field; `keyboard`: the box has the keyboard, or its
+    // window holds it for the box while a command has it disabled.
+    void TextPut(bool keyboard) const
     {
         QLineEdit* edit = box_->lineEdit();
         if (!edit) return;
         if (box_->currentText() != text_) {
             const int length = static_cast<int>(edit->text().size());
-            if (box_->hasFocus()) edit->setSelection(length, -length);
+            if (keyboard) edit->setSelection(length, -length);
             else edit->setCursorPosition(0);
         } else if (selectionStart_ >= 0 && selectionLength_ > 0) {
             // The cursor stays at the end of the selection where the user made it.
@@ -320,7 +321,7 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
                     auto* c = static_cast<QComboBox*>(widget_);
                     const FieldPlace place(c);
                     c->setCurrentIndex(v >= 0 && v < Items.Count() ? v : -1);
-                    place.TextPut();
+                    place.TextPut(HoldsKeyboard());
                     knownText_ = c->currentText().toStdString();
                     syncing_ = false;
                 }),
@@ -333,7 +334,7 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
                if (c->isEditable()) c->setEditText(Q(v));
                else c->setCurrentIndex(c->findText(Q(v)));
                MatchIndexToText();
-               place.TextPut();
+               place.TextPut(HoldsKeyboard());
                knownText_ = c->currentText().toStdString();
                syncing_ = false;
            }),

@@ -613,6 +613,8 @@ TEST_P(EditorTypedChoiceEndToEndTest, ATypedChoiceIsOneCommand)
         EXPECT_EQ(boxes, std::vector<std::string>{box});
         if (c.List != TypedList::SpecialFunc) {
             EXPECT_EQ(std::string(list->Text), shown) << "the list shows again what the grids show";
+            EXPECT_EQ(static_cast<QComboBox*>(list->Widget())->lineEdit()->selectedText().toStdString(), shown)
+                << "selected, so that the next key is a new choice";
         }
         EXPECT_EQ(Sim->WriteLogLines(), std::vector<std::string>{});
     });
