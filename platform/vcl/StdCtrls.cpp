@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -30,6 +31,15 @@
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Qt's inline completion gives what it last completed to Enter and F4 (Alt+F4 too) while the
+// field's text is selected to its end. A text code puts into the field is what it completes from
+// next, as an item Qt makes current is; else such a key would bring back a typed text that the
+// program has since replaced (a choice it refused) as the user's change.
+void CompleteFrom(QComboBox* c)
+{
+    if (QCompleter* completer = c->completer()) completer->setCompletionPrefix(c->currentText());
+}
+
 // A text put into a combo box's field whole (by code or by picking an item) is shown from its
 // start: a narrow overlay list must show an option's number ("0  NONE"), not the end of its word.
 // A field that has the keyboard then has that text selected, as after a choice, so the next key
@@ -51,6 +61,7 @@ public:
     {
         QLineEdit* edit = box_->lineEdit();
         if (!edit) return;
+        CompleteFrom(box_);
         if (box_->currentText() != text_) {
             const int length = static_cast<int>(edit->text().size());
             if (keyboard) edit->setSelection(length, -length);
@@ -453,6 +464,7 @@ void TComboBox::SyncItems()
     c->setCurrentIndex(-1);
     if (c->isEditable()) c->setEditText(text);
     MatchIndexToText();
+    CompleteFrom(c);
     if (c->lineEdit()) c->lineEdit()->setCursorPosition(cursor);
     knownText_ = text.toStdString();
     syncing_ = false;

@@ -595,6 +595,14 @@ TEST_P(EditorTypedChoiceEndToEndTest, ATypedChoiceIsOneCommand)
         const std::vector<std::string> requests = Requests();
         const std::vector<std::string> boxes = Dialogs->BoxSummaries();
         EXPECT_EQ(ControlOfWidget(QApplication::focusWidget()), list) << "the keyboard stays on the list";
+        // Enter takes what the list completes from, the text it shows: no choice.
+        auto enterChoosesNothing = [&] {
+            const std::string text = list->Text;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(std::string(list->Text), text);
+            EXPECT_EQ(Requests(), requests);
+            EXPECT_EQ(Dialogs->BoxSummaries(), boxes);
+        };
         EXPECT_EQ(std::count(requests.begin(), requests.end(), Identification[0]),
                   c.Controller == Then::NoAnswer ? 3 : 1)
             << "one identification (the link tries an unanswered read three times)";
@@ -605,6 +613,7 @@ TEST_P(EditorTypedChoiceEndToEndTest, ATypedChoiceIsOneCommand)
             EXPECT_EQ(std::string(list->Text), "1  DLL");
             EXPECT_EQ(f.StringGrid3->GetCell(0, 5), "DLLT");
             EXPECT_EQ(boxes, std::vector<std::string>{});
+            enterChoosesNothing();
             return;
         }
         std::string box = std::string("Warning: Read Model Error! Nothing was ") + (reads ? "read." : "written.");
@@ -616,6 +625,7 @@ TEST_P(EditorTypedChoiceEndToEndTest, ATypedChoiceIsOneCommand)
             EXPECT_EQ(static_cast<QComboBox*>(list->Widget())->lineEdit()->selectedText().toStdString(), shown)
                 << "selected, so that the next key is a new choice";
         }
+        enterChoosesNothing();
         EXPECT_EQ(Sim->WriteLogLines(), std::vector<std::string>{});
     });
 }

@@ -240,30 +240,41 @@ TEST_F(WidgetTest, EditableListTextDecidesTheItem)
     EXPECT_EQ(cb->ItemIndex, 1);
 }
 
-// A handler that puts the list back on another item (a choice refused) hears of the key once:
-// the line edit's own later report of the typed text is no second choice. The text put back is
-// selected, so the next key is another choice.
+// A handler that puts the list back on another item (a choice refused), by its item or by its
+// text, hears of the key once: the line edit's own later report of the typed text is no second
+// choice. The text put back is selected, so the next key typed is another choice, and it is what
+// the list completes from: Enter, which takes the completion, keeps it.
 TEST_F(WidgetTest, ATypedChoicePutBackByItsHandlerIsOneChange)
 {
-    auto* cb = new TComboBox(&form, &form);
-    for (const char* item : {"1", "2", "3"}) cb->Items.Add(item);
     std::vector<std::string> changes;
-    cb->OnChange = [&](TObject*) {
-        changes.push_back(cb->Text);
+    std::vector<TComboBox*> lists;
+    for (const bool byText : {false, true}) {
+        auto* cb = new TComboBox(&form, &form);
+        cb->SetBounds(0, byText ? 40 : 0, 80, 24);
+        for (const char* item : {"1", "2", "3"}) cb->Items.Add(item);
         cb->ItemIndex = 0;
-    };
-    cb->ItemIndex = 0;
+        cb->OnChange = [&changes, cb, byText](TObject*) {
+            changes.push_back(cb->Text);
+            if (byText) cb->Text = "1";
+            else cb->ItemIndex = 0;
+        };
+        lists.push_back(cb);
+    }
     form.Show();
     form.Widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
-    cb->SetFocus();
-    static_cast<QComboBox*>(cb->Widget())->lineEdit()->selectAll();
-    QTest::keyClick(QApplication::focusWidget(), '3');
-    EXPECT_EQ(changes, std::vector<std::string>{"3"});
-    EXPECT_EQ(std::string(cb->Text), "1");
-    QTest::keyClick(QApplication::focusWidget(), '2');
-    EXPECT_EQ(changes, (std::vector<std::string>{"3", "2"}));
-    EXPECT_EQ(std::string(cb->Text), "1");
+    for (TComboBox* cb : lists) {
+        changes.clear();
+        cb->SetFocus();
+        static_cast<QComboBox*>(cb->Widget())->lineEdit()->selectAll();
+        QTest::keyClick(QApplication::focusWidget(), '3');
+        EXPECT_EQ(changes, std::vector<std::string>{"3"});
+        EXPECT_EQ(std::string(cb->Text), "1");
+        QTest::keyClick(QApplication::focusWidget(), '2');
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(changes, (std::vector<std::string>{"3", "2"}));
+        EXPECT_EQ(std::string(cb->Text), "1");
+    }
 }
 
 TEST_F(WidgetTest, ProgressBarClampsLikeTheWindowsControl)
