@@ -9,7 +9,8 @@ shift
 # fonts-wine and fonts-liberation: faces with the metrics of those the windows were designed in
 # (MS Sans Serif, Tahoma, Arial), so that their texts fit.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev libmodbus-dev
-          libgtest-dev libgmock-dev socat mbpoll fonts-wine fonts-liberation)
+          libgtest-dev libgmock-dev socat mbpoll fonts-wine fonts-liberation
+          xvfb xdotool dbus-daemon at-spi2-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

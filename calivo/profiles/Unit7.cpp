@@ -148,7 +148,7 @@ void TForm7::FormCreate(TObject*) {}
 
 // Every command of the window runs inside one sequence: while it waits (message boxes, the
 // restore's Delay) the user cannot start another that would move the register window under it.
-void TForm7::LockCommands(CommandSequence& seq) { seq.Disable({Button1, Button2, Button3, Button4, Button5, Button6, Button7, ComboBox1, ComboBox2, ComboBox4}); }
+void TForm7::LockCommands(CommandSequence& seq) { seq.Disable({Button1, Button2, Button3, Button4, Button5, Button6, Button7, ComboBox1, ComboBox2, ComboBox3, ComboBox4}); }
 
 void TForm7::Warn(const std::string& text) { MessageBox(Handle(), text, "Warning", MB_OK); }
 void TForm7::Fail(const std::string& text) { MessageBox(Handle(), text, "FAILED!", MB_OK | MB_ICONERROR); }

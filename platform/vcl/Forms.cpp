@@ -26,6 +26,7 @@
 #include "platform/vcl/DialogArrival.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FolderDialog.h"
+#include "platform/vcl/KeyOrder.h"
 #include "platform/vcl/Menus.h"
 
 TApplication* Application = nullptr;
@@ -512,6 +513,7 @@ TForm::TForm(TComponent* owner)
                 })
 {
     visible_ = false;
+    KeepKeysInOrder();
     auto* layout = new QVBoxLayout(widget_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -382,7 +382,7 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
         if (syncing_) return;
         knownText_ = static_cast<QComboBox*>(widget_)->currentText().toStdString();
         SelectChosenText(static_cast<QComboBox*>(widget_));
-        Fire(OnChange, this);
+        FireChoice();
     });
     if (QLineEdit* edit = c->lineEdit()) {
         QObject::connect(edit, &QLineEdit::textEdited, [this] { if (!syncing_) TextChangedByUser(); });
@@ -479,7 +479,19 @@ void TComboBox::UserSelect(int index)
     SelectChosenText(c);
     knownText_ = c->currentText().toStdString();
     syncing_ = false;
+    FireChoice();
+}
+
+void TComboBox::FireChoice()
+{
+    const QPointer<QComboBox> box(static_cast<QComboBox*>(widget_));
     Fire(OnChange, this);
+    // Whatever the handler's command did to the field meanwhile (it may have greyed the list,
+    // which takes the selection with the keyboard, and put its text back as it was, or on
+    // another item, or left it), a list that has the keyboard again has its whole text selected,
+    // so the next key is a new choice, as after the choice itself. Typing is not a choice: a
+    // typed item goes on with the typing.
+    if (box && HoldsKeyboard()) SelectChosenText(box);
 }
 
 // ---- TPanel ----

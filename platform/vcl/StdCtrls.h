@@ -95,6 +95,7 @@ private:
     void MatchIndexToText();
     void TextChangedByUser();
     void ReportTyping();
+    void FireChoice();
     bool syncing_ = false;
     std::string knownText_;   // the text as code set it or the user last changed it
     int input_ = 0;           // depth of the user's events in the text field

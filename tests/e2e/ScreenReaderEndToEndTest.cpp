@@ -1,0 +1,169 @@
+// The profile editor's lists beside a screen reader: the program on an X display whose
+// accessibility bus has a client watching the focus (ScreenReaderDesktop), which holds every key
+// back until the client has seen it. Keys come from the X server, as a user's. A choice made in a
+// list's opened drop-down (Alt+Down, an arrow, Enter) is one command, as without the screen
+// reader: one identification and at most one box; afterwards the list has the keyboard with its
+// whole text selected, so the next key is a new choice.
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "calivo/profiles/Unit7.h"
+#include "tests/support/EditorEndToEnd.h"
+#include "tests/support/ScreenReaderDesktop.h"
+
+namespace {
+
+using namespace editor_e2e;
+
+// Handles events until `done` holds (bounded), then a while longer: a second command, were one to
+// come, comes once the screen reader's client has answered for the key.
+template <class Done>
+void Settle(Done done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 15000) QTest::qWait(10);
+    QTest::qWait(1000);
+}
+
+QComboBox* Box(TComboBox* list) { return static_cast<QComboBox*>(list->Widget()); }
+std::string SelectedText(TComboBox* list) { return Box(list)->lineEdit()->selectedText().toStdString(); }
+
+// Alt+Down opens the list, Down moves to the next item, Enter chooses it: each key once the one
+// before has taken effect, or Down and Enter typed ahead, 40 ms apart.
+enum class Pace { KeyByKey, TypedAhead };
+void ChooseNextInDropDown(TComboBox* list, Pace pace = Pace::KeyByKey)
+{
+    ScreenReaderDesktop::PressKeys({"alt+Down"});
+    Settle([&] { return Box(list)->view()->isVisible(); });
+    ASSERT_TRUE(Box(list)->view()->isVisible()) << "Alt+Down opens the list";
+    if (pace == Pace::TypedAhead) return ScreenReaderDesktop::PressKeys({"Down", "Return"});
+    const int next = Box(list)->view()->currentIndex().row() + 1;
+    ScreenReaderDesktop::PressKeys({"Down"});
+    Settle([&] { return Box(list)->view()->currentIndex().row() == next; });
+    ASSERT_EQ(Box(list)->view()->currentIndex().row(), next) << "Down moves to the next item";
+    ScreenReaderDesktop::PressKeys({"Return"});
+}
+
+enum class DropDownList { SegmentType, ProfileNo };
+struct DropDownCase {
+    const char* Name;
+    DropDownList List;
+    bool OtherSeries;   // a controller of another series has taken the editor's address
+    Pace Keys;
+};
+std::ostream& operator<<(std::ostream& out, const DropDownCase& c) { return out << c.Name; }
+
+class ScreenReaderEndToEndTest : public EditorEndToEndTest {
+protected:
+    static long Identifications(const std::vector<std::string>& requests)
+    {
+        return std::count(requests.begin(), requests.end(), Identification[0]);
+    }
+
+    // The profile editor shown for the controller at address 2, active, with the keyboard on `list`.
+    void InProfileEditor(DropDownList which, const std::function<void(TForm7&, TComboBox*)>& play)
+    {
+        ASSERT_TRUE(QAccessible::isActive()) << "the accessibility bridge talks to the screen reader";
+        Connect(ProfileModels);
+        InEditor("Form7", [&](TForm& form) {
+            auto& f = static_cast<TForm7&>(form);
+            f.Widget()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f.Widget()));
+            TComboBox* list = f.ComboBox1;
+            if (which == DropDownList::SegmentType) {
+                f.StringGrid3->SelectCell(1, 0);   // the list over SGTY's value
+                list = f.ComboBox3;
+                ASSERT_TRUE(list->Visible);
+            }
+            // A click into the list's text, as the user's, leaves the pointer over the list.
+            const QPoint text = Box(list)->mapToGlobal(QPoint(Box(list)->width() / 3, Box(list)->height() / 2));
+            ScreenReaderDesktop::Click(text.x(), text.y());
+            Settle([&] { return ControlOfWidget(QApplication::focusWidget()) == list; });
+            ASSERT_EQ(ControlOfWidget(QApplication::focusWidget()), list);
+            play(f, list);
+            EXPECT_FALSE(ScreenReaderDesktop::FocusMoves().empty()) << "the screen reader was told of the focus";
+        });
+    }
+};
+
+class ScreenReaderDropDownTest : public ScreenReaderEndToEndTest, public ::testing::WithParamInterface<DropDownCase> {};
+
+TEST_P(ScreenReaderDropDownTest, AChoiceInTheOpenedListIsOneCommand)
+{
+    const DropDownCase c = GetParam();
+    InProfileEditor(c.List, [&](TForm7&, TComboBox* list) {
+        const std::string shown = list->Text;
+        const int next = list->ItemIndex + 1;
+        if (c.OtherSeries) Replace(ProfileModels, Then::OtherSeries);
+        Dialogs->Boxes.clear();
+        DialogsTakeTheKeyboard();
+        const size_t from = Requests().size();
+
+        ChooseNextInDropDown(list, c.Keys);
+        const size_t expected = c.OtherSeries ? 2 : c.List == DropDownList::SegmentType ? 3 : 9;
+        Settle([&] { return Requests(from).size() >= expected && !Box(list)->view()->isVisible(); });
+
+        const std::vector<std::string> requests = Requests(from);
+        EXPECT_EQ(Identifications(requests), 1) << "one command, so one identification";
+        EXPECT_EQ(requests.size(), expected);
+        if (c.OtherSeries) {
+            const bool reads = c.List == DropDownList::SegmentType;
+            EXPECT_EQ(Dialogs->BoxSummaries(),
+                      std::vector<std::string>{OtherSeriesBox(ProfileModels, reads ? "nothing was read from it."
+                                                                                   : "nothing was written to it.")});
+            EXPECT_EQ(std::string(list->Text), shown) << "the list shows again what the grids show";
+            EXPECT_EQ(Sim->WriteLogLines(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{});
+            EXPECT_EQ(list->ItemIndex, next);
+        }
+        EXPECT_EQ(ControlOfWidget(QApplication::focusWidget()), list) << "the keyboard stays on the list";
+        EXPECT_EQ(SelectedText(list), std::string(list->Text)) << "its whole text selected";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DropDowns, ScreenReaderDropDownTest,
+    ::testing::Values(DropDownCase{"SegmentType_SameSeries", DropDownList::SegmentType, false, Pace::KeyByKey},
+                      DropDownCase{"SegmentType_SameSeries_TypedAhead", DropDownList::SegmentType, false, Pace::TypedAhead},
+                      DropDownCase{"SegmentType_OtherSeries", DropDownList::SegmentType, true, Pace::KeyByKey},
+                      DropDownCase{"ProfileNo_OtherSeries", DropDownList::ProfileNo, true, Pace::KeyByKey},
+                      DropDownCase{"ProfileNo_OtherSeries_TypedAhead", DropDownList::ProfileNo, true, Pace::TypedAhead}),
+    [](const ::testing::TestParamInfo<DropDownCase>& info) { return std::string(info.param.Name); });
+
+// A profile chosen in the opened list and written; the digit typed next replaces it and is the
+// next choice.
+TEST_F(ScreenReaderEndToEndTest, TypingAfterAChoiceInTheOpenedListReplacesIt)
+{
+    InProfileEditor(DropDownList::ProfileNo, [&](TForm7&, TComboBox* list) {
+        ASSERT_EQ(std::string(list->Text), "1");
+        size_t from = Requests().size();
+        ChooseNextInDropDown(list);
+        Settle([&] { return Sim->WriteLogLines().size() >= 1 && Requests(from).size() >= 9; });
+        EXPECT_EQ(Identifications(Requests(from)), 1);
+        EXPECT_EQ(std::string(list->Text), "2");
+        EXPECT_EQ(SelectedText(list), "2") << "the choice is selected";
+
+        from = Requests().size();
+        ScreenReaderDesktop::PressKeys({"3"});
+        Settle([&] { return Sim->WriteLogLines().size() >= 2 && Requests(from).size() >= 9; });
+        EXPECT_EQ(Identifications(Requests(from)), 1) << "the typed digit is one more command";
+        EXPECT_EQ(Sim->WriteLogLines(), (std::vector<std::string>{"slave=2 start=86 words=0002 result=applied",
+                                                                 "slave=2 start=86 words=0003 result=applied"}));
+        EXPECT_EQ(std::string(list->Text), "3");
+    });
+}
+
+}  // namespace
