@@ -9,8 +9,12 @@ shift
 # fonts-wine and fonts-liberation: faces with the metrics of those the windows were designed in
 # (MS Sans Serif, Tahoma, Arial), so that their texts fit.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev libmodbus-dev
-          libgtest-dev libgmock-dev socat mbpoll fonts-wine fonts-liberation
-          xvfb xdotool dbus-daemon at-spi2-core)
+          libgtest-dev libgmock-dev socat mbpoll fonts-wine fonts-liberation)
+# A build with the tests runs some beside a screen reader: on an X display of their own (xvfb),
+# with the accessibility bus (dbus-daemon) and its registry (at-spi2-core), keys sent by xdotool.
+for arg in "$@"; do
+  if [ "$arg" = "-DCALIVO_TESTS=ON" ]; then packages+=(xvfb xdotool dbus-daemon at-spi2-core); fi
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

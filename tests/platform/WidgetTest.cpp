@@ -1,5 +1,6 @@
 // The widget behaviours the program depends on, on real Qt widgets.
 #include <clocale>
+#include <functional>
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest-spi.h>
@@ -274,6 +276,52 @@ TEST_F(WidgetTest, ATypedChoicePutBackByItsHandlerIsOneChange)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(changes, (std::vector<std::string>{"3", "2"}));
         EXPECT_EQ(std::string(cb->Text), "1");
+    }
+}
+
+// A choice that is not typed (an arrow key, the wheel, a pick from the list) runs a handler that
+// greys the list while its command runs (which takes the field's selection with the keyboard) and
+// leaves the choice, puts the list back on another item, or puts back the text it had: whichever,
+// the list that has the keyboard again has its whole text selected, so the next key replaces it.
+TEST_F(WidgetTest, AListHasItsTextSelectedAfterAChoiceItsHandlerGreyedItFor)
+{
+    enum class Ending { Kept, SetBack, TextPutBack };
+    auto* cb = new TComboBox(&form, &form);
+    cb->SetBounds(0, 0, 80, 24);
+    for (const char* item : {"1", "2", "3", "4"}) cb->Items.Add(item);
+    Ending ending = Ending::Kept;
+    cb->OnChange = [&](TObject*) {
+        cb->Enabled = false;
+        QTest::qWait(20);
+        if (ending == Ending::SetBack) cb->ItemIndex = 0;
+        if (ending == Ending::TextPutBack) cb->Text = std::string(cb->Text);
+        cb->Enabled = true;
+        cb->SetFocus();
+    };
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    auto* box = static_cast<QComboBox*>(cb->Widget());
+    const std::vector<std::pair<const char*, std::function<void()>>> choices = {
+        {"Down", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); }},
+        {"Up", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); }},
+        {"wheel", [&] {
+             QWheelEvent wheel(QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(box, &wheel);
+         }},
+        {"pick", [&] { cb->UserSelect(2); }}};
+    for (const Ending e : {Ending::Kept, Ending::SetBack, Ending::TextPutBack}) {
+        for (const auto& [name, choose] : choices) {
+            ending = e;
+            cb->ItemIndex = 1;
+            cb->SetFocus();
+            box->lineEdit()->setCursorPosition(0);
+            choose();
+            EXPECT_EQ(ControlOfWidget(QApplication::focusWidget()), cb) << name;
+            EXPECT_EQ(box->lineEdit()->selectedText().toStdString(), std::string(cb->Text))
+                << name << " with the choice " << (e == Ending::Kept ? "kept" : e == Ending::SetBack ? "set back" : "put back");
+        }
     }
 }
 
