@@ -166,16 +166,58 @@ protected:
     }
 };
 
-// A combo box whose control follows its font: the widget tells its control when the font changes.
+bool IsAltUp(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Up && (key.modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+}
+
+// A combo box whose control follows its font: the widget tells its control when the font changes
+// and when its opened drop-down has closed.
+// Alt+Up opens and closes the drop-down as Alt+Down and F4 do, as in the class library's lists;
+// Qt would take it as a step to the previous item, a choice the user never looked at, or, in the
+// opened drop-down, ignore it.
 class ComboWidget : public QComboBox {
 public:
     std::function<void()> FontChanged;
+    std::function<void()> DropDownClosed;
+
+    ComboWidget()
+    {
+        // The drop-down is a window of its own: however it closes (a key, a click outside it or on
+        // the arrow, its window losing the screen), it is hidden.
+        view()->window()->installEventFilter(this);
+        view()->installEventFilter(this);
+    }
 
 protected:
     void changeEvent(QEvent* e) override
     {
         QComboBox::changeEvent(e);
         if (e->type() == QEvent::FontChange && FontChanged) FontChanged();
+    }
+
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (IsAltUp(*e)) {
+            e->accept();
+            showPopup();
+            return;
+        }
+        QComboBox::keyPressEvent(e);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == view()->window() && e->type() == QEvent::Hide && DropDownClosed) DropDownClosed();
+        if (watched == view() && (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) &&
+            IsAltUp(*static_cast<QKeyEvent*>(e))) {
+            // The opened list offers each key to the shortcuts before it is pressed; the drop-down
+            // closes at the offer, as it does for Alt+Down, and the press that follows is spent.
+            e->accept();
+            if (e->type() == QEvent::ShortcutOverride) hidePopup();
+            return true;
+        }
+        return QComboBox::eventFilter(watched, e);
     }
 };
 
@@ -376,6 +418,13 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
     c->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     c->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);   // the lines past DropDownCount
     c->FontChanged = [this] { ApplyBounds(widget_->x(), widget_->y(), widget_->width(), widget_->height()); };
+    // A drop-down closed without a choice (Escape, F4, Alt+Down, Alt+Up, a click elsewhere) leaves
+    // the text as it was, selected as after a choice, so the next key replaces it: a digit typed
+    // into an old text where the caret stood would make an item the user never chose ("2" into
+    // "0  RAMP" as "20  RAMP"). A choice, which closes the drop-down first, selects its own text.
+    c->DropDownClosed = [this] {
+        if (HoldsKeyboard()) SelectChosenText(static_cast<QComboBox*>(widget_));
+    };
     ApplyBounds(c->x(), c->y(), c->width(), c->height());
     // activated/textEdited come from the user only; code changes never reach OnChange.
     QObject::connect(c, &QComboBox::activated, [this](int) {
@@ -395,6 +444,16 @@ TComboBox::TComboBox(TComponent* owner, TWinControl* parent, Style style)
             if (box->currentIndex() >= 0 && box->itemText(box->currentIndex()) == text) return;
             TextChangedByUser();
         });
+    }
+}
+
+TComboBox::~TComboBox()
+{
+    // The widget goes with the base class, after this part of the control: what it reports from
+    // then on (its drop-down hidden as it goes) finds no control to tell.
+    if (auto* c = static_cast<ComboWidget*>(widget_)) {
+        c->FontChanged = nullptr;
+        c->DropDownClosed = nullptr;
     }
 }
 

@@ -75,6 +75,7 @@ class TComboBox : public TWinControl {
 public:
     enum class Style { DropDown, DropDownList };
     TComboBox(TComponent* owner, TWinControl* parent, Style style = Style::DropDown);
+    ~TComboBox() override;
     TStrings Items;
     // The item the text names; an editable list whose text names no item has none (-1).
     Property<int> ItemIndex;

@@ -166,4 +166,64 @@ TEST_F(ScreenReaderEndToEndTest, TypingAfterAChoiceInTheOpenedListReplacesIt)
     });
 }
 
+// The list over SGTY's value opened and closed without a choice (the next item highlighted
+// meanwhile): nothing runs, and the list has its whole text selected, so the digit typed next is
+// the type chosen, one command, and Segment Data's Write writes that type with its own rows.
+class ScreenReaderClosedDropDownTest : public ScreenReaderEndToEndTest,
+                                       public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScreenReaderClosedDropDownTest, TheDigitTypedNextIsTheTypeWritten)
+{
+    // The registers after SGTY (92) that each segment type's rows use.
+    const std::vector<std::vector<int>> rowsOfType = {{93, 94, 95, 96}, {95, 96, 97}, {98, 99}, {99, 100}};
+    InProfileEditor(DropDownList::SegmentType, [&](TForm7& f, TComboBox* list) {
+        const std::string shown = list->Text;
+        const int type = (list->ItemIndex + 2) % 4;   // neither the one shown nor the one highlighted
+        Dialogs->Boxes.clear();
+        DialogsTakeTheKeyboard();
+        size_t from = Requests().size();
+
+        ScreenReaderDesktop::PressKeys({"alt+Down"});
+        Settle([&] { return Box(list)->view()->isVisible(); });
+        ASSERT_TRUE(Box(list)->view()->isVisible()) << "Alt+Down opens the list";
+        ScreenReaderDesktop::PressKeys({"Down", GetParam()});
+        Settle([&] { return !Box(list)->view()->isVisible(); });
+        EXPECT_FALSE(Box(list)->view()->isVisible()) << GetParam() << " closes the list";
+        EXPECT_EQ(Requests(from), std::vector<std::string>{}) << "nothing was chosen";
+        EXPECT_EQ(std::string(list->Text), shown);
+        EXPECT_EQ(ControlOfWidget(QApplication::focusWidget()), list) << "the keyboard stays on the list";
+        EXPECT_EQ(SelectedText(list), shown) << "its whole text selected";
+
+        ScreenReaderDesktop::PressKeys({std::to_string(type)});
+        Settle([&] { return Requests(from).size() >= 3; });
+        EXPECT_EQ(Identifications(Requests(from)), 1) << "the digit is one command";
+        EXPECT_EQ(Requests(from).size(), 3u) << "the identification and the decimal point";
+        EXPECT_EQ(list->ItemIndex, type);
+        ASSERT_EQ(std::string(list->Text).substr(0, 1), std::to_string(type));
+
+        from = Requests().size();
+        f.Button3->Click();   // Segment Data's Write
+        Settle([&] { return !Dialogs->BoxSummaries().empty(); });
+        EXPECT_EQ(Identifications(Requests(from)), 1);
+        EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Write successfully !"});
+        std::vector<std::string> written;
+        for (const std::string& line : Sim->WriteLogLines()) written.push_back(line.substr(0, line.find(" words=")));
+        std::vector<std::string> expected = {"slave=2 start=92"};
+        for (const int reg : rowsOfType[static_cast<size_t>(type)])
+            expected.push_back("slave=2 start=" + std::to_string(reg));
+        EXPECT_EQ(written, expected) << "the type typed, with its own rows";
+        const std::vector<std::string> log = Sim->WriteLogLines();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log[0], "slave=2 start=92 words=000" + std::to_string(type) + " result=applied");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseKeys, ScreenReaderClosedDropDownTest,
+                         ::testing::Values("Escape", "alt+Up", "alt+Down", "F4"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), '+'), name.end());
+                             return name;
+                         });
+
 }  // namespace

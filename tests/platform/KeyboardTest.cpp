@@ -396,6 +396,82 @@ TEST(KeyboardTest, TypingAfterAChoiceFromTheOpenedListReplacesIt)
     EXPECT_GT(changes, 1) << "the typing is the user's change";
 }
 
+// However an opened drop-down closes without a choice, the list keeps its item and the keyboard,
+// with its whole text selected, as after a choice: the digit typed next replaces the text (not
+// goes into it where the caret stood) and is one choice of the item it begins. Alt+Up opens and
+// closes the drop-down as Alt+Down and F4 do, and none of them chooses what is highlighted.
+TEST(KeyboardTest, ADropDownClosedWithoutAChoiceLeavesTheTextSelected)
+{
+    enum class Close { ByKey, ClickOnTheForm, ClickOnTheArrow };
+    struct Case {
+        const char* what;
+        TComboBox::Style style;
+        int openKey;
+        Close close;
+        int closeKey;
+        Qt::KeyboardModifiers closeModifiers;
+    };
+    const auto edit = TComboBox::Style::DropDown, fixed = TComboBox::Style::DropDownList;
+    const Case cases[] = {
+        {"Escape", edit, Qt::Key_Down, Close::ByKey, Qt::Key_Escape, Qt::NoModifier},
+        {"Alt+Up", edit, Qt::Key_Down, Close::ByKey, Qt::Key_Up, Qt::AltModifier},
+        {"Alt+Down", edit, Qt::Key_Down, Close::ByKey, Qt::Key_Down, Qt::AltModifier},
+        {"F4", edit, Qt::Key_Down, Close::ByKey, Qt::Key_F4, Qt::NoModifier},
+        {"opened by Alt+Up, closed by Alt+Up", edit, Qt::Key_Up, Close::ByKey, Qt::Key_Up, Qt::AltModifier},
+        {"opened by F4, closed by Escape", edit, Qt::Key_F4, Close::ByKey, Qt::Key_Escape, Qt::NoModifier},
+        {"a click on the form", edit, Qt::Key_Down, Close::ClickOnTheForm, 0, Qt::NoModifier},
+        {"a click on the list's arrow", edit, Qt::Key_Down, Close::ClickOnTheArrow, 0, Qt::NoModifier},
+        {"Alt+Up on a list without a text field", fixed, Qt::Key_Up, Close::ByKey, Qt::Key_Up, Qt::AltModifier},
+        {"Escape on a list without a text field", fixed, Qt::Key_Down, Close::ByKey, Qt::Key_Escape, Qt::NoModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window form;
+        auto* list = new TComboBox(&form, &form, c.style);
+        list->Name = "List";
+        list->SetBounds(10, 10, 90, 21);
+        for (const char* item : {"0  RAMP", "1  DLL", "2  JUMP", "3  END"}) list->Items.Add(item);
+        list->ItemIndex = 1;
+        int changes = 0;
+        list->OnChange = [&changes](TObject*) { ++changes; };
+        auto* cancel = Make<TButton>(form, &form, "Cancel", 200);   // the form's Escape, not the list's
+        cancel->Cancel = true;
+        int cancels = 0;
+        cancel->OnClick = [&cancels](TObject*) { ++cancels; };
+        form.Open();
+        list->SetFocus();
+        auto* box = static_cast<QComboBox*>(list->Widget());
+        QLineEdit* field = box->lineEdit();
+        if (field) field->setCursorPosition(1);   // the caret inside the text, as a click leaves it
+        Press(c.openKey, c.openKey == Qt::Key_F4 ? Qt::NoModifier : Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box->view()->window()));
+        Press(Qt::Key_Down);   // the next item highlighted, not chosen
+        switch (c.close) {
+        case Close::ByKey: Press(c.closeKey, c.closeModifiers); break;
+        case Close::ClickOnTheForm:
+            QTest::mouseClick(form.Widget()->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+            break;
+        case Close::ClickOnTheArrow:
+            QTest::mouseClick(form.Widget()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              box->mapTo(form.Widget(), QPoint(box->width() - 4, box->height() / 2)));
+            break;
+        }
+        EXPECT_FALSE(box->view()->isVisible()) << "the drop-down is closed";
+        EXPECT_EQ(list->Text(), "1  DLL");
+        EXPECT_EQ(changes, 0) << "nothing was chosen";
+        EXPECT_EQ(cancels, 0) << "the key closed the list only";
+        EXPECT_EQ(Focused(), "List");
+        if (field) {
+            EXPECT_EQ(field->selectedText(), "1  DLL") << "the whole text selected";
+            EXPECT_EQ(field->cursorPosition(), 0) << "shown from its start";
+        }
+        Press(Qt::Key_2);
+        EXPECT_EQ(list->Text(), "2  JUMP") << "the digit replaced the text and completed to its item";
+        EXPECT_EQ(list->ItemIndex, 2);
+        EXPECT_EQ(changes, 1) << "one choice";
+    }
+}
+
 // A window busy with a command takes no input but a close: typing, Enter on a button and a choice
 // from a list's opened drop-down go nowhere, and the keyboard stays where it was. Once the command
 // is over the same keys act again.
