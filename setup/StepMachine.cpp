@@ -53,9 +53,12 @@ void TSetupMainForm::GoToStep(const std::string& direction)
         std::string keepFolder = InstallFolder;
         if (!PrepareInstallation(*this, frmShortCutForm->Edit1->Text)) {
             if (!ParentPath.empty()) {
-                // Unattended: the launcher has been told; the installer ends.
+                // Unattended: the launcher has been told; the installer ends. Not through step 7:
+                // the language index it leaves in the registry belongs to a finished
+                // installation, and nothing was installed.
                 Step = 7;
-                GoToStep("Next");
+                AskOnClose = false;
+                Close();
             } else {
                 // Interactive: back on the program-folder page, where Back leads to another
                 // destination and Next tries again.

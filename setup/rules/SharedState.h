@@ -19,7 +19,11 @@ namespace SharedState {
 
 std::string SetLanguage();   // [General] SetLanguage, default "0"
 
-void WriteSetupProcessId(int pid);   // [SetupInfo] SetupProcessID
+// [SetupInfo] SetupProcessID, present while the installer runs. The deletion takes away what
+// the write added: when nothing else has been written to the file since, the file is put back
+// as it was (or removed, when the write created it); otherwise the key goes, and with it the
+// [SetupInfo] section when the write created that and it holds no other entry.
+void WriteSetupProcessId(int pid);
 void DeleteSetupProcessId();
 
 std::string ClientPath(const std::string& productKey);   // [ClientPath] <key>, default ""; "" for an empty key

@@ -1,4 +1,6 @@
 // "KVFile.ini" and the files of an earlier installer, and the checks on the paths they hold.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "SetupSandbox.h"
@@ -26,11 +28,47 @@ TEST(SharedStateTest, AFreshComputerReadsDefaultsAndEntriesComeAndGo)
     EXPECT_EQ(SharedState::ChildrenId(), 77);
     EXPECT_EQ(KvFile().ReadInteger("SetupInfo", "SetupProcessID", 0), 4321);
 
+    // As under Windows a section stays when its last key goes; only the [SetupInfo] section that
+    // the process id's write made goes with the id.
     SharedState::DeleteSetupProcessId();
     SharedState::DeleteChildrenId();
     SharedState::DeleteClientPath("Tool");
-    EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), "[SetupInfo]\r\n\r\n[ClientPath]\r\n\r\n[Tool]\r\nCheckVersion=120\r\n"
+    EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), "[ClientPath]\r\n\r\n[Tool]\r\nCheckVersion=120\r\n"
                                                    "[UnInstallChilden]\r\n");
+}
+
+// The running installer's process id takes away what its write added: the file as it was when
+// nothing else was written meanwhile, otherwise the key and the [SetupInfo] section it made, but
+// never what another program put there or what was there before.
+TEST(SharedStateTest, TheProcessIdTakesAwayWhatItsWriteAdded)
+{
+    struct Case {
+        const char* what;
+        const char* before;   // nullptr: no file
+        std::function<void()> meanwhile;
+        const char* after;    // nullptr: no file
+    } cases[] = {
+        {"no file, nothing else written", nullptr, [] {}, nullptr},
+        {"a file in its own spelling, nothing else written", "; state\n[ClientPath]\nHost = C:\\Apps;Host", [] {},
+         "; state\n[ClientPath]\nHost = C:\\Apps;Host"},
+        {"no file, an installation recorded meanwhile", nullptr, [] { SharedState::WriteCheckVersion("Tool", 3); },
+         "[Tool]\r\nCheckVersion=3\r\n"},
+        {"no file, another entry put into the section meanwhile", nullptr,
+         [] { KvFile().WriteString("SetupInfo", "Other", "1"); }, "[SetupInfo]\r\nOther=1\r\n"},
+        {"the section there before, an installation recorded meanwhile", "[SetupInfo]\r\nSetupProcessID=99\r\n",
+         [] { SharedState::WriteCheckVersion("Tool", 3); }, "[SetupInfo]\r\n\r\n[Tool]\r\nCheckVersion=3\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSandbox box;
+        if (c.before) box.Write("C:\\Windows\\KVFile.ini", c.before);
+        SharedState::WriteSetupProcessId(4321);
+        EXPECT_EQ(KvFile().ReadInteger("SetupInfo", "SetupProcessID", 0), 4321);
+        c.meanwhile();
+        SharedState::DeleteSetupProcessId();
+        if (c.after) EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), c.after);
+        else EXPECT_FALSE(box.Exists("C:\\Windows\\KVFile.ini"));
+    }
 }
 
 TEST(SharedStateTest, RecordedFoldersMustBeAbsoluteAndStayInTheSandbox)

@@ -6,7 +6,8 @@
 //                         first button)
 //   CALIVO_WALK_LANGUAGE  "cancel" cancels the language dialog (else OK)
 //   CALIVO_WALK_BROWSE    host folder the destination page's Browse picks
-//   CALIVO_WALK_CANCEL    page name on which the user presses Cancel instead of Next
+//   CALIVO_WALK_CANCEL    page name on which the user presses Cancel instead of Next; after an
+//                         "Error" box (a refused package) the user cancels on whatever page shows
 //   CALIVO_WALK_KEYS      "1": the user works by keyboard alone (Enter and Escape in the language
 //                         dialog, Tab, the arrow keys and Enter on the pages), each key sent to
 //                         the widget that has the keyboard
@@ -49,6 +50,12 @@ void Say(const std::string& line)
 
 bool ByKeyboard() { return Env("CALIVO_WALK_KEYS") == "1"; }
 
+// Set by an "Error" box: the user who was told the package cannot be installed gives up rather
+// than pressing Next on the same page for ever.
+bool toldOfAnError = false;
+
+bool CancelsOn(const std::string& page) { return toldOfAnError || page == Env("CALIVO_WALK_CANCEL"); }
+
 // A key pressed and released at the widget that has the keyboard, as the window system delivers it.
 void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -88,6 +95,7 @@ public:
         for (char& c : text)
             if (c == '\n') c = ' ';
         Say("BOX " + call.Caption + "|" + text);
+        if (call.Caption == "Error") toldOfAnError = true;
         if (!answers_.empty()) {
             int a = answers_.front();
             answers_.pop_front();
@@ -138,7 +146,7 @@ std::string ShownPage()
 void PlayByKeyboard(TSetupMainForm* main, const std::string& page)
 {
     TButton* button = main->BitBtn1;
-    if (page == Env("CALIVO_WALK_CANCEL") && main->BitBtn2->Visible) {
+    if (CancelsOn(page) && main->BitBtn2->Visible) {
         button = main->BitBtn2;
     } else if (page == "frmLicenseForm" && !frmLicenseForm->RadioButton1->Checked) {
         Key(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -172,7 +180,7 @@ void Play()
         PlayByKeyboard(main, page);
         return;
     }
-    if (page == Env("CALIVO_WALK_CANCEL") && main->BitBtn2->Visible) {
+    if (CancelsOn(page) && main->BitBtn2->Visible) {
         main->BitBtn2->Click();
         return;
     }

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "../PackageFixture.h"
 #include "../SetupSandbox.h"
 #include "harness/ChildProcess.h"
 #include "platform/vcl/IniFiles.h"
@@ -266,6 +268,81 @@ TEST_F(SetupProcess, ARefusedPackageLeavesNothingAndAnOlderOneInstallsAfterwards
         EXPECT_EQ(Kv("ClientPath", "Tool"), "C:\\Apps;Tool");
         EXPECT_EQ(Kv("Tool", "CheckVersion"), "20");
         EXPECT_FALSE(launcher.Receive(100));
+    }
+}
+
+// A refused package leaves the root exactly as the installer found it, whichever way the
+// installer was started: the state file as it was, byte for byte (or still missing), and no
+// registry file. Only the start itself adds something: the sandbox's folders when the root lacks
+// them, and the language dialog's choice in the registry.
+TEST_F(SetupProcess, ARefusedPackageLeavesTheRootAsItWasFound)
+{
+    const std::string lists = "[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
+                              "[FileCopyList]\n1=Tool.exe;1;1\n2=UnInstall.exe;1;1\n3=Readme.txt;1;1\n";
+    const fs::path laidOut = base_ / "laid-out";
+    ASSERT_TRUE(SandboxRoot(laidOut).CreateLayout());
+    fs::create_directories(laidOut / "run");
+    enum class Start { Launcher, Pass, Alone };
+    struct Case {
+        const char* what;
+        Start start;
+        bool layout;          // the root holds the sandbox's folders beforehand
+        const char* kvFile;   // KVFile.ini beforehand; nullptr: none
+        const char* entry;
+        const char* reason;
+        const char* registry;   // registry.reg afterwards; nullptr: none
+    } cases[] = {
+        {"launcher, a state file of other entries (line feeds, no final line break)", Start::Launcher, true,
+         "; shared state\n[ClientPath]\nHost=C:\\Apps;Host\n\n[General]\nSetLanguage=0", "4=..\\..\\Windows\\evil.dll;1;1\n",
+         "\"..\\..\\Windows\\evil.dll\" is not a relative path inside the package", nullptr},
+        {"launcher, a [SetupInfo] section there before", Start::Launcher, true,
+         "[SetupInfo]\r\n[ClientPath]\r\nHost=C:\\Apps;Host\r\n", "4=C:\\Windows\\evil.dll;1;1\n",
+         "\"C:\\Windows\\evil.dll\" is not a relative path inside the package", nullptr},
+        {"wizard pages without the language dialog, no state file", Start::Pass, true, nullptr,
+         "4=Docs\\..\\..\\evil.dll;1;1\n", "\"Docs\\..\\..\\evil.dll\" is not a relative path inside the package", nullptr},
+        {"wizard with the language dialog, an empty root", Start::Alone, false, nullptr, "4=..\\evil.dll;1;1\n",
+         "\"..\\evil.dll\" is not a relative path inside the package",
+         "; registry of the installer sandbox\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Glyphwork]\n"
+         "\"MultiLanguage\"=dword:00000000\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Glyphwork]\n"
+         "\"MultiLanguage\"=dword:00000000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& folder : {root_, package_}) fs::remove_all(folder);
+        MakePackage(30, "v30", lists + c.entry);
+        std::vector<std::string> args;
+        if (c.start == Start::Launcher) {
+            WriteHostFile(package_ / "SetupWizard.ini", "[Parent Path]\n3=Host\n");
+            fs::create_directories(C("Apps"));
+            args = {"1234", "3", "1"};
+        } else if (c.start == Start::Pass) {
+            args = {"1234", "Pass"};
+        }
+        if (c.layout) fs::copy(laidOut, root_, fs::copy_options::recursive);
+        if (c.kvFile) WriteHostFile(root_ / "C/Windows/KVFile.ini", c.kvFile);
+        std::optional<LauncherListener> launcher;
+        if (c.start != Start::Alone) launcher.emplace(root_ / "run", 1234);
+        const std::string before = TreeListing(root_);
+
+        int code = -1;
+        std::string out = Run(SETUP_WALKER, args, &code);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_NE(out.find("BOX Error|The package cannot be installed: [FileCopyList] 4: " + std::string(c.reason) + "\n"),
+                  std::string::npos) << out;
+        if (launcher) {
+            auto posted = launcher->Receive(2000);
+            ASSERT_TRUE(posted);
+            EXPECT_EQ(posted->WParam, 10u);
+        }
+
+        const fs::path registry = root_ / "registry.reg";
+        if (c.registry) {
+            EXPECT_EQ(ReadHostFile(registry), c.registry);
+            fs::remove(registry);
+        } else {
+            EXPECT_FALSE(fs::exists(registry)) << ReadHostFile(registry);
+        }
+        EXPECT_EQ(TreeListing(root_), c.layout ? before : TreeListing(laidOut));
     }
 }
 
