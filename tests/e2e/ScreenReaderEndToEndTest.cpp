@@ -206,13 +206,13 @@ TEST_P(ScreenReaderClosedDropDownTest, TheDigitTypedNextIsTheTypeWritten)
         Settle([&] { return !Dialogs->BoxSummaries().empty(); });
         EXPECT_EQ(Identifications(Requests(from)), 1);
         EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"OK: Write successfully !"});
+        const std::vector<std::string> log = Sim->WriteLogLines();
         std::vector<std::string> written;
-        for (const std::string& line : Sim->WriteLogLines()) written.push_back(line.substr(0, line.find(" words=")));
+        for (const std::string& line : log) written.push_back(line.substr(0, line.find(" words=")));
         std::vector<std::string> expected = {"slave=2 start=92"};
         for (const int reg : rowsOfType[static_cast<size_t>(type)])
             expected.push_back("slave=2 start=" + std::to_string(reg));
         EXPECT_EQ(written, expected) << "the type typed, with its own rows";
-        const std::vector<std::string> log = Sim->WriteLogLines();
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log[0], "slave=2 start=92 words=000" + std::to_string(type) + " result=applied");
     });
