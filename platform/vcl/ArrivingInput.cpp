@@ -59,10 +59,15 @@ protected:
     }
 };
 
+int g_dropping = 0;
+
 } // namespace
+
+bool ArrivingInputDropped::Active() { return g_dropping > 0; }
 
 ArrivingInputDropped::ArrivingInputDropped()
 {
+    ++g_dropping;
     if (QCoreApplication* app = QCoreApplication::instance()) {
         filter_ = new DropFilter;
         app->installEventFilter(filter_);
@@ -73,4 +78,5 @@ ArrivingInputDropped::~ArrivingInputDropped()
 {
     // Deleting a filter takes it off the application's list.
     delete filter_;
+    --g_dropping;
 }

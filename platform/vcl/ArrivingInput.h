@@ -20,6 +20,8 @@ bool IsCloseKey(const QEvent* event);
 
 class ArrivingInputDropped {
 public:
+    // While one lives, input arriving goes nowhere (a close excepted).
+    static bool Active();
     ArrivingInputDropped();
     ~ArrivingInputDropped();
     ArrivingInputDropped(const ArrivingInputDropped&) = delete;
@@ -28,3 +30,7 @@ public:
 private:
     QObject* filter_ = nullptr;
 };
+
+// Whether the user's input `event`, were it given to `receiver` now, would go nowhere: a box is
+// being asked for, or the receiver's window is disabled or busy with a command (Forms.cpp).
+bool UserInputRefused(const QObject* receiver, const QEvent* event);

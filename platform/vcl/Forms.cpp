@@ -154,6 +154,24 @@ void InstallOnApplication()
     }
 }
 
+// Whether the window of `receiver` (a disabled form's, or a busy one's) refuses the user's input.
+bool RefusedByItsWindow(const QObject* receiver, const QEvent* event)
+{
+    if (!IsUserInput(event->type()) || !receiver->isWidgetType()) return false;
+    bool inDropDown = false;
+    for (auto* w = static_cast<const QWidget*>(receiver); w; w = w->parentWidget()) {
+        if ((!inDropDown && w->property(kInputRefused).toBool()) ||
+            (w->property(kInputRefusedButClose).toBool() && !IsCloseKey(event)))
+            return true;
+        if (!w->isWindow()) continue;
+        // A list's drop-down is a window of its own: it stays usable under a disabled form,
+        // yet a busy window's list must not take a choice that edits its page.
+        if (w->windowType() != Qt::Popup) break;
+        inDropDown = true;
+    }
+    return false;
+}
+
 // Qt's disabled widgets refuse input and also paint themselves greyed, labels and pictures too.
 // A disabled form of the class library only refuses input: the installer's copy page keeps its
 // texts, progress bar and pictures as they are while the installation runs behind it. So a form
@@ -167,23 +185,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!IsUserInput(event->type()) || !watched->isWidgetType()) return false;
-        bool inDropDown = false;
-        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
-            const bool refused = (!inDropDown && w->property(kInputRefused).toBool()) ||
-                                 (w->property(kInputRefusedButClose).toBool() && !IsCloseKey(event));
-            if (refused) {
-                // An accepted override keeps a shortcut from acting for the refused key.
-                if (event->type() == QEvent::ShortcutOverride) event->accept();
-                return true;
-            }
-            if (!w->isWindow()) continue;
-            // A list's drop-down is a window of its own: it stays usable under a disabled form,
-            // yet a busy window's list must not take a choice that edits its page.
-            if (w->windowType() != Qt::Popup) break;
-            inDropDown = true;
-        }
-        return false;
+        if (!RefusedByItsWindow(watched, event)) return false;
+        // An accepted override keeps a shortcut from acting for the refused key.
+        if (event->type() == QEvent::ShortcutOverride) event->accept();
+        return true;
     }
 };
 
@@ -623,6 +628,11 @@ QRect ExpectedFrame(const QWidget* window)
 }
 } // namespace
 
+bool UserInputRefused(const QObject* receiver, const QEvent* event)
+{
+    return ArrivingInputDropped::Active() || RefusedByItsWindow(receiver, event);
+}
+
 void TForm::KeepOnScreen()
 {
     // A designed place (or one centred on another window) can put part of the window, its close
@@ -876,7 +886,10 @@ public:
     bool notify(QObject* receiver, QEvent* event) override
     {
         bool handled = false;
-        DispatchEvent([&] { handled = QApplication::notify(receiver, event); });
+        DispatchEvent([&] {
+            KeyReported(event);
+            handled = QApplication::notify(receiver, event);
+        });
         return handled;
     }
 };

@@ -12,6 +12,17 @@
 // their field. The layer keeps the window system's offer until the key press is delivered, and
 // delivers the press as a posted one is: offered then, once, and in the order of the keys,
 // whether or not anything held it back.
+//
+// What a key does is also decided as if nothing had held it back: a key typed while its window
+// took no input (a command ran) goes nowhere when it comes back after the command has ended; a
+// key that comes back to a window gone meanwhile (an opened list that the key before it closed)
+// goes where the keyboard is now; and the menu bar, which watches keys as they come, is told of a
+// key still held back before it sees a later one (so Alt+Down is never Alt alone).
 
 // Ties the rule to the application (once, among the layer's ties).
 void KeepKeysInOrder();
+
+class QEvent;
+// Tells the rule of a key the window system reports, before anything else sees it (the
+// application's notify).
+void KeyReported(QEvent* event);

@@ -5,6 +5,7 @@
 // reader: one identification and at most one box; afterwards the list has the keyboard with its
 // whole text selected, so the next key is a new choice.
 #include <algorithm>
+#include "calivo/Unit1.h"
 #include <chrono>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "calivo/profiles/Unit7.h"
+#include "calivo/profiles/Unit8.h"
 #include "tests/support/EditorEndToEnd.h"
 #include "tests/support/ScreenReaderDesktop.h"
 
@@ -216,6 +218,111 @@ TEST_P(ScreenReaderClosedDropDownTest, TheDigitTypedNextIsTheTypeWritten)
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log[0], "slave=2 start=92 words=000" + std::to_string(type) + " result=applied");
     });
+}
+
+// Keys typed while an editor reads from a controller that does not answer at once go nowhere, as
+// they do without the screen reader, which hands them back only after the read has ended: they
+// must not act then. In the profile editor Tab, Tab and a digit would choose a profile (written
+// at once); in the program editor Tab and Enter would press Write.
+struct TypeAheadCase {
+    const char* Name;
+    const Controllers* Models;
+    const char* Form;
+    const char* Fault;   // the read's first request goes unanswered twice
+    bool Opening;        // typed while the editor opens (its showing reads), else during Read
+    std::vector<std::string> Keys;
+    const char* Request;   // the request that waits
+};
+std::ostream& operator<<(std::ostream& out, const TypeAheadCase& c) { return out << c.Name; }
+
+class ScreenReaderTypeAheadTest : public ScreenReaderEndToEndTest, public ::testing::WithParamInterface<TypeAheadCase> {};
+
+TEST_P(ScreenReaderTypeAheadTest, KeysTypedWhileAnEditorReadsGoNowhere)
+{
+    const TypeAheadCase c = GetParam();
+    ASSERT_TRUE(QAccessible::isActive());
+    Connect(*c.Models);
+    std::vector<std::string> slow = Simulated(c.Models->Shown, *c.Models, c.Models->ShownValues);
+    slow.insert(slow.end(), {"--fault", c.Fault});
+    pid_t typing = 0;
+    if (c.Opening) {
+        RestartSimulator(slow);
+        Form1->Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+        typing = ScreenReaderDesktop::PressKeysLater(1000, c.Keys);
+    }
+    InEditor(c.Form, [&](TForm& f) {
+        TButton* read = c.Form == std::string("Form7") ? static_cast<TForm7&>(f).Button1 : static_cast<TForm8&>(f).Button1;
+        if (!c.Opening) {
+            f.Widget()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f.Widget()));
+            RestartSimulator(slow);
+            typing = ScreenReaderDesktop::PressKeysLater(500, c.Keys);
+            const QPoint centre = read->Widget()->mapToGlobal(read->Widget()->rect().center());
+            ScreenReaderDesktop::Click(centre.x(), centre.y());
+        }
+        Dialogs->Boxes.clear();
+        DialogsTakeTheKeyboard();
+        // Events are handled once the read has ended; the keys came while it waited.
+        Settle([&] { return Requests().size() >= 5; });
+        ScreenReaderDesktop::WaitFor(typing);
+        QTest::qWait(3000);   // the screen reader's answers for the keys came long before
+
+        const std::vector<std::string> requests = Requests();
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), c.Request), 3) << "the read waited for two tries";
+        EXPECT_EQ(Identifications(requests), 1) << "the read alone identified the controller";
+        EXPECT_EQ(Sim->WriteLogLines(), std::vector<std::string>{}) << "nothing was written";
+        EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{});
+        EXPECT_EQ(ControlOfWidget(QApplication::focusWidget()), read) << "the keyboard stays on Read";
+        if (c.Form == std::string("Form7")) {
+            EXPECT_EQ(std::string(static_cast<TForm7&>(f).ComboBox1->Text), "1") << "no profile was chosen";
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, ScreenReaderTypeAheadTest,
+    ::testing::Values(TypeAheadCase{"ProfileRead", &ProfileModels, "Form7", "2:80:3=silence*2", false, {"Tab", "Tab", "3"},
+                                    "read slave=2 fc=3 start=80 count=5"},
+                      TypeAheadCase{"ProgramRead", &ProgramModels, "Form8", "2:8:3=silence*2", false, {"Tab", "Return"},
+                                    "read slave=2 fc=3 start=8 count=3"},
+                      TypeAheadCase{"ProgramOpening", &ProgramModels, "Form8", "2:8:3=silence*2", true, {"Tab", "Return"},
+                                    "read slave=2 fc=3 start=8 count=3"}),
+    [](const ::testing::TestParamInfo<TypeAheadCase>& info) { return std::string(info.param.Name); });
+
+// A main-window list opened and closed by keys typed in bursts (5 ms apart, faster than the
+// screen reader answers for each): Alt+Down opens the list's drop-down, never the menu, and a digit
+// typed right after the key that closes the drop-down reaches the list, where it chooses.
+TEST_F(ScreenReaderEndToEndTest, KeysTypedInBurstsOpenAndCloseAMainWindowList)
+{
+    ASSERT_TRUE(QAccessible::isActive());
+    StartWithSimulator({"--slave", "1=1150"}, 1);
+    DialogsTakeTheKeyboard();
+    Form1->Show();
+    ASSERT_EQ(ModelCode, 1150);
+    Form1->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    Form1->StringGrid1->SetFocus();
+    Form1->StringGrid1->SelectCell(2, 18);   // OUT1 takes a choice from its list
+    TComboBox* list = Form1->ComboBox1;
+    ASSERT_TRUE(list->Visible);
+    const QPoint text = Box(list)->mapToGlobal(QPoint(Box(list)->width() / 3, Box(list)->height() / 2));
+    ScreenReaderDesktop::Click(text.x(), text.y());
+    Settle([&] { return ControlOfWidget(QApplication::focusWidget()) == list; });
+    ASSERT_EQ(ControlOfWidget(QApplication::focusWidget()), list);
+
+    for (const char* close : {"Escape", "alt+Up", "alt+Down", "Escape", "alt+Up", "alt+Down"}) {
+        ScreenReaderDesktop::PressKeys({"alt+Down"}, 5);
+        Settle([&] { return QApplication::activePopupWidget() != nullptr; });
+        ASSERT_TRUE(Box(list)->view()->isVisible()) << "Alt+Down opens the drop-down";
+        EXPECT_EQ(QApplication::activePopupWidget(), Box(list)->view()->window()) << "and no menu";
+        const int digit = list->ItemIndex == 1 ? 0 : 1;
+        ScreenReaderDesktop::PressKeys({close, std::to_string(digit)}, 5);
+        Settle([&] { return list->ItemIndex == digit && !QApplication::activePopupWidget(); });
+        EXPECT_FALSE(QApplication::activePopupWidget()) << close << " closes the drop-down";
+        ASSERT_EQ(list->ItemIndex, digit) << "the digit typed after " << close << " chose its item";
+        EXPECT_EQ(ControlOfWidget(QApplication::focusWidget()), list);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseKeys, ScreenReaderClosedDropDownTest,

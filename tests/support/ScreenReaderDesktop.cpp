@@ -124,11 +124,24 @@ void RunXdotool(std::vector<std::string> argv)
 }
 } // namespace
 
-void ScreenReaderDesktop::PressKeys(const std::vector<std::string>& keys)
+void ScreenReaderDesktop::PressKeys(const std::vector<std::string>& keys, int delayMs)
 {
-    std::vector<std::string> argv = {"key", "--delay", "40"};
+    std::vector<std::string> argv = {"key", "--delay", std::to_string(delayMs)};
     argv.insert(argv.end(), keys.begin(), keys.end());
     RunXdotool(argv);
+}
+
+pid_t ScreenReaderDesktop::PressKeysLater(int afterMs, const std::vector<std::string>& keys)
+{
+    std::vector<std::string> argv = {"xdotool", "sleep", std::to_string(afterMs / 1000.0), "key", "--delay", "40"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    return harness::Spawn(argv, -1, -1);
+}
+
+void ScreenReaderDesktop::WaitFor(pid_t typing)
+{
+    // xdotool ends by itself once it has typed; the grace is its time to do so.
+    EXPECT_EQ(harness::Terminate(typing, std::chrono::seconds(10)), 0) << "xdotool did not type the keys";
 }
 
 void ScreenReaderDesktop::Click(int x, int y)

@@ -18,7 +18,11 @@ public:
     void TearDown() override;
 
     // Presses keys as xdotool names them ("alt+Down", "Return", "3"), one after the other.
-    static void PressKeys(const std::vector<std::string>& keys);
+    static void PressKeys(const std::vector<std::string>& keys, int delayMs = 40);
+    // Presses keys as PressKeys does, `after` from now, while the caller goes on (a command it
+    // starts meanwhile is waiting when they come). Returns at once; WaitFor ends the typing.
+    static pid_t PressKeysLater(int afterMs, const std::vector<std::string>& keys);
+    static void WaitFor(pid_t typing);
     // Clicks the first mouse button at a place of the screen.
     static void Click(int x, int y);
     // What the listener has been told of so far, a line for each focus move.
