@@ -4,6 +4,7 @@
 #include "calivo/common/EditState.h"
 #include "calivo/editing/Encoders.h"
 #include "calivo/link/LinkState.h"
+#include "calivo/services/FormGridAccess.h"
 #include "calivo/writing/FamilyWrites.h"
 #include "calivo/writing/WriteBranchSupport.h"
 #include "calivo/writing/rules/FamilyEWritePlan.h"
@@ -51,7 +52,10 @@ void WriteFamilyE(WriteRun& run, int variantNumber)
 
     // Every value is encoded before the first request, so a cell that is not a number, or an
     // alarm delay out of range, stops the run with nothing written.
-    const std::vector<FamilyEStep> steps = FamilyEWriteSteps(variant, ModelCode, perAddressRun);
+    const FormGridAccess grids;
+    const std::vector<FamilyEStep> steps =
+        LeaveOutReservedRows(FamilyEWriteSteps(variant, ModelCode, perAddressRun),
+                             [&grids](int reg) { return FamilyERowShownReserved(grids, reg); });
     std::vector<std::vector<std::uint16_t>> words;
     for (const FamilyEStep& step : steps) {
         std::vector<std::uint16_t>& w = words.emplace_back();

@@ -69,6 +69,31 @@ std::vector<FamilyEStep> FamilyEWriteSteps(FamilyEVariant variant, int modelCode
     return steps;
 }
 
+bool FamilyERowShownReserved(const GridAccess& grids, int reg)
+{
+    return grids.Name(16 + reg / 27, reg % 27 + 1) == "RESVD";
+}
+
+std::vector<FamilyEStep> LeaveOutReservedRows(const std::vector<FamilyEStep>& steps,
+                                              const std::function<bool(int)>& shownReserved)
+{
+    std::vector<FamilyEStep> kept;
+    for (const FamilyEStep& step : steps) {
+        int reg = step.Start;
+        const int end = step.Start + step.Count;
+        while (reg < end) {
+            while (reg < end && shownReserved(reg))
+                ++reg;
+            const int first = reg;
+            while (reg < end && !shownReserved(reg))
+                ++reg;
+            if (reg > first)
+                kept.push_back({first, reg - first, step.Single, step.FailureText});
+        }
+    }
+    return kept;
+}
+
 std::string FamilyEAlarmDelayRefusals(const std::vector<FamilyEStep>& steps, const std::function<int(int)>& valueOf)
 {
     static constexpr const char* Names[] = {"A1DL", "A2DL", "A3DL"};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "calivo/common/GridAccess.h"
+
 enum class FamilyEVariant {
     None,
     First,   // model codes 3500 to 3599 and 3700 to 3799
@@ -30,8 +32,21 @@ struct FamilyEStep {
     bool operator==(const FamilyEStep&) const = default;
 };
 
-// The steps of a family E write, in order.
+// The steps of a family E write, in order, as the model code lays them out.
 std::vector<FamilyEStep> FamilyEWriteSteps(FamilyEVariant variant, int modelCode, bool perAddressRun);
+
+// Whether the page shows register `reg` as reserved: the NAME cell of its row (grid 16 + reg / 27,
+// row reg % 27 + 1) reads "RESVD".
+bool FamilyERowShownReserved(const GridAccess& grids, int reg);
+
+// The steps without the registers whose rows the page shows as reserved. A page opened from a
+// file has the file's rows under the model its PROG record names, and the two need not agree
+// (a 3715's rows under PROG 37.50): a reserved row carries no parameter of the page, so what
+// its VALUE cell holds must not reach the controller, where that register may be a parameter of
+// the controller's own model (a 3740's A1DL). A block is cut around such registers into the runs
+// left; a step left with none goes.
+std::vector<FamilyEStep> LeaveOutReservedRows(const std::vector<FamilyEStep>& steps,
+                                              const std::function<bool(int reg)>& shownReserved);
 
 // The alarm delays (A1DL to A3DL, registers 124 to 126): hours and minutes as HHMM, at most 9959.
 inline constexpr int LongestAlarmDelay = 9959;

@@ -2,6 +2,8 @@
 // requests, the values read back, the lock and the alarm delays.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "calivo/Unit1.h"
 #include "calivo/common/EditState.h"
 #include "calivo/link/LinkState.h"
@@ -135,6 +137,68 @@ TEST_F(WriteEndToEndTest, FamilyEPageModelDecidesTheRegistersOfAnotherModelOfIts
         WriteData();
         EXPECT_EQ(Dialogs->BoxSummaries(), Strings{c.Box});
         EXPECT_EQ(Writes(), Concat(throughBlock70, c.After));
+    }
+}
+
+// A page opened from a file shows the file's rows under the model its PROG record names. The
+// simulator's 37xx and 35xx controllers all hold the definitions' 37.50 there, so a file saved
+// from a 3715's page opens as a 3750 with the 3715's RESVD rows at 124 to 127; the controller at 4
+// holds 35.15 instead, so its file (a 3715's rows) opens on the 35xx controller as a 3515. Rows
+// shown as RESVD are written to no controller; rows shown as parameters are, with the file's
+// values (the 3740 at 2 holds A1DL to MAEO 0.30, 0.45, 0.59 and 1, words 30, 45, 59 and 1).
+TEST_F(WriteEndToEndTest, FamilyEFilesRowsShownAsReservedAreNotWritten)
+{
+    StartWith({"--slave", "1=3715", "--slave", "2=3740", "--set", "2:124=30", "--set", "2:125=45", "--set",
+               "2:126=59", "--set", "2:127=1", "--slave", "3=3515", "--set", "3:134=3515", "--slave", "4=3715",
+               "--set", "4:134=3515"},
+              4);
+    ASSERT_EQ(Form1->PageControl1->PageCount(), 4);
+    const auto showTab = [](int address) {
+        Form1->PageControl1->UserSelectTab(address - 1);
+        ASSERT_EQ(CurrentSlaveAddress, address);
+    };
+    // The page of each controller saved as a file, Save File As as the user runs it.
+    std::map<int, std::string> files;
+    for (int address = 1; address <= 4; ++address) {
+        showTab(address);
+        files[address] = (Folder() / ("addr" + std::to_string(address) + ".set")).string();
+        Dialogs->Boxes.clear();
+        Dialogs->QueueFile(files[address]);
+        Form1->SaveFileAs1->Click();
+        ASSERT_EQ(Dialogs->BoxSummaries(),
+                  Strings{"Save File AS: " + files[address] + " is saved successfully."});
+    }
+
+    struct Case {
+        int SavedFrom;
+        int WrittenTo;
+        int Model;             // the model the opened file's PROG names
+        const char* Alarm;     // the write of the alarm delays, or "" for none
+    } cases[] = {
+        {1, 2, 3750, ""},
+        {1, 1, 3750, ""},
+        {2, 1, 3750, "slave=1 start=124 words=001E,002D,003B,0001 result=applied"},
+        {2, 2, 3750, "slave=2 start=124 words=001E,002D,003B,0001 result=applied"},
+        {4, 3, 3515, ""},
+        {3, 3, 3515, "slave=3 start=124 words=0000,0000,0000 result=applied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("file of ADDR " + std::to_string(c.SavedFrom) + " written to ADDR " + std::to_string(c.WrittenTo));
+        showTab(c.WrittenTo);
+        Dialogs->Boxes.clear();
+        Dialogs->QueueFile(files[c.SavedFrom]);
+        Form1->OpenFile1->Click();
+        ASSERT_TRUE(Dialogs->Boxes.empty()) << Dialogs->BoxSummaries()[0];
+        ASSERT_EQ(ModelCode, c.Model);
+        ForgetWrites();
+        WriteData();
+        EXPECT_EQ(Dialogs->BoxSummaries(), Strings{"OK: Wrote successfully !"});
+        std::string alarm;
+        for (const std::string& line : WriteLogLines()) {
+            EXPECT_EQ(line.rfind("slave=" + std::to_string(c.WrittenTo) + " ", 0), 0u) << line;
+            if (line.find(" start=12") != std::string::npos) alarm += line;
+        }
+        EXPECT_EQ(alarm, c.Alarm);
     }
 }
 

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "calivo/common/ParameterLoader.h"
 #include "calivo/editing/rules/Encoders.h"
 #include "calivo/writing/rules/FamilyCWritePlan.h"
 #include "calivo/writing/rules/FamilyEWritePlan.h"
 #include "calivo/writing/rules/FamilyFWritePlan.h"
 #include "calivo/writing/rules/WriteLock.h"
 #include "tests/calivo/writing/WritingTables.h"
+#include "tests/support/MemoryGrids.h"
 
 namespace {
 
@@ -231,6 +233,53 @@ TEST(FamilyEPlan, AlarmDelaysOutOfRangeAreRefused)
     // A model without the alarm delay block has nothing to refuse.
     values = {{124, 99999}};
     EXPECT_EQ(FamilyEAlarmDelayRefusals(FamilyEWriteSteps(FamilyEVariant::First, 3700, false), valueOf), "");
+}
+
+// A page opened from a file shows the file's rows under the model its PROG record names, and the
+// two may differ: the registers of the rows it shows as RESVD are left out, the rest goes as the
+// model lays it out.
+TEST(FamilyEPlan, RowsShownAsReservedAreLeftOut)
+{
+    // The steps of `code` over a page showing the rows the loader lays out for `rowsOf`.
+    const auto steps = [](int code, int rowsOf) {
+        MemoryGrids grids;
+        for (const GridCellText& t : LoaderGridTexts(rowsOf, DefaultTable("Rumvel", rowsOf)))
+            grids.SetCell(t.Grid, t.Column, t.Row, t.Text);
+        std::vector<std::pair<int, int>> out;
+        for (const FamilyEStep& s : LeaveOutReservedRows(FamilyEWriteSteps(FamilyEVariant::First, code, false),
+                                                          [&grids](int reg) { return FamilyERowShownReserved(grids, reg); }))
+            out.push_back({s.Start, s.Count});
+        return out;
+    };
+    using B = std::vector<std::pair<int, int>>;
+    const B head = {{8, 1}, {9, 1}, {10, 1}, {16, 1}, {17, 1}, {0, 3}, {5, 15}, {20, 11}, {33, 7}, {42, 8}};
+    const auto with = [&](B tail) {
+        B all = head;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    struct Case {
+        int Code;
+        int RowsOf;
+        B Expected;
+    } cases[] = {
+        // A 3740's rows: the alarm delays and the event output after them.
+        {3750, 3740, with({{51, 14}, {66, 3}, {70, 8}, {124, 4}})},
+        // A 3715's rows: RESVD from 123 to 127.
+        {3750, 3715, with({{51, 14}, {66, 3}, {70, 8}})},
+        // A 35xx's rows: 51 to 55 (across grids 17 and 18) and 127 RESVD.
+        {3750, 3515, with({{56, 9}, {66, 3}, {70, 8}, {124, 3}})},
+        {3515, 3515, with({{59, 6}, {66, 3}, {70, 8}, {124, 3}})},
+        {3515, 3715, with({{59, 6}, {66, 3}, {70, 8}})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(steps(c.Code, c.RowsOf), c.Expected) << c.Code << " over the rows of " << c.RowsOf;
+
+    // A single register shown as RESVD goes too, and a block keeps the runs on both sides.
+    const auto reserved = [](int reg) { return reg == 9 || reg == 7 || reg == 12; };
+    EXPECT_EQ(LeaveOutReservedRows({{8, 1, true, "a"}, {9, 1, true, "b"}, {5, 15, false, "c"}}, reserved),
+              (std::vector<FamilyEStep>{{8, 1, true, "a"}, {5, 2, false, "c"}, {8, 1, false, "c"}, {10, 2, false, "c"},
+                                        {13, 7, false, "c"}}));
 }
 
 TEST(FamilyCPlan, StepsByModelCodeAndSetPointMode)
