@@ -1,5 +1,7 @@
 #include "platform/vcl/IniFiles.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,14 +39,18 @@ bool SameText(const std::string& a, const std::string& b)
 }
 
 std::vector<std::string> ReadLines(const std::string& path, bool& exists, std::string* eol = nullptr,
-                                   bool* bom = nullptr, bool* unreadable = nullptr)
+                                   bool* bom = nullptr, std::string* unreadable = nullptr)
 {
+    // A file that is there but cannot be read must not be rewritten from nothing; the system's
+    // reason is kept for the one who has to say why nothing was written.
+    auto reason = [](int error) { return std::string(error ? std::strerror(error) : "the file cannot be read"); };
     std::vector<std::string> lines;
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
+    const int openError = errno;
     exists = static_cast<bool>(in);
-    // A file that is there but cannot be read must not be rewritten from nothing.
     std::error_code ec;
-    if (unreadable) *unreadable = !exists && std::filesystem::exists(path, ec);
+    if (unreadable && !exists && std::filesystem::exists(path, ec)) *unreadable = reason(openError);
     std::string line;
     bool first = true;
     while (std::getline(in, line)) {
@@ -55,7 +61,7 @@ std::vector<std::string> ReadLines(const std::string& path, bool& exists, std::s
         first = false;
         lines.push_back(line);
     }
-    if (unreadable && in.bad()) *unreadable = true;
+    if (unreadable && in.bad()) *unreadable = reason(errno);
     // A UTF-8 byte order mark is not part of the first line.
     if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) {
         lines[0].erase(0, 3);
@@ -137,18 +143,25 @@ int FindKey(const std::vector<std::string>& lines, const SectionRange& r, const 
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-// Why an entry could not be stored as a line that reads back as written, or nullptr. The reader
-// trims blanks and tabs around names, and takes a line starting with ';' for a comment and one
-// starting with '[' that holds a ']' for a section header.
+// The rules of a key that do not depend on its value. The reader trims blanks and tabs around
+// names and takes a line starting with ';' for a comment.
+const char* UnstorableKeyText(const std::string& key)
+{
+    if (HasLineBreak(key)) return "an INI name cannot hold a line break";
+    if (key.find('=') != std::string::npos) return "an INI key cannot hold '='";
+    if (Trim(key).empty()) return "an INI key cannot be empty";
+    if (Trim(key) != key) return "an INI name cannot begin or end with a blank or a tab";
+    if (key[0] == ';') return "an INI key cannot begin with ';' (the line would be a comment)";
+    return nullptr;
+}
+
+// Why an entry could not be stored as a line that reads back as written, or nullptr. A line
+// starting with '[' that holds a ']' reads as a section header.
 const char* UnstorableEntry(const std::string& section, const std::string& key, const std::string& value)
 {
-    if (HasLineBreak(section) || section.find(']') != std::string::npos || HasLineBreak(key) ||
-        key.find('=') != std::string::npos || Trim(key).empty() || HasLineBreak(value))
-        return "an INI entry must fit on one line";
-    if (Trim(section) != section || Trim(key) != key)
-        return "an INI name cannot begin or end with a blank or a tab";
-    if (key[0] == ';')
-        return "an INI key cannot begin with ';' (the line would be a comment)";
+    if (const char* why = TIniFile::UnstorableSection(section)) return why;
+    if (const char* why = UnstorableKeyText(key)) return why;
+    if (HasLineBreak(value)) return "an INI value cannot hold a line break";
     if (IsSectionHeader(Trim(key + "=" + value), nullptr))
         return "an INI entry cannot read as a section header";
     return nullptr;
@@ -177,6 +190,21 @@ void SetEntry(std::vector<std::string>& lines, const std::string& section, const
 }
 
 } // namespace
+
+const char* TIniFile::UnstorableSection(const std::string& name)
+{
+    if (HasLineBreak(name)) return "an INI name cannot hold a line break";
+    if (name.find(']') != std::string::npos) return "an INI section name cannot hold ']'";
+    if (Trim(name) != name) return "an INI name cannot begin or end with a blank or a tab";
+    return nullptr;
+}
+
+const char* TIniFile::UnstorableKey(const std::string& name)
+{
+    if (const char* why = UnstorableKeyText(name)) return why;
+    if (name[0] == '[') return "an INI key cannot begin with '[' (with a ']' after it the line would be a section header)";
+    return nullptr;
+}
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const
@@ -244,10 +272,11 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(con
 
 bool TIniFile::Load(Text& text)
 {
-    bool exists = false, unreadable = false;
+    bool exists = false;
+    std::string unreadable;
     text.lines = ReadLines(path_, exists, &text.eol, &text.bom, &unreadable);
-    if (unreadable) {
-        lastError_ = "the file cannot be read";
+    if (!unreadable.empty()) {
+        lastError_ = unreadable;
         return false;
     }
     return true;

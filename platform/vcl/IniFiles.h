@@ -29,6 +29,11 @@ public:
     // would read as a section header) is refused the same way, with the file left as it was.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInteger(const std::string& section, const std::string& key, int value);
+    // The rule for names, for callers that must know before they write anything: why a text
+    // cannot be a section name, or a key whatever its value (so not one beginning with '['
+    // either, which a value holding ']' would turn into a section header); nullptr when it can.
+    static const char* UnstorableSection(const std::string& name);
+    static const char* UnstorableKey(const std::string& name);
     // Several entries of one section with one rewrite of the file; the same result as writing
     // them one by one.
     bool WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);

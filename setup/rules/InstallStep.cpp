@@ -31,22 +31,57 @@ bool Refuse(SetupWizardState& s, const std::string& text)
     return Fail(s);
 }
 
-void WriteCustomisation(TIniFile& kv, const std::string& section, const SetupWizardState& s, const std::string& logo, bool& ok)
+// The install step's writes to KVFile.ini, ended by the first that fails. Its reason is kept for
+// the box: a later write would replace it, with nothing when that one succeeds.
+class KvRecorder {
+public:
+    void String(const std::string& section, const std::string& key, const std::string& value)
+    {
+        Do([&] { return kv_.WriteString(section, key, value); });
+    }
+    void Integer(const std::string& section, const std::string& key, int value)
+    {
+        Do([&] { return kv_.WriteInteger(section, key, value); });
+    }
+    void Delete(const std::string& section, const std::string& key)
+    {
+        Do([&] { return kv_.DeleteKey(section, key); });
+    }
+    const std::string& Error() const { return error_; }
+
+private:
+    template <class Write> void Do(Write write)
+    {
+        if (error_.empty() && !write()) error_ = kv_.LastError().empty() ? "the file cannot be written" : kv_.LastError();
+    }
+    TIniFile kv_ = KvFile();
+    std::string error_;
+};
+
+void WriteCustomisation(KvRecorder& kv, const std::string& section, const SetupWizardState& s, const std::string& logo)
 {
     if (s.CheckFlag == "1") {
-        ok &= kv.WriteString(section, "LogoName", logo);
-        ok &= kv.WriteString(section, "ProductName", ProductTitle);
-        ok &= kv.WriteString(section, "BackgroundColor", ColourTriplet(s.BackgroundColor));
-        ok &= kv.WriteString(section, "FontColor", ColourTriplet(s.FontColor));
-        ok &= kv.WriteString(section, "TitlePanelColor", ColourTriplet(s.TitlePanelColor));
-        ok &= kv.WriteString(section, "TitleFontColor", ColourTriplet(s.TitleFontColor));
+        kv.String(section, "LogoName", logo);
+        kv.String(section, "ProductName", ProductTitle);
+        kv.String(section, "BackgroundColor", ColourTriplet(s.BackgroundColor));
+        kv.String(section, "FontColor", ColourTriplet(s.FontColor));
+        kv.String(section, "TitlePanelColor", ColourTriplet(s.TitlePanelColor));
+        kv.String(section, "TitleFontColor", ColourTriplet(s.TitleFontColor));
     } else {
         for (const char* key : {"LogoName", "ProductName", "BackgroundColor", "FontColor", "TitlePanelColor", "TitleFontColor"})
-            ok &= kv.DeleteKey(section, key);
+            kv.Delete(section, key);
     }
-    ok &= kv.WriteString(section, "CompanyName", s.Company);
-    ok &= kv.WriteString(section, "GlyphworkPath", InstallFolder);
-    ok &= kv.WriteString(section, "SymbolFactoryPath", InstallFolder);
+    kv.String(section, "CompanyName", s.Company);
+    kv.String(section, "GlyphworkPath", InstallFolder);
+    kv.String(section, "SymbolFactoryPath", InstallFolder);
+}
+
+// The packages whose product title names a section of KVFile.ini, the one with their ProductName.
+bool RecordsProductName(const SetupWizardState& s)
+{
+    for (const char* own : {"Pastline", "Lograin", "Glyphwork", "Farscope"})
+        if (s.PackageName == own) return false;
+    return true;
 }
 
 } // namespace
@@ -70,6 +105,20 @@ bool PrepareInstallation(SetupWizardState& s, const std::string& programFolder)
         return Refuse(s, "The product title \"" + ProductTitle + "\" of the package is no folder name.");
     if (!s.FolderName.empty() && !IsSafeRelativePath(s.FolderName))
         return Refuse(s, "The folder name \"" + s.FolderName + "\" of the package is no relative folder path.");
+    // Names from the package become names in KVFile.ini too: the setup title a key of
+    // [ClientPath] and a section, the product title a section. One that the file cannot hold
+    // would stop the recording halfway, after the folders were made.
+    const std::string kvFile = WindowsFolder + "\\KVFile.ini";
+    const char* unrecordable = TIniFile::UnstorableKey(ProductKey);
+    if (!unrecordable) unrecordable = TIniFile::UnstorableSection(ProductKey);
+    if (unrecordable)
+        return Refuse(s, "The setup title \"" + ProductKey + "\" of the package cannot be recorded in " + kvFile + ": " +
+                             unrecordable + ".");
+    if (RecordsProductName(s)) {
+        if (const char* why = TIniFile::UnstorableSection(ProductTitle))
+            return Refuse(s, "The product title \"" + ProductTitle + "\" of the package cannot be recorded in " + kvFile +
+                                 ": " + why + ".");
+    }
 
     // The whole package is checked against the folders it will go to before any of them is
     // created or anything is recorded: a refused package leaves nothing behind, so a later
@@ -83,25 +132,23 @@ bool PrepareInstallation(SetupWizardState& s, const std::string& programFolder)
     if (!CreateFolder(InstallFolder, 5)) return Fail(s);
     std::string record = ClientPathRecord(base, s.FolderName, ProductTitle);
 
-    bool ok = true;
-    TIniFile kv = KvFile();
-    ok &= kv.WriteInteger(ProductKey, "CheckVersion", s.PackageCheckVersion);
-    ok &= kv.WriteString("ClientPath", ProductKey, record);
-    if (s.PackageName != "Pastline" && s.PackageName != "Lograin") {
-        if (s.PackageName == "Glyphwork" || s.PackageName == "Farscope") {
-            std::string logo = IniAt(PackageIniPath).ReadString("LogoName", "Value", "");
-            std::string section = s.PackageName == "Glyphwork" ? "Glyphwork" : s.PackageName;
-            WriteCustomisation(kv, section, s, logo, ok);
-            if (s.PackageName == "Farscope") ok &= kv.WriteInteger(section, "UpdateLib", 1);
-        } else {
-            ok &= kv.WriteString(ProductTitle, "ProductName", s.SetupTitle);
-        }
-        if (s.PackageName == "Tagbridge") ok &= kv.WriteString("Glyphwork", "OPCPath", InstallFolder);
-        if (s.PackageName == "Vedi Zodirez") ok &= kv.WriteString("Glyphwork", "DemoProjectPath", InstallFolder);
+    KvRecorder kv;
+    kv.Integer(ProductKey, "CheckVersion", s.PackageCheckVersion);
+    kv.String("ClientPath", ProductKey, record);
+    if (s.PackageName == "Glyphwork" || s.PackageName == "Farscope") {
+        std::string logo = IniAt(PackageIniPath).ReadString("LogoName", "Value", "");
+        std::string section = s.PackageName == "Glyphwork" ? "Glyphwork" : s.PackageName;
+        WriteCustomisation(kv, section, s, logo);
+        if (s.PackageName == "Farscope") kv.Integer(section, "UpdateLib", 1);
+    } else if (RecordsProductName(s)) {
+        kv.String(ProductTitle, "ProductName", s.SetupTitle);
     }
-    if (!ok) return Refuse(s, "The installation cannot be recorded in " + WindowsFolder + "\\KVFile.ini: " + kv.LastError() + ".");
+    if (s.PackageName == "Tagbridge") kv.String("Glyphwork", "OPCPath", InstallFolder);
+    if (s.PackageName == "Vedi Zodirez") kv.String("Glyphwork", "DemoProjectPath", InstallFolder);
+    if (!kv.Error().empty()) return Refuse(s, "The installation cannot be recorded in " + kvFile + ": " + kv.Error() + ".");
 
     RecordIniPath = InstallFolder + "\\Setup.ini";
-    if (!WriteRecordStart()) return Refuse(s, "The installation cannot be recorded in " + RecordIniPath + ".");
+    if (std::string error = WriteRecordStart(); !error.empty())
+        return Refuse(s, "The installation cannot be recorded in " + RecordIniPath + ": " + error + ".");
     return true;
 }

@@ -2,12 +2,14 @@
 
 #include "setup/rules/SetupState.h"
 
-bool WriteRecordStart()
+std::string WriteRecordStart()
 {
     TIniFile record = IniAt(RecordIniPath);
-    return record.WriteString("Software", "Product_Name", ProductKey) &&
-           record.WriteString("ClientPath", "Path", InstallFolder) &&
-           record.WriteString("CurrentVersion", "FolderName", ProductTitle);
+    if (record.WriteString("Software", "Product_Name", ProductKey) &&
+        record.WriteString("ClientPath", "Path", InstallFolder) &&
+        record.WriteString("CurrentVersion", "FolderName", ProductTitle))
+        return std::string();
+    return record.LastError().empty() ? "the file cannot be written" : record.LastError();
 }
 
 void TakeUninstallerOutOfRecord(const std::string& recordPath)

@@ -6,8 +6,9 @@
 
 // The record's first keys, written by the step machine before the copy page starts:
 // [Software] Product_Name = ProductKey, [ClientPath] Path = InstallFolder,
-// [CurrentVersion] FolderName = ProductTitle, in RecordIniPath. False when it cannot be written.
-bool WriteRecordStart();
+// [CurrentVersion] FolderName = ProductTitle, in RecordIniPath. Empty when written, otherwise
+// why it could not be (the system's reason, "No space left on device").
+std::string WriteRecordStart();
 
 // Takes the older uninstaller's own file out of an earlier installation's record before that
 // uninstaller runs: at the first [FileCopyList] entry (in file order, position i from 0) whose

@@ -129,6 +129,30 @@ TEST(IniFileRulesTest, EntriesAreStoredOnlyWhenTheyReadBack)
     }
 }
 
+// The rule for names that callers check before they write anything: a name passes exactly when
+// the writer stores it and reads it back, as a key whatever its value, or as a section name.
+TEST(IniFileRulesTest, TheNameRuleIsTheWritersRule)
+{
+    const char* names[] = {"K", "K;L", "K\tL", "K]", "\"K\"", "'K'", "A=B", "=K", ";K", "[K", "[K]", " K", "K ", "\tK",
+                           "", " ", "K\nL", "K\r", "A]B", "]", "[A"};
+    for (const char* name : names) {
+        SCOPED_TRACE(std::string("name \"") + name + "\"");
+        bool asKey = true;
+        for (const char* value : {"v", "x]"}) {
+            CoreTemp tmp;
+            TIniFile ini(tmp.Write("names.ini", "[A]\nOld=1\n").string());
+            asKey &= ini.WriteString("A", name, value) && ini.ReadString("A", name, "dflt") == value;
+        }
+        EXPECT_EQ(TIniFile::UnstorableKey(name) == nullptr, asKey);
+        CoreTemp tmp;
+        TIniFile ini(tmp.Write("names.ini", "[A]\nOld=1\n").string());
+        const bool asSection = ini.WriteString(name, "K", "v") && ini.ReadString(name, "K", "dflt") == "v";
+        EXPECT_EQ(TIniFile::UnstorableSection(name) == nullptr, asSection);
+    }
+    EXPECT_STREQ(TIniFile::UnstorableKey("Wid=get"), "an INI key cannot hold '='");
+    EXPECT_STREQ(TIniFile::UnstorableSection("Wid]get"), "an INI section name cannot hold ']'");
+}
+
 TEST(IniFileRulesTest, RefusedWritesLeaveTheFileAsItWas)
 {
     CoreTemp tmp;

@@ -15,11 +15,11 @@ TEST(InstalledRecordTest, FirstKeysKeepWhatAnEarlierRecordHeld)
     ProductTitle = "Tool Title";
     InstallFolder = "C:\\Apps\\Tool";
     RecordIniPath = "C:\\Apps\\Tool\\Setup.ini";
-    ASSERT_TRUE(WriteRecordStart());
+    ASSERT_EQ(WriteRecordStart(), "");
     EXPECT_EQ(box.Read(RecordIniPath), "[Software]\r\nProduct_Name=Tool\r\nExtra=kept\r\n\r\n[ClientPath]\r\n"
                                        "Path=C:\\Apps\\Tool\r\n\r\n[CurrentVersion]\r\nFolderName=Tool Title\r\n");
     RecordIniPath = "C:\\No Such Folder\\Setup.ini";
-    EXPECT_FALSE(WriteRecordStart());
+    EXPECT_EQ(WriteRecordStart(), "No such file or directory");
 }
 
 TEST(InstalledRecordTest, TheOlderUninstallerIsTakenOutOfItsRecord)

@@ -1,10 +1,12 @@
 // The installer main window's rules: command line, parent path, destination default, the
 // package description and the install step's folders and records, on a sandbox on disk.
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "SetupSandbox.h"
+#include "platform/file/AtomicFile.h"
 #include "platform/vcl/Controls.h"
 #include "setup/rules/Languages.h"
 #include "setup/rules/SetupState.h"
@@ -272,6 +274,53 @@ TEST(WizardRulesTest, AFolderThatCannotBeCreatedOrANameThatEscapesWritesNothing)
         if (!c.message.empty()) {
             EXPECT_EQ(box.Ui.Boxes[0].Text, c.message);
         }
+    }
+}
+
+// A recording that fails once the folders are made says why: the reason of the first write that
+// failed, which later writes must not wipe out, and nothing of the record is written after it.
+TEST(WizardRulesTest, ARecordingThatFailsGivesItsReason)
+{
+    // An earlier installation's longer record: the first write (the version, from 1 to 21) makes
+    // the file a byte longer, the next ones shorter. A disk that holds no more than the file's
+    // present size refuses the first and would take the others.
+    const std::string kv = "[Tool]\nCheckVersion=1\nProductName=Tool\n[ClientPath]\nTool=C:\\" + std::string(60, 'x') + ";Tool\n";
+    struct Case {
+        const char* what;
+        std::function<void(SetupSandbox&)> arrange;
+        long long diskHolds;   // bytes a written file may have; -1: any
+        std::string box, kvAfter;
+    } cases[] = {
+        {"a full disk under KVFile.ini", [&](SetupSandbox&) {}, static_cast<long long>(kv.size()),
+         "The installation cannot be recorded in C:\\Windows\\KVFile.ini: No space left on device.", kv},
+        {"a folder in place of the installed record",
+         [](SetupSandbox& box) { fs::create_directories(box.Host("C:\\Apps\\Tool\\Setup.ini")); }, -1,
+         "The installation cannot be recorded in C:\\Apps\\Tool\\Setup.ini: Is a directory.",
+         "[Tool]\nCheckVersion=21\nProductName=Tool\n[ClientPath]\nTool=C:\\Apps;Tool\n"},
+    };
+    struct NoDiskLimitAfter {
+        ~NoDiskLimitAfter() { SetFileWriteFailureForTests(-1); }
+    } noDiskLimitAfter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSandbox box;
+        WritePackage(box);
+        box.Write("C:\\Windows\\KVFile.ini", kv);
+        fs::create_directories(box.Host("C:\\Apps"));
+        c.arrange(box);
+        SetupWizardState s;
+        ReadPackageDescription(s, "");
+        s.LauncherWindow = 77;
+        ProductKey = s.SetupTitle;
+        InstallFolder = "C:\\Apps\\";
+        SetFileWriteFailureForTests(c.diskHolds);
+        EXPECT_FALSE(PrepareInstallation(s, "Tool"));
+        SetFileWriteFailureForTests(-1);
+        ASSERT_EQ(box.Ui.Boxes.size(), 1u);
+        EXPECT_EQ(box.Ui.Boxes[0].Text, c.box);
+        ASSERT_EQ(box.Launcher.Posted.size(), 1u);
+        EXPECT_EQ(box.Launcher.Posted[0], (PostedMessage{77, LauncherMessage, LauncherFailed, 0}));
+        EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), c.kvAfter);
     }
 }
 

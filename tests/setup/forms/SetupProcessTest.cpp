@@ -42,14 +42,15 @@ protected:
     // The package "Tool": a program, a read-me and its uninstaller (the stand-in), or the lists given.
     static constexpr const char* kToolLists = "[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
                                               "[FileCopyList]\n1=Tool.exe;1;1\n2=UnInstall.exe;1;1\n3=Readme.txt;1;1\n";
-    void MakePackage(int checkVersion, const std::string& programText, const std::string& lists = kToolLists)
+    void MakePackage(int checkVersion, const std::string& programText, const std::string& lists = kToolLists,
+                     const std::string& setupTitle = "Tool", const std::string& productTitle = "Tool")
     {
         fs::create_directories(package_ / "SetupInfo");
         WriteHostFile(package_ / "SetupInfo" / "Product.ini",
                       "[Product]\nCompany=Calivo Ltd\nShortCompany=CLV\nPackageName=ToolPack\n"
-                      "[ToolPack]\nSetupTitle=Tool\nVersion=2.0\n[Version]\nCheckVersion=" + std::to_string(checkVersion) + "\n");
-        WriteHostFile(package_ / "SetupInfo" / "Tool_Setup.ini",
-                      "[Software]\nCategory=Tool\n" + lists);
+                      "[ToolPack]\nSetupTitle=" + setupTitle + "\nVersion=2.0\n[Version]\nCheckVersion=" + std::to_string(checkVersion) + "\n");
+        WriteHostFile(package_ / "SetupInfo" / (setupTitle + "_Setup.ini"),
+                      "[Software]\nCategory=" + productTitle + "\n" + lists);
         WriteHostFile(package_ / "Tool.exe", programText);
         WriteHostFile(package_ / "Readme.txt", "read me");
         fs::copy_file(FAKE_UNINSTALLER, package_ / "UnInstall.exe", fs::copy_options::overwrite_existing);
@@ -274,7 +275,9 @@ TEST_F(SetupProcess, ARefusedPackageLeavesNothingAndAnOlderOneInstallsAfterwards
 // A refused package leaves the root exactly as the installer found it, whichever way the
 // installer was started: the state file as it was, byte for byte (or still missing), and no
 // registry file. Only the start itself adds something: the sandbox's folders when the root lacks
-// them, and the language dialog's choice in the registry.
+// them, and the language dialog's choice in the registry. Refused are entries that would reach
+// out of the package or the destination, and titles that KVFile.ini could not hold as names (the
+// setup title is a key of [ClientPath] and a section, the product title a section).
 TEST_F(SetupProcess, ARefusedPackageLeavesTheRootAsItWasFound)
 {
     const std::string lists = "[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
@@ -282,34 +285,48 @@ TEST_F(SetupProcess, ARefusedPackageLeavesTheRootAsItWasFound)
     const fs::path laidOut = base_ / "laid-out";
     ASSERT_TRUE(SandboxRoot(laidOut).CreateLayout());
     fs::create_directories(laidOut / "run");
+    const std::string entryRefused = "The package cannot be installed: [FileCopyList] 4: ";
+    const std::string notRecordable = "\" of the package cannot be recorded in C:\\Windows\\KVFile.ini: ";
+    const char* languageChosen =
+        "; registry of the installer sandbox\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Glyphwork]\n"
+        "\"MultiLanguage\"=dword:00000000\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Glyphwork]\n"
+        "\"MultiLanguage\"=dword:00000000\n";
     enum class Start { Launcher, Pass, Alone };
     struct Case {
         const char* what;
         Start start;
         bool layout;          // the root holds the sandbox's folders beforehand
         const char* kvFile;   // KVFile.ini beforehand; nullptr: none
-        const char* entry;
-        const char* reason;
+        std::string setupTitle, productTitle, entry;
+        std::string box;
         const char* registry;   // registry.reg afterwards; nullptr: none
     } cases[] = {
         {"launcher, a state file of other entries (line feeds, no final line break)", Start::Launcher, true,
-         "; shared state\n[ClientPath]\nHost=C:\\Apps;Host\n\n[General]\nSetLanguage=0", "4=..\\..\\Windows\\evil.dll;1;1\n",
-         "\"..\\..\\Windows\\evil.dll\" is not a relative path inside the package", nullptr},
+         "; shared state\n[ClientPath]\nHost=C:\\Apps;Host\n\n[General]\nSetLanguage=0", "Tool", "Tool",
+         "4=..\\..\\Windows\\evil.dll;1;1\n",
+         entryRefused + "\"..\\..\\Windows\\evil.dll\" is not a relative path inside the package", nullptr},
         {"launcher, a [SetupInfo] section there before", Start::Launcher, true,
-         "[SetupInfo]\r\n[ClientPath]\r\nHost=C:\\Apps;Host\r\n", "4=C:\\Windows\\evil.dll;1;1\n",
-         "\"C:\\Windows\\evil.dll\" is not a relative path inside the package", nullptr},
-        {"wizard pages without the language dialog, no state file", Start::Pass, true, nullptr,
-         "4=Docs\\..\\..\\evil.dll;1;1\n", "\"Docs\\..\\..\\evil.dll\" is not a relative path inside the package", nullptr},
-        {"wizard with the language dialog, an empty root", Start::Alone, false, nullptr, "4=..\\evil.dll;1;1\n",
-         "\"..\\evil.dll\" is not a relative path inside the package",
-         "; registry of the installer sandbox\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Glyphwork]\n"
-         "\"MultiLanguage\"=dword:00000000\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Glyphwork]\n"
-         "\"MultiLanguage\"=dword:00000000\n"},
+         "[SetupInfo]\r\n[ClientPath]\r\nHost=C:\\Apps;Host\r\n", "Tool", "Tool", "4=C:\\Windows\\evil.dll;1;1\n",
+         entryRefused + "\"C:\\Windows\\evil.dll\" is not a relative path inside the package", nullptr},
+        {"wizard pages without the language dialog, no state file", Start::Pass, true, nullptr, "Tool", "Tool",
+         "4=Docs\\..\\..\\evil.dll;1;1\n",
+         entryRefused + "\"Docs\\..\\..\\evil.dll\" is not a relative path inside the package", nullptr},
+        {"wizard with the language dialog, an empty root", Start::Alone, false, nullptr, "Tool", "Tool", "4=..\\evil.dll;1;1\n",
+         entryRefused + "\"..\\evil.dll\" is not a relative path inside the package", languageChosen},
+        {"launcher, a setup title holding '='", Start::Launcher, true, "[ClientPath]\r\nHost=C:\\Apps;Host\r\n", "Wid=get",
+         "Widget", "", "The setup title \"Wid=get" + notRecordable + "an INI key cannot hold '='.", nullptr},
+        {"wizard pages without the language dialog, a setup title beginning with ';'", Start::Pass, true, nullptr, ";Widget",
+         "Widget", "", "The setup title \";Widget" + notRecordable + "an INI key cannot begin with ';' (the line would be a comment).",
+         nullptr},
+        {"wizard with the language dialog, a setup title holding ']'", Start::Alone, false, nullptr, "Wid]get", "Widget", "",
+         "The setup title \"Wid]get" + notRecordable + "an INI section name cannot hold ']'.", languageChosen},
+        {"launcher, a product title holding ']'", Start::Launcher, true, "[ClientPath]\nHost=C:\\Apps;Host\n", "Tool", "Wid]get", "",
+         "The product title \"Wid]get" + notRecordable + "an INI section name cannot hold ']'.", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const fs::path& folder : {root_, package_}) fs::remove_all(folder);
-        MakePackage(30, "v30", lists + c.entry);
+        MakePackage(30, "v30", lists + c.entry, c.setupTitle, c.productTitle);
         std::vector<std::string> args;
         if (c.start == Start::Launcher) {
             WriteHostFile(package_ / "SetupWizard.ini", "[Parent Path]\n3=Host\n");
@@ -327,8 +344,7 @@ TEST_F(SetupProcess, ARefusedPackageLeavesTheRootAsItWasFound)
         int code = -1;
         std::string out = Run(SETUP_WALKER, args, &code);
         EXPECT_EQ(code, 0) << out;
-        EXPECT_NE(out.find("BOX Error|The package cannot be installed: [FileCopyList] 4: " + std::string(c.reason) + "\n"),
-                  std::string::npos) << out;
+        EXPECT_NE(out.find("BOX Error|" + c.box + "\n"), std::string::npos) << out;
         if (launcher) {
             auto posted = launcher->Receive(2000);
             ASSERT_TRUE(posted);
