@@ -75,7 +75,11 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         if (held_ != StampOf(*key)) return false;
         held_.reset();
-        std::erase_if(g_arrivals, [&](const Arrival& a) { return a.Window == window && a.Stamp == StampOf(*key); });
+        // Nothing held this one back, so nothing holds the ones before it either: any still listed
+        // never came (the window system's offer without a press).
+        const auto it = std::find_if(g_arrivals.begin(), g_arrivals.end(),
+                                     [&](const Arrival& a) { return a.Window == window && a.Stamp == StampOf(*key); });
+        if (it != g_arrivals.end()) g_arrivals.erase(g_arrivals.begin(), it + 1);
         // Delivered as a posted press is: the control that has the keyboard (or the opened list)
         // is offered it, then the shortcuts, then it gets the press unless a shortcut took it.
         Resend(window, key);
