@@ -197,7 +197,9 @@ TEST(KeyboardTest, BoxesOneAfterAnotherGiveTheKeyboardBackToTheMainWindow)
         QTimer::singleShot(0, [] {
             QWidget* box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            // The box belongs to the main window, so Qt counts it active (QWindow::isActive) while
+            // the main window still has the keyboard: it is waited for as the widgets' active window.
+            ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
         MessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
