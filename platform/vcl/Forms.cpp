@@ -44,6 +44,20 @@ public:
     void Detach() { form_ = nullptr; }
     TForm* Form() const { return form_; }
 
+    // The window a modal form belongs to while it runs; none otherwise.
+    void SetOwner(QWidget* owner) { owner_ = owner; }
+    QWidget* Owner() const { return owner_; }
+    // Tells the window system which window this one belongs to, before it is shown: it reads that
+    // as it maps the window (on X, WM_TRANSIENT_FOR), and a window manager then keeps the dialog
+    // above its owner and never leaves the owner blocked behind a dialog it has hidden.
+    void TellOwner()
+    {
+        if (!owner_ && !windowHandle()) return;
+        if (!windowHandle()) create();
+        QWindow* ownerWindow = owner_ ? owner_->windowHandle() : nullptr;
+        if (windowHandle()->transientParent() != ownerWindow) windowHandle()->setTransientParent(ownerWindow);
+    }
+
 protected:
     bool event(QEvent* e) override
     {
@@ -132,6 +146,7 @@ private:
         return root;
     }
     TForm* form_;
+    QPointer<QWidget> owner_;
     QPointer<QWidget> keyboard_;
     bool keyboardShown_ = false;
     bool cueOnShow_ = false;
@@ -282,14 +297,20 @@ QWidget* MainWindowWidget()
     return Application && Application->MainForm() ? Application->MainForm()->Widget() : nullptr;
 }
 
-// The window a dialog belongs to: the named owner's window, else the modal window in front, else
-// the main window. A dialog of a modal editor that belonged to the main window would lift the main
-// window over the editor while it is open.
-QWidget* DialogParent(HWND owner)
+// The window a dialog (a box, a file or folder dialog, a modal form) belongs to: the named owner's
+// window, else the modal window in front, else the main window; a box the program shows without
+// an owner too, since the window behind waits for it all the same. A window manager keeps a
+// dialog above the window it belongs to and shows and hides the two together. A dialog of a modal
+// editor that belonged to the main window would lift the main window over the editor while it is
+// open. Only a shown window is an owner: there is no window to keep a dialog above before the
+// first is shown (the installer's language dialog).
+QWidget* DialogParent(HWND owner, const QWidget* dialog = nullptr)
 {
-    if (owner && owner->Widget()) return owner->Widget()->window();
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    return MainWindowWidget();
+    auto shown = [dialog](QWidget* w) { return w && w != dialog && w->isVisible() ? w : nullptr; };
+    if (owner && owner->Widget())
+        if (QWidget* named = shown(owner->Widget()->window())) return named;
+    if (QWidget* modal = shown(QApplication::activeModalWidget())) return modal;
+    return shown(MainWindowWidget());
 }
 
 // The window that takes the keyboard from one going away: the modal window in front, else the main
@@ -346,6 +367,22 @@ void ActivateUnlessBlocked(QWidget* window)
     }
 }
 
+// Makes a modal window just shown the active one of the widgets at once. The window system gives
+// it the keyboard a moment later, and a dialog that belongs to another window counts as active
+// meanwhile already (QWindow::isActive holds for it while its owner has the keyboard): whatever
+// waited for that would go on with the keys still in the window behind. As the class library's
+// ShowModal, the form is the active window before its loop runs; the window system's word follows.
+// So, as it closes, is the window it belonged to again.
+void MakeActiveNow(QWidget* window)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!window->isVisible() || (modal && modal != window) || QApplication::activeWindow() == window) return;
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+}
+
 // Where the keyboard goes back when a modal window closes: to the window that had it before, or
 // to the window the modal one belonged to, as the class library activates a dialog's owner again.
 // Without a window manager nobody else would: the keys would go to a window that Qt thinks is
@@ -385,7 +422,7 @@ public:
         default: break;
         }
         QMessageBox box(icon, QString::fromStdString(call.Caption), QString::fromStdString(call.Text),
-                        ButtonsFor(call.Flags), call.HasOwner ? DialogParent(call.Owner) : nullptr);
+                        ButtonsFor(call.Flags), owner);
         int button = 0;
         return RunDialog(box, button, owner) == DialogArrival::End::Answered ? ResultFor(button) : CancelledAnswer(call.Flags);
     }
@@ -582,7 +619,10 @@ void TForm::ApplyBounds(int left, int top, int width, int height)
 void TForm::ApplyWindowFlags()
 {
     // A dialog border is a dialog's window to the window manager, decorated as one.
-    Qt::WindowFlags flags = BorderStyle == TFormBorderStyle::bsDialog ? Qt::Dialog : Qt::Window;
+    // So is a form shown modally for a window, whatever its border: a dialog of that window.
+    auto* window = static_cast<FormWindow*>(widget_);
+    const bool owned = modal_ && window->Owner();
+    Qt::WindowFlags flags = BorderStyle == TFormBorderStyle::bsDialog || owned ? Qt::Dialog : Qt::Window;
     if (BorderStyle == TFormBorderStyle::bsNone) {
         flags |= Qt::FramelessWindowHint;
     } else {
@@ -591,13 +631,16 @@ void TForm::ApplyWindowFlags()
         if (BorderIcons & biSystemMenu) {
             flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
             const bool sizeBoxes = BorderStyle != TFormBorderStyle::bsDialog;
-            if (sizeBoxes && (BorderIcons & biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
+            // Nor a minimise box on a form shown modally for a window: that window waits for it, and
+            // a dialog put away would leave it blocked with nothing on screen to answer.
+            if (sizeBoxes && !owned && (BorderIcons & biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
             if (sizeBoxes && (BorderIcons & biMaximize) && !FixedSize()) flags |= Qt::WindowMaximizeButtonHint;
         }
     }
     if (formStyle_ == TFormStyle::fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
     widget_->setWindowFlags(flags);
     if (FixedSize()) widget_->setFixedSize(widget_->size());
+    window->TellOwner();
 }
 
 namespace {
@@ -767,7 +810,12 @@ void TForm::ModalBegin()
     modalResult_ = mrNone;
     SetCloseRequested(false);
     widget_->setWindowModality(Qt::ApplicationModal);
-    if (!visible_) Show();
+    if (visible_) return;
+    // As the class library's modal form: it belongs to the window that opened it.
+    auto* window = static_cast<FormWindow*>(widget_);
+    if (widget_->isWindow()) window->SetOwner(DialogParent(nullptr, widget_));
+    Show();
+    if (window->Owner()) MakeActiveNow(widget_);
 }
 
 TModalResult TForm::ModalEnd()
@@ -785,6 +833,10 @@ TModalResult TForm::ModalEnd()
     visible_ = false;
     widget_->hide();
     widget_->setWindowModality(Qt::NonModal);
+    auto* window = static_cast<FormWindow*>(widget_);
+    QWidget* owner = window->Owner();
+    window->SetOwner(nullptr);
+    if (owner && !QApplication::activeWindow()) MakeActiveNow(owner);
     return r;
 }
 

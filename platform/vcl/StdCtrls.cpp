@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
+#include "platform/vcl/ArrivingInput.h"
 #include "platform/vcl/SharedStyle.h"
 
 namespace {
@@ -201,6 +202,12 @@ protected:
         if (IsAltUp(*e)) {
             e->accept();
             showPopup();
+            return;
+        }
+        if (IsCloseKey(e)) {
+            // Alt+F4 is the window's close. Qt's list without a text field keeps every key it has
+            // no use for, so the window would never hear of it; one with a text field passes it on.
+            e->ignore();
             return;
         }
         QComboBox::keyPressEvent(e);

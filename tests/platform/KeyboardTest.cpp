@@ -197,7 +197,9 @@ TEST(KeyboardTest, BoxesOneAfterAnotherGiveTheKeyboardBackToTheMainWindow)
         QTimer::singleShot(0, [] {
             QWidget* box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            // The box belongs to the main window, so Qt counts it active (QWindow::isActive) while
+            // the main window still has the keyboard: it is waited for as the widgets' active window.
+            ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
         MessageBox(nullptr, text, "Error", MB_OK | MB_ICONERROR);
@@ -518,18 +520,69 @@ TEST(KeyboardTest, AWindowThatRefusesInputTakesOnlyItsClose)
     }
 }
 
-// Alt+F4 is the close box by keyboard: the form's close handling decides, and a modal form without
-// a close box stays for its buttons.
+// Alt+F4 is the close box by keyboard, from whichever control has the keyboard (a list without a
+// text field too, which keeps the keys it has no use for): the form's close handling decides, a
+// modal form closes as cancelled, and a modal form without a close box stays for its buttons.
 TEST(KeyboardTest, AltF4ClosesAsTheCloseBoxDoes)
 {
-    Window form;
-    Make<TEdit>(form, &form, "Edit", 10);
-    int closes = 0;
-    form.OnClose = [&closes](TObject*, TCloseAction&) { ++closes; };
-    form.Open();
-    Press(Qt::Key_F4, Qt::AltModifier);
-    EXPECT_EQ(closes, 1);
-    EXPECT_FALSE(form.Visible());
+    using Maker = std::function<TWinControl*(TForm&)>;
+    const auto list = [](TComboBox::Style style) -> Maker {
+        return [style](TForm& form) {
+            auto* c = new TComboBox(&form, &form, style);
+            c->SetBounds(8, 40, 90, 21);
+            for (const char* item : {"9600", "19200"}) c->Items.Add(item);
+            c->ItemIndex = 0;
+            return c;
+        };
+    };
+    const struct {
+        const char* what;
+        Maker make;
+    } controls[] = {
+        {"an edit box", [](TForm& form) { return Make<TEdit>(form, &form, "", 40); }},
+        {"a masked edit box", [](TForm& form) { return Make<TMaskEdit>(form, &form, "", 40); }},
+        {"a list with a text field", list(TComboBox::Style::DropDown)},
+        {"a list without a text field", list(TComboBox::Style::DropDownList)},
+        {"a button", [](TForm& form) { return Make<TButton>(form, &form, "", 40); }},
+        {"a radio button", [](TForm& form) { return Make<TRadioButton>(form, &form, "", 40); }},
+        {"a grid", [](TForm& form) { return Make<TStringGrid>(form, &form, "", 40); }},
+        {"a list box",
+         [](TForm& form) {
+             auto* c = Make<TListBox>(form, &form, "", 40);
+             c->Items.Add("English");
+             return c;
+         }},
+        {"a memo", [](TForm& form) { return Make<TMemo>(form, &form, "", 40); }},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.what);
+        Window form;
+        Make<TButton>(form, &form, "First", 8);
+        TWinControl* control = c.make(form);
+        control->Name = "Control";
+        int closes = 0;
+        form.OnClose = [&closes](TObject*, TCloseAction&) { ++closes; };
+        form.Open();
+        control->SetFocus();
+        ASSERT_EQ(Focused(), "Control");
+        Press(Qt::Key_F4, Qt::AltModifier);
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(form.Visible());
+
+        // A modal form with a close box (the link settings, the installer's language dialog).
+        Window dialog;
+        dialog.BorderStyle = TFormBorderStyle::bsDialog;
+        dialog.BorderIcons = biSystemMenu;
+        Make<TButton>(dialog, &dialog, "Ok", 8)->ModalResult = mrOk;
+        c.make(dialog)->Name = "Control";
+        QTimer::singleShot(0, [&dialog] {
+            if (!QTest::qWaitForWindowActive(dialog.Widget())) return;
+            static_cast<TWinControl*>(dialog.FindComponent("Control"))->SetFocus();
+            Press(Qt::Key_F4, Qt::AltModifier);
+            if (dialog.ModalResult() == mrNone) dialog.ModalResult = mrOk;   // the test goes on
+        });
+        EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    }
 
     Window dialog;
     dialog.BorderIcons = 0;

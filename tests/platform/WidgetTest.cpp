@@ -1,9 +1,11 @@
 // The widget behaviours the program depends on, on real Qt widgets.
 #include <clocale>
 #include <functional>
+#include <map>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -426,6 +429,109 @@ TEST_F(WidgetTest, BorderStylesAndIconsReachTheWindowManager)
         }
         form.Close();
     }
+}
+
+// Every modal window belongs to the window that opened it: the main window, or the modal window
+// in front of it, also for a box the program shows without naming an owner. A window manager is
+// told so (on X, WM_TRANSIENT_FOR and the dialog type) and keeps the dialog above that window. A
+// modal form offers no minimise box, which would put it away with its owner blocked behind
+// nothing; its other boxes stay as designed, and shown on its own it is a window as designed.
+TEST_F(WidgetTest, ModalWindowsBelongToTheWindowThatOpenedThem)
+{
+    struct Seen {
+        QWindow* owner = nullptr;
+        Qt::WindowType type = Qt::Widget;
+        bool minimise = false, maximise = false, close = false;
+    };
+    std::map<std::string, Seen> seen;
+    const auto look = [&seen](const std::string& name, QWidget* w) {
+        const Qt::WindowFlags flags = w->windowFlags();
+        seen[name] = {w->windowHandle() ? w->windowHandle()->transientParent() : nullptr, w->windowType(),
+                      flags.testFlag(Qt::WindowMinimizeButtonHint), flags.testFlag(Qt::WindowMaximizeButtonHint),
+                      flags.testFlag(Qt::WindowCloseButtonHint)};
+    };
+    // A real box or file dialog, looked at as it shows and then cancelled.
+    const auto real = [&look](const std::string& name, const std::function<void()>& ask) {
+        SetModalSeam(nullptr);
+        QTimer::singleShot(0, [&look, name] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            look(name, dialog);
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        ask();
+    };
+    struct MainWindow : TForm {
+        explicit MainWindow(TComponent* owner) : TForm(owner) { SetBounds(0, 0, 400, 300); }
+    };
+    struct Forms {
+        ~Forms() { Application->DestroyForms(); }
+    } forms;
+    MainWindow* main = nullptr;
+    Application->CreateForm(main);
+    main->Show();
+    Window scan, settings, inner;
+    scan.Name = "Scan";   // as the scan dialog: a sizeable border without boxes
+    scan.BorderIcons = 0;
+    settings.Name = "Settings";   // the designed boxes, all three
+    inner.Name = "Inner";
+    inner.BorderStyle = TFormBorderStyle::bsDialog;
+    inner.BorderIcons = biSystemMenu;
+    const auto answer = [&](TForm& f) {
+        look(f.Name, f.Widget());
+        f.ModalResult = mrOk;
+    };
+    dialogs.OnModal("Scan", answer);
+    dialogs.OnModal("Inner", answer);
+    dialogs.OnModal("Settings", [&](TForm& f) {
+        answer(f);
+        inner.ShowModal();
+        real("box of the modal form", [] { MessageBox(nullptr, "Write successfully !", "OK", MB_OK); });
+        SetModalSeam(&dialogs);
+    });
+    scan.ShowModal();
+    settings.ShowModal();
+    real("box without owner", [] { MessageBox(nullptr, "Read successfully !", "OK", MB_OK); });
+    real("file dialog", [] {
+        std::string chosen;
+        CurrentModalSeam().FileDialog(FileDialogCall{}, chosen);
+    });
+    SetModalSeam(&dialogs);
+
+    QWindow* const mainWindow = main->Widget()->windowHandle();
+    QWindow* const settingsWindow = settings.Widget()->windowHandle();
+    const struct {
+        const char* name;
+        QWindow* owner;
+        bool minimise, maximise, close;
+    } cases[] = {
+        {"Scan", mainWindow, false, false, false},
+        {"Settings", mainWindow, false, true, true},
+        {"Inner", settingsWindow, false, false, true},
+        {"box of the modal form", settingsWindow, false, false, true},
+        {"box without owner", mainWindow, false, false, true},
+        {"file dialog", mainWindow, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(seen.count(c.name), 1u) << "not shown";
+        const Seen& s = seen[c.name];
+        EXPECT_NE(s.owner, nullptr);
+        EXPECT_EQ(s.owner, c.owner);
+        EXPECT_EQ(s.type, Qt::Dialog);
+        EXPECT_EQ(s.minimise, c.minimise);
+        EXPECT_EQ(s.maximise, c.maximise);
+        if (std::string(c.name) != "file dialog") {
+            EXPECT_EQ(s.close, c.close);
+        }
+    }
+
+    settings.Show();   // on its own: a window as designed, of no other window
+    look("Settings", settings.Widget());
+    EXPECT_EQ(seen["Settings"].owner, nullptr);
+    EXPECT_EQ(seen["Settings"].type, Qt::Window);
+    EXPECT_TRUE(seen["Settings"].minimise);
+    settings.Close();
 }
 
 // A window designed partly off a smaller screen comes onto it whole, at its own size.
