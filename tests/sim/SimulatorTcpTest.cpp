@@ -161,11 +161,19 @@ private:
 };
 
 // Requests that each ask for the largest read (125 registers, 259 bytes of answer for 12 bytes
-// of request), poured into a connection that reads none of the answers, on a thread of its own.
+// of request), poured into a connection that reads none of the answers, on a thread of its own,
+// until the connection fails: the simulator gives up on a client by what it leaves unread, not
+// by time, and a loaded machine only makes it take longer to get there. How much goes first is
+// up to the system's buffers, which grow as the simulator reads. The time limit is only there
+// for a simulator that never gives up.
 class Pour {
 public:
-    explicit Pour(int fd) : bytes_(Requests()) { thread_ = std::thread([this, fd] { Run(fd); }); }
-    ~Pour() { Wait(); }
+    explicit Pour(int fd) { thread_ = std::thread([this, fd] { Run(fd); }); }
+    ~Pour()
+    {
+        stop_ = true;
+        Wait();
+    }
     void Wait()
     {
         if (thread_.joinable())
@@ -173,16 +181,16 @@ public:
     }
     bool Done() const { return done_; }
     size_t Sent() const { return sent_; }
-    size_t Total() const { return bytes_.size(); }
+    // The error that ended it, 0 when the time limit did.
     int Error() const { return error_; }
 
 private:
-    // More than any socket buffers hold: 4.4 MB of requests, some 95 MB of answers.
+    // 64 KiB of whole requests, sent over and over.
     static const std::vector<uint8_t>& Requests()
     {
         static const std::vector<uint8_t> bytes = [] {
             const std::vector<uint8_t> request = TcpFrame(0xFFFE, {1, 3, 0, 0, 0, 125});
-            std::vector<uint8_t> all(4'400'000 / request.size() * request.size());
+            std::vector<uint8_t> all(65536 / request.size() * request.size());
             for (size_t at = 0; at < all.size(); at += request.size())
                 std::copy(request.begin(), request.end(), all.begin() + static_cast<long>(at));
             return all;
@@ -190,15 +198,16 @@ private:
         return bytes;
     }
 
-    // Until all is sent, the connection fails, nothing is taken for 3 s or 10 s have passed.
     void Run(int fd)
     {
-        const auto deadline = steady_clock::now() + std::chrono::seconds(10);
-        while (sent_ < bytes_.size() && steady_clock::now() < deadline) {
-            const ssize_t n = ::send(fd, bytes_.data() + sent_, std::min<size_t>(bytes_.size() - sent_, 65536),
-                                     MSG_NOSIGNAL);
+        const std::vector<uint8_t>& bytes = Requests();
+        const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+        size_t at = 0;
+        while (!stop_ && steady_clock::now() < deadline) {
+            const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
             if (n > 0) {
                 sent_ += static_cast<size_t>(n);
+                at = (at + static_cast<size_t>(n)) % bytes.size();
                 continue;
             }
             if (n == -1 && errno != EAGAIN && errno != EINTR) {
@@ -206,16 +215,15 @@ private:
                 break;
             }
             pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, std::min(3000, MillisecondsLeft(deadline))) == 0)
-                break;
+            ::poll(&p, 1, std::min(100, MillisecondsLeft(deadline)));
         }
         done_ = true;
     }
 
-    const std::vector<uint8_t>& bytes_;
     std::atomic<size_t> sent_{0};
     std::atomic<int> error_{0};
     std::atomic<bool> done_{false};
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
@@ -279,11 +287,12 @@ TEST(SimulatorTcp, AClientThatReadsNoAnswersHoldsUpNoOtherAndIsClosed)
         ++roundsDuring;
     }
     pour.Wait();
+    // It asked for far more than it read, and the simulator gave up on it.
+    EXPECT_TRUE(pour.Error() == ECONNRESET || pour.Error() == EPIPE)
+        << (pour.Error() ? std::strerror(pour.Error()) : "not ended within 60 s") << ", " << pour.Sent()
+        << " bytes of requests sent";
     ASSERT_TRUE(LogSettles(sim));
-    // It asked for far more than it read, and the simulator gave up on it before it had sent all.
-    EXPECT_TRUE(silent.EndedByPeer()) << "sent " << pour.Sent() << " of " << pour.Total();
-    EXPECT_LT(pour.Sent(), pour.Total());
-    EXPECT_TRUE(pour.Error() == ECONNRESET || pour.Error() == EPIPE) << std::strerror(pour.Error());
+    EXPECT_TRUE(silent.EndedByPeer());
     EXPECT_TRUE(reader.ReadsRegisters(++transaction)) << "after the other client's backlog";
     Client later(port);
     EXPECT_TRUE(later.ReadsRegisters(1));
