@@ -18,6 +18,7 @@
 #include <optional>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -201,7 +202,7 @@ private:
     void Run(int fd)
     {
         const std::vector<uint8_t>& bytes = Requests();
-        const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = steady_clock::now() + std::chrono::seconds(120);
         size_t at = 0;
         while (!stop_ && steady_clock::now() < deadline) {
             const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
@@ -289,7 +290,7 @@ TEST(SimulatorTcp, AClientThatReadsNoAnswersHoldsUpNoOtherAndIsClosed)
     pour.Wait();
     // It asked for far more than it read, and the simulator gave up on it.
     EXPECT_TRUE(pour.Error() == ECONNRESET || pour.Error() == EPIPE)
-        << (pour.Error() ? std::strerror(pour.Error()) : "not ended within 60 s") << ", " << pour.Sent()
+        << (pour.Error() ? std::strerror(pour.Error()) : "not ended within 120 s") << ", " << pour.Sent()
         << " bytes of requests sent";
     ASSERT_TRUE(LogSettles(sim));
     EXPECT_TRUE(silent.EndedByPeer());
@@ -351,6 +352,15 @@ milliseconds CpuTime(pid_t pid)
         if (i == 14 || i == 15)
             ticks += std::stoll(field);
     return milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// CPU time of the children this process has waited for.
+milliseconds ReapedChildrenCpuTime()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto ms = [](const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return milliseconds(ms(usage.ru_utime) + ms(usage.ru_stime));
 }
 
 size_t OpenDescriptors(pid_t pid)
@@ -689,18 +699,26 @@ private:
 
 // A stop ends the simulator promptly while a crowd keeps every turn of it busy: it is looked at
 // between connections and between requests, not only when the simulator waits, which here made
-// it wait out a turn of seconds. The limit is generous: how fast is a figure to measure, not to
-// test.
+// it wait out a turn of seconds of CPU. The limit is generous: how fast is a figure to measure,
+// not to test.
 TEST(SimulatorTcp, AStopEndsTheSimulatorWhileClientsPourInRequests)
 {
     const int port = SimProcess::FreeTcpPort();
     SimProcess sim(SimProcess::TcpPort{port}, {"--slave", "1=1150"});
     Crowd crowd(port, 1000);
     // Under way: hundreds of connections have had answers (the simulator takes in a few new
-    // ones a turn), each with requests waiting in every turn.
-    ASSERT_TRUE(harness::WaitUntil([&] { return crowd.Served() >= 300; }, milliseconds(60000)))
+    // ones a turn), each with requests waiting in every turn. On a loaded machine the turns grow
+    // long and the connection requests that overflow the listen queue are retried ever later:
+    // getting there takes minutes rather than seconds.
+    ASSERT_TRUE(harness::WaitUntil([&] { return crowd.Served() >= 300; }, milliseconds(200000)))
         << crowd.Served() << " connections served";
-    EXPECT_EQ(sim.Stop(milliseconds(2000)), 0) << "not ended within 2 s of SIGTERM";
+    // Counted in the simulator's own CPU time from the signal to its end, which other work on the
+    // machine leaves alone; the wall-clock limit only catches a simulator that does not end.
+    const milliseconds reapedBefore = ReapedChildrenCpuTime();
+    const milliseconds usedBefore = CpuTime(sim.Pid());
+    EXPECT_EQ(sim.Stop(milliseconds(30000)), 0) << "not ended within 30 s of SIGTERM";
+    const milliseconds usedAfterStop = ReapedChildrenCpuTime() - reapedBefore - usedBefore;
+    EXPECT_LT(usedAfterStop.count(), 2000) << usedAfterStop.count() << " ms of CPU from SIGTERM to its end";
 }
 
 } // namespace
