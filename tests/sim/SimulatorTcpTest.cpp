@@ -18,6 +18,7 @@
 #include <optional>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -161,11 +162,19 @@ private:
 };
 
 // Requests that each ask for the largest read (125 registers, 259 bytes of answer for 12 bytes
-// of request), poured into a connection that reads none of the answers, on a thread of its own.
+// of request), poured into a connection that reads none of the answers, on a thread of its own,
+// until the connection fails: the simulator gives up on a client by what it leaves unread, not
+// by time, and a loaded machine only makes it take longer to get there. How much goes first is
+// up to the system's buffers, which grow as the simulator reads. The time limit is only there
+// for a simulator that never gives up.
 class Pour {
 public:
-    explicit Pour(int fd) : bytes_(Requests()) { thread_ = std::thread([this, fd] { Run(fd); }); }
-    ~Pour() { Wait(); }
+    explicit Pour(int fd) { thread_ = std::thread([this, fd] { Run(fd); }); }
+    ~Pour()
+    {
+        stop_ = true;
+        Wait();
+    }
     void Wait()
     {
         if (thread_.joinable())
@@ -173,16 +182,16 @@ public:
     }
     bool Done() const { return done_; }
     size_t Sent() const { return sent_; }
-    size_t Total() const { return bytes_.size(); }
+    // The error that ended it, 0 when the time limit did.
     int Error() const { return error_; }
 
 private:
-    // More than any socket buffers hold: 4.4 MB of requests, some 95 MB of answers.
+    // 64 KiB of whole requests, sent over and over.
     static const std::vector<uint8_t>& Requests()
     {
         static const std::vector<uint8_t> bytes = [] {
             const std::vector<uint8_t> request = TcpFrame(0xFFFE, {1, 3, 0, 0, 0, 125});
-            std::vector<uint8_t> all(4'400'000 / request.size() * request.size());
+            std::vector<uint8_t> all(65536 / request.size() * request.size());
             for (size_t at = 0; at < all.size(); at += request.size())
                 std::copy(request.begin(), request.end(), all.begin() + static_cast<long>(at));
             return all;
@@ -190,15 +199,16 @@ private:
         return bytes;
     }
 
-    // Until all is sent, the connection fails, nothing is taken for 3 s or 10 s have passed.
     void Run(int fd)
     {
-        const auto deadline = steady_clock::now() + std::chrono::seconds(10);
-        while (sent_ < bytes_.size() && steady_clock::now() < deadline) {
-            const ssize_t n = ::send(fd, bytes_.data() + sent_, std::min<size_t>(bytes_.size() - sent_, 65536),
-                                     MSG_NOSIGNAL);
+        const std::vector<uint8_t>& bytes = Requests();
+        const auto deadline = steady_clock::now() + std::chrono::seconds(120);
+        size_t at = 0;
+        while (!stop_ && steady_clock::now() < deadline) {
+            const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
             if (n > 0) {
                 sent_ += static_cast<size_t>(n);
+                at = (at + static_cast<size_t>(n)) % bytes.size();
                 continue;
             }
             if (n == -1 && errno != EAGAIN && errno != EINTR) {
@@ -206,16 +216,15 @@ private:
                 break;
             }
             pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, std::min(3000, MillisecondsLeft(deadline))) == 0)
-                break;
+            ::poll(&p, 1, std::min(100, MillisecondsLeft(deadline)));
         }
         done_ = true;
     }
 
-    const std::vector<uint8_t>& bytes_;
     std::atomic<size_t> sent_{0};
     std::atomic<int> error_{0};
     std::atomic<bool> done_{false};
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
@@ -279,11 +288,12 @@ TEST(SimulatorTcp, AClientThatReadsNoAnswersHoldsUpNoOtherAndIsClosed)
         ++roundsDuring;
     }
     pour.Wait();
+    // It asked for far more than it read, and the simulator gave up on it.
+    EXPECT_TRUE(pour.Error() == ECONNRESET || pour.Error() == EPIPE)
+        << (pour.Error() ? std::strerror(pour.Error()) : "not ended within 120 s") << ", " << pour.Sent()
+        << " bytes of requests sent";
     ASSERT_TRUE(LogSettles(sim));
-    // It asked for far more than it read, and the simulator gave up on it before it had sent all.
-    EXPECT_TRUE(silent.EndedByPeer()) << "sent " << pour.Sent() << " of " << pour.Total();
-    EXPECT_LT(pour.Sent(), pour.Total());
-    EXPECT_TRUE(pour.Error() == ECONNRESET || pour.Error() == EPIPE) << std::strerror(pour.Error());
+    EXPECT_TRUE(silent.EndedByPeer());
     EXPECT_TRUE(reader.ReadsRegisters(++transaction)) << "after the other client's backlog";
     Client later(port);
     EXPECT_TRUE(later.ReadsRegisters(1));
@@ -342,6 +352,15 @@ milliseconds CpuTime(pid_t pid)
         if (i == 14 || i == 15)
             ticks += std::stoll(field);
     return milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// CPU time of the children this process has waited for.
+milliseconds ReapedChildrenCpuTime()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto ms = [](const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return milliseconds(ms(usage.ru_utime) + ms(usage.ru_stime));
 }
 
 size_t OpenDescriptors(pid_t pid)
@@ -680,18 +699,26 @@ private:
 
 // A stop ends the simulator promptly while a crowd keeps every turn of it busy: it is looked at
 // between connections and between requests, not only when the simulator waits, which here made
-// it wait out a turn of seconds. The limit is generous: how fast is a figure to measure, not to
-// test.
+// it wait out a turn of seconds of CPU. The limit is generous: how fast is a figure to measure,
+// not to test.
 TEST(SimulatorTcp, AStopEndsTheSimulatorWhileClientsPourInRequests)
 {
     const int port = SimProcess::FreeTcpPort();
     SimProcess sim(SimProcess::TcpPort{port}, {"--slave", "1=1150"});
     Crowd crowd(port, 1000);
     // Under way: hundreds of connections have had answers (the simulator takes in a few new
-    // ones a turn), each with requests waiting in every turn.
-    ASSERT_TRUE(harness::WaitUntil([&] { return crowd.Served() >= 300; }, milliseconds(60000)))
+    // ones a turn), each with requests waiting in every turn. On a loaded machine the turns grow
+    // long and the connection requests that overflow the listen queue are retried ever later:
+    // getting there takes minutes rather than seconds.
+    ASSERT_TRUE(harness::WaitUntil([&] { return crowd.Served() >= 300; }, milliseconds(200000)))
         << crowd.Served() << " connections served";
-    EXPECT_EQ(sim.Stop(milliseconds(2000)), 0) << "not ended within 2 s of SIGTERM";
+    // Counted in the simulator's own CPU time from the signal to its end, which other work on the
+    // machine leaves alone; the wall-clock limit only catches a simulator that does not end.
+    const milliseconds reapedBefore = ReapedChildrenCpuTime();
+    const milliseconds usedBefore = CpuTime(sim.Pid());
+    EXPECT_EQ(sim.Stop(milliseconds(30000)), 0) << "not ended within 30 s of SIGTERM";
+    const milliseconds usedAfterStop = ReapedChildrenCpuTime() - reapedBefore - usedBefore;
+    EXPECT_LT(usedAfterStop.count(), 2000) << usedAfterStop.count() << " ms of CPU from SIGTERM to its end";
 }
 
 } // namespace
