@@ -59,15 +59,10 @@ protected:
     }
 };
 
-int g_dropping = 0;
-
 } // namespace
-
-bool ArrivingInputDropped::Active() { return g_dropping > 0; }
 
 ArrivingInputDropped::ArrivingInputDropped()
 {
-    ++g_dropping;
     if (QCoreApplication* app = QCoreApplication::instance()) {
         filter_ = new DropFilter;
         app->installEventFilter(filter_);
@@ -78,5 +73,4 @@ ArrivingInputDropped::~ArrivingInputDropped()
 {
     // Deleting a filter takes it off the application's list.
     delete filter_;
-    --g_dropping;
 }

@@ -20,8 +20,6 @@ bool IsCloseKey(const QEvent* event);
 
 class ArrivingInputDropped {
 public:
-    // While one lives, input arriving goes nowhere (a close excepted).
-    static bool Active();
     ArrivingInputDropped();
     ~ArrivingInputDropped();
     ArrivingInputDropped(const ArrivingInputDropped&) = delete;
@@ -31,6 +29,7 @@ private:
     QObject* filter_ = nullptr;
 };
 
-// Whether the user's input `event`, were it given to `receiver` now, would go nowhere: a box is
-// being asked for, or the receiver's window is disabled or busy with a command (Forms.cpp).
+// Whether the user's input `event`, were it given to `receiver` now, would go nowhere because the
+// receiver's window is disabled or busy with a command (Forms.cpp). Input that comes while a box
+// is asked for never gets that far: the dropping filter takes it first.
 bool UserInputRefused(const QObject* receiver, const QEvent* event);

@@ -169,8 +169,10 @@ void InstallOnApplication()
     }
 }
 
-// Whether the window of `receiver` (a disabled form's, or a busy one's) refuses the user's input.
-bool RefusedByItsWindow(const QObject* receiver, const QEvent* event)
+} // namespace
+
+// A disabled form's window refuses the user's input, a busy one all but its close.
+bool UserInputRefused(const QObject* receiver, const QEvent* event)
 {
     if (!IsUserInput(event->type()) || !receiver->isWidgetType()) return false;
     bool inDropDown = false;
@@ -187,6 +189,8 @@ bool RefusedByItsWindow(const QObject* receiver, const QEvent* event)
     return false;
 }
 
+namespace {
+
 // Qt's disabled widgets refuse input and also paint themselves greyed, labels and pictures too.
 // A disabled form of the class library only refuses input: the installer's copy page keeps its
 // texts, progress bar and pictures as they are while the installation runs behind it. So a form
@@ -200,7 +204,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!RefusedByItsWindow(watched, event)) return false;
+        if (!UserInputRefused(watched, event)) return false;
         // An accepted override keeps a shortcut from acting for the refused key.
         if (event->type() == QEvent::ShortcutOverride) event->accept();
         return true;
@@ -670,11 +674,6 @@ QRect ExpectedFrame(const QWidget* window)
     return window->frameGeometry();
 }
 } // namespace
-
-bool UserInputRefused(const QObject* receiver, const QEvent* event)
-{
-    return ArrivingInputDropped::Active() || RefusedByItsWindow(receiver, event);
-}
 
 void TForm::KeepOnScreen()
 {

@@ -5,7 +5,6 @@
 // reader: one identification and at most one box; afterwards the list has the keyboard with its
 // whole text selected, so the next key is a new choice.
 #include <algorithm>
-#include "calivo/Unit1.h"
 #include <chrono>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "calivo/Unit1.h"
 #include "calivo/profiles/Unit7.h"
 #include "calivo/profiles/Unit8.h"
 #include "tests/support/EditorEndToEnd.h"

@@ -503,14 +503,14 @@ TEST_F(WidgetTest, ModalWindowsBelongToTheWindowThatOpenedThem)
     const struct {
         const char* name;
         QWindow* owner;
-        bool minimise, maximise, close;
+        bool maximise, close;
     } cases[] = {
-        {"Scan", mainWindow, false, false, false},
-        {"Settings", mainWindow, false, true, true},
-        {"Inner", settingsWindow, false, false, true},
-        {"box of the modal form", settingsWindow, false, false, true},
-        {"box without owner", mainWindow, false, false, true},
-        {"file dialog", mainWindow, false, false, true},
+        {"Scan", mainWindow, false, false},
+        {"Settings", mainWindow, true, true},
+        {"Inner", settingsWindow, false, true},
+        {"box of the modal form", settingsWindow, false, true},
+        {"box without owner", mainWindow, false, true},
+        {"file dialog", mainWindow, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -519,7 +519,7 @@ TEST_F(WidgetTest, ModalWindowsBelongToTheWindowThatOpenedThem)
         EXPECT_NE(s.owner, nullptr);
         EXPECT_EQ(s.owner, c.owner);
         EXPECT_EQ(s.type, Qt::Dialog);
-        EXPECT_EQ(s.minimise, c.minimise);
+        EXPECT_FALSE(s.minimise);
         EXPECT_EQ(s.maximise, c.maximise);
         if (std::string(c.name) != "file dialog") {
             EXPECT_EQ(s.close, c.close);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAccessible>
@@ -140,8 +141,11 @@ pid_t ScreenReaderDesktop::PressKeysLater(int afterMs, const std::vector<std::st
 
 void ScreenReaderDesktop::WaitFor(pid_t typing)
 {
-    // xdotool ends by itself once it has typed; the grace is its time to do so.
-    EXPECT_EQ(harness::Terminate(typing, std::chrono::seconds(10)), 0) << "xdotool did not type the keys";
+    // xdotool ends by itself once it has typed; one that has not after ten seconds is ended.
+    int status = 0;
+    const bool ended = harness::WaitUntil([&] { return ::waitpid(typing, &status, WNOHANG) == typing; }, 10s);
+    if (!ended) harness::Terminate(typing);
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool did not type the keys";
 }
 
 void ScreenReaderDesktop::Click(int x, int y)
