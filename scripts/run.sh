@@ -8,9 +8,21 @@
 # every other line of the file (other keys and sections, comments) is kept byte for byte, and a
 # missing file, section or key is added. A run with the simulator sets the key to the simulator's
 # pseudo-terminal only while it lasts: when the run ends (the program closes, or the script gets
-# INT, TERM or HUP) the file is put back byte for byte, or removed when there was none, so the
-# user's own link settings are kept. The file is always replaced whole (a temporary file beside
-# it, synced, then renamed), as the program writes its own files.
+# INT, TERM or HUP) the file is put back byte for byte, with its permissions and times, or removed
+# when there was none, so the user's own link settings are kept (what the program saves there
+# during such a run, from its link settings window, goes with it). The file is always replaced
+# whole (a temporary file beside it, synced, then renamed), as the program writes its own files.
+#
+# Before the simulator's device is written, the user's file is kept beside it as
+# .CommServer.ini.before-run (a second name of the same file, or a copy where the folder takes no
+# hard links), and .CommServer.ini.none-before-run marks that there was none. Putting the file
+# back is then a rename or a removal, which need no room however full the folder has become. When
+# even that fails, the script says where the user's file is kept, leaves it there and exits 1.
+# A run killed outright (KILL, a power cut) leaves these names behind too. The next run of this
+# script, with or without --device, then puts the user's file back (or removes the one written
+# where there was none) and says so, provided the file in place differs from the kept one only in
+# its Device key, as that run left it. When it was changed otherwise since (by hand, or by the
+# program started on its own), the script touches neither file, names both and stops.
 #
 # Environment:
 #   CALIVO_BUILD=DIR        the build folder (default: build/release in the source tree)
@@ -90,6 +102,10 @@ with_device()
               tolower(trim(substr(t, 1, index(t, "=") - 1))) == "device")
             key = i
         }
+        if (ENVIRON["READ_DEVICE"] == "1") {
+          if (key) { t = line[key]; sub(/\r$/, "", t); print substr(t, index(t, "=") + 1) }
+          exit
+        }
         insert_after = 0
         if (header && !key) {
           insert_after = header
@@ -113,20 +129,99 @@ with_device()
       }'
 }
 
+# Prints the value of the Device key that the register server reads in FILE (nothing when there is
+# none), as with_device writes it.
+device_in()
+{
+  READ_DEVICE=1 with_device "$1" ""
+}
+
+# Where the user's file waits while a run with the simulator lasts, or the mark that there was none.
+kept="$bin/.CommServer.ini.before-run"
+none="$bin/.CommServer.ini.none-before-run"
+
+# True when the settings file FILE is KEPT (which may be "" for none) with its Device key set by
+# with_device, and nothing else changed: the file as a run with the simulator left it.
+only_device_differs()
+{
+  local file="$1" kept_file="$2"
+  [ -e "$file" ] && cmp -s "$file" <(with_device "$kept_file" "$(device_in "$file")")
+}
+
+# What a run that could not put the file back left behind (killed, or the folder not writable at its
+# end): its kept copy is put back, or the file it wrote removed, when the file in place is still the
+# one it wrote.
+put_back_after_killed_run()
+{
+  if [ -e "$kept" ] || [ -L "$kept" ]; then
+    if [ "$kept" -ef "$ini" ]; then
+      # Killed before it wrote the simulator's device: the file in place is the user's.
+      rm -f "$kept"
+    elif [ ! -e "$ini" ] || only_device_differs "$ini" "$kept"; then
+      mv -f "$kept" "$ini"
+      sync "$bin" 2>/dev/null || true
+      echo "An earlier run of $0 did not put CommServer.ini back (it was killed, or the folder" >&2
+      echo "could not be written): your file, kept at $kept, is put back now." >&2
+    else
+      echo "An earlier run of $0 did not put CommServer.ini back (it was killed, or the folder" >&2
+      echo "could not be written): your file is kept at $kept, and $ini was changed since." >&2
+      echo "Neither is touched. Keep the one you want and start again:" >&2
+      echo "  mv -f $kept $ini   # puts yours back" >&2
+      echo "  rm $kept   # keeps $ini as it is now" >&2
+      exit 1
+    fi
+  fi
+  if [ -e "$none" ]; then
+    if only_device_differs "$ini" ""; then
+      rm -f "$ini"
+      echo "An earlier run of $0 left a CommServer.ini where there was none before it;" >&2
+      echo "it is removed now." >&2
+    fi
+    rm -f "$none"
+  fi
+}
+
+# Puts the user's file back when a run with the simulator ends; a rename or a removal, which need
+# no room. Says where the user's file is when even that fails.
+put_back()
+{
+  case "$ini_state" in
+    saved)
+      if [ "$kept" -ef "$ini" ]; then
+        rm -f "$kept"
+      elif [ -e "$kept" ] || [ -L "$kept" ]; then
+        if ! mv -f "$kept" "$ini"; then
+          echo "Could not put $ini back: your file is kept at $kept." >&2
+          echo "Put it back with: mv -f $kept $ini" >&2
+          return 1
+        fi
+        sync "$bin" 2>/dev/null || true
+      else
+        echo "The copy of your CommServer.ini kept at $kept is gone (another run of $0" >&2
+        echo "put it back?); $ini is left as it is." >&2
+        return 1
+      fi ;;
+    absent)
+      if ! { rm -f "$ini" && rm -f "$none"; }; then
+        echo "Could not remove $ini (there was none before the run)" >&2
+        return 1
+      fi ;;
+  esac
+}
+
 pids=()
 program=""
 link_dir=""
 ini_state=""   # "saved" or "absent" once the simulator's device has been put in place
 cleanup()
 {
+  local status=$?
   # The program first, so that it cannot write the settings after they are put back.
   if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  case "$ini_state" in
-    saved) replace_file "$ini" "$link_dir/CommServer.ini" cat "$link_dir/CommServer.ini" ;;
-    absent) rm -f "$ini" ;;
-  esac
+  if ! put_back && [ "$status" -eq 0 ]; then status=1; fi
   if [ -n "$link_dir" ]; then rm -rf "$link_dir"; fi
+  exit "$status"
 }
 trap cleanup EXIT
 # A caught signal leaves through exit, which runs the cleanup above.
@@ -134,7 +229,23 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
+put_back_after_killed_run
+
 if [ -z "$device" ]; then
+  # Kept before anything else starts, so that a folder too full to keep it changes nothing.
+  if [ -e "$ini" ] || [ -L "$ini" ]; then
+    if ! { ln -P "$ini" "$kept" 2>/dev/null || replace_file "$kept" "$ini" cat "$ini"; }; then
+      echo "Could not keep a copy of $ini beside it (is the folder full?); nothing was changed." >&2
+      exit 1
+    fi
+    ini_state=saved
+  else
+    if ! : > "$none"; then
+      echo "Could not mark in $bin that there was no CommServer.ini (is the folder full?); nothing was changed." >&2
+      exit 1
+    fi
+    ini_state=absent
+  fi
   link_dir="$(mktemp -d)"
   socat pty,raw,echo=0,link="$link_dir/controller" pty,raw,echo=0,link="$link_dir/program" &
   pids+=($!)
@@ -142,12 +253,6 @@ if [ -z "$device" ]; then
   # One controller of each of three families; scan 1 to 10 to find them.
   "$bin/calivo-sim" --device "$link_dir/controller" --slave 1=1150 --slave 5=3715 --slave 9=150 &
   pids+=($!)
-  if [ -e "$ini" ]; then
-    cp -p "$ini" "$link_dir/CommServer.ini"
-    ini_state=saved
-  else
-    ini_state=absent
-  fi
   echo "Simulated controllers at addresses 1, 5 and 9 on $link_dir/program (scan 1 to 10)."
   device="$link_dir/program"
 fi

@@ -1,71 +1,188 @@
 #!/usr/bin/env bash
 # run.sh with the simulator puts its pseudo-terminal into CommServer.ini only while the run lasts:
 # a file there before is there after byte for byte (with its permissions and times), an absent one
-# is absent after, whether the program ends or run.sh gets INT, TERM or HUP. --device sets the
-# Device key of [Modbus_RS232] for good and keeps every other line byte for byte, adding a missing
-# file, section or key; either way the file is replaced whole, never written in place.
-# Runs run.sh on a stand-in build folder (CALIVO_RUN_SKIP_SETUP): a program that records the
-# settings it finds and then ends or signals run.sh, and a simulator that only waits.
+# is absent after, whether the program ends or run.sh gets INT, TERM or HUP, and also when the
+# folder has filled up meanwhile. A run killed outright leaves the user's file beside it, and the
+# next run puts it back, unless the file in place was changed since. --device sets the Device key
+# of [Modbus_RS232] for good and keeps every other line byte for byte, adding a missing file,
+# section or key; either way the file is replaced whole, never written in place.
+# Runs run.sh on stand-in build folders (CALIVO_RUN_SKIP_SETUP): a program that records the
+# settings it finds and then ends or signals run.sh, and a simulator that only waits. One of the
+# folders is a small tmpfs that the program can fill up (mounting it needs root, as CI runs).
 # Usage: RunKeepsLinkSettings.sh PATH/TO/run.sh
 set -uo pipefail
 run_sh="${1:?run.sh}"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-bin="$work/build/bin"
-mkdir -p "$bin"
+full="$work/full"
+trap 'umount "$full/bin" 2>/dev/null; rm -rf "$work"' EXIT
 # Background jobs get their own process group and keep SIGINT, as a run started from a terminal.
 set -m
-
-cat > "$bin/calivo" <<'STUB'
-#!/bin/sh
-cp "$(dirname "$0")/CommServer.ini" "$(dirname "$0")/seen.ini" 2>/dev/null || : > "$(dirname "$0")/seen.ini"
-echo $$ > "$(dirname "$0")/program.pid"
-[ -z "${STUB_SIGNAL:-}" ] && exit 0
-kill "-$STUB_SIGNAL" "$PPID"
-exec sleep 30
-STUB
-printf '#!/bin/sh\nexec sleep 30\n' > "$bin/calivo-sim"
-chmod +x "$bin/calivo" "$bin/calivo-sim"
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Starts run.sh and waits for it to end (at most 20 s).
+# The stand-in program: records the settings file it finds, then (as the environment asks) fills
+# its folder, makes it read-only, and ends or sends run.sh a signal.
+make_stubs() {
+  mkdir -p "$1"
+  cat > "$1/calivo" <<'STUB'
+#!/bin/sh
+here="$(dirname "$0")"
+cp "$here/CommServer.ini" "$here/seen.ini" 2>/dev/null || : > "$here/seen.ini"
+echo $$ > "$here/program.pid"
+if [ -n "${STUB_FILL:-}" ]; then
+  cat /dev/zero > "$here/filler" 2>/dev/null
+  printf x 2>/dev/null > "$here/filled" && echo "the folder did not fill up" >&2
+fi
+[ -n "${STUB_READ_ONLY:-}" ] && mount -o remount,ro "$here"
+[ -z "${STUB_SIGNAL:-}" ] && exit 0
+kill "-$STUB_SIGNAL" "$PPID"
+exec sleep 30
+STUB
+  printf '#!/bin/sh\nexec sleep 30\n' > "$1/calivo-sim"
+  chmod +x "$1/calivo" "$1/calivo-sim"
+}
+make_stubs "$work/build/bin"
+full_ok=0
+if [ "$(id -u)" -ne 0 ]; then
+  echo "NOTE: not root, so the runs on a full folder are left out (they mount a tmpfs)"
+elif mkdir -p "$full/bin" && mount -t tmpfs -o size=64k tmpfs "$full/bin"; then
+  make_stubs "$full/bin"
+  full_ok=1
+else
+  fail "could not mount a small tmpfs for the runs on a full folder"
+fi
+
+# Starts run.sh on the build folder $build and waits for it to end (at most 20 s); its exit status
+# goes to $status, what it printed to $work/out. What it started and left running (after a KILL)
+# is ended by its process group.
+build="$work/build"
 run() {
-  rm -f "$bin/seen.ini" "$bin/program.pid"
-  CALIVO_BUILD="$work/build" CALIVO_RUN_SKIP_SETUP=1 QT_QPA_PLATFORM=offscreen "$run_sh" "$@" > "$work/out" 2>&1 &
+  rm -f "$build/bin/seen.ini" "$build/bin/program.pid" "$build/bin/filler"
+  CALIVO_BUILD="$build" CALIVO_RUN_SKIP_SETUP=1 QT_QPA_PLATFORM=offscreen "$run_sh" "$@" > "$work/out" 2>&1 &
   local pid=$!
   for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fail "run.sh $* did not end"; fi
   wait "$pid" 2>/dev/null
+  status=$?
+  kill -TERM -- "-$pid" 2>/dev/null
+  rm -f "$build/bin/filler" "$build/bin/filled"
 }
-
 # The user's own settings: CRLF lines, a comment, a key the program does not know.
 original=$'; mine\r\n[Modbus_RS232]\r\nDevice=/dev/ttyUSB3\r\nExtra = kept \r\n'
-for signal in "" INT TERM HUP; do
-  what="${signal:-the program ending}"
+# Sets the user's file in $bin: absent, or the original with permissions and times of its own.
+users_file() {
+  rm -f "$bin/CommServer.ini"
+  [ "$1" = absent ] && return
   printf '%s' "$original" > "$bin/CommServer.ini"
   chmod 640 "$bin/CommServer.ini"
   touch -d '2001-02-03 04:05:06' "$bin/CommServer.ini"
-  before="$(stat -c '%a %Y' "$bin/CommServer.ini")"
-  STUB_SIGNAL="$signal" run
-  # The program saw the user's file with the simulator's device in it, nothing else changed.
-  [ "$(sed 's|^Device=.*/program\r$|Device=PTY\r|' "$bin/seen.ini" | cat -v)" = \
-    "$(printf '; mine\r\n[Modbus_RS232]\r\nDevice=PTY\r\nExtra = kept \r\n' | cat -v)" ] ||
-    fail "$what: the program did not find the simulator's device in the user's file: $(cat -v "$bin/seen.ini")"
-  cmp -s "$bin/CommServer.ini" <(printf '%s' "$original") ||
-    fail "$what: CommServer.ini changed: $(cat -v "$bin/CommServer.ini")"
-  [ "$(stat -c '%a %Y' "$bin/CommServer.ini")" = "$before" ] ||
-    fail "$what: CommServer.ini lost its permissions or times: $(stat -c '%a %y' "$bin/CommServer.ini")"
-  if [ -s "$bin/program.pid" ] && kill -0 "$(cat "$bin/program.pid")" 2>/dev/null; then
-    fail "$what: the program was left running"
-    kill "$(cat "$bin/program.pid")"
+}
+# Checks that the user's file in $bin is as users_file left it.
+users_file_kept() {
+  if [ "$2" = absent ]; then
+    [ ! -e "$bin/CommServer.ini" ] || fail "$1: CommServer.ini left behind: $(cat -v "$bin/CommServer.ini")"
+    return
   fi
+  cmp -s "$bin/CommServer.ini" <(printf '%s' "$original") ||
+    fail "$1: CommServer.ini is not the user's: $(cat -v "$bin/CommServer.ini" 2>&1)"
+  [ "$(stat -c '%a %Y' "$bin/CommServer.ini" 2>&1)" = "640 $(date -d '2001-02-03 04:05:06' +%s)" ] ||
+    fail "$1: CommServer.ini lost its permissions or times: $(stat -c '%a %y' "$bin/CommServer.ini" 2>&1)"
+}
 
-  rm -f "$bin/CommServer.ini"
-  STUB_SIGNAL="$signal" run
-  grep -q "/program" "$bin/seen.ini" || fail "$what, no file before: the program did not find the simulator's device"
-  [ ! -e "$bin/CommServer.ini" ] || fail "$what, no file before: CommServer.ini left behind: $(cat -v "$bin/CommServer.ini")"
+# Each folder: the plain one, then the small tmpfs that the program fills up before it ends.
+folders=("$work/build")
+[ "$full_ok" = 1 ] && folders+=("$full")
+for build in "${folders[@]}"; do
+  bin="$build/bin"
+  fill=""
+  [ "$build" = "$full" ] && fill=1
+  for signal in "" INT TERM HUP; do
+    case "$signal" in "") expected=0 ;; INT) expected=130 ;; TERM) expected=143 ;; HUP) expected=129 ;; esac
+    for before in present absent; do
+      what="${signal:-the program ending}${fill:+, the folder full}, $before before"
+      users_file "$before"
+      STUB_SIGNAL="$signal" STUB_FILL="$fill" run
+      # The program saw the user's file with the simulator's device in it, nothing else changed.
+      if [ "$before" = present ]; then
+        [ "$(sed 's|^Device=.*/program\r$|Device=PTY\r|' "$bin/seen.ini" | cat -v)" = \
+          "$(printf '; mine\r\n[Modbus_RS232]\r\nDevice=PTY\r\nExtra = kept \r\n' | cat -v)" ] ||
+          fail "$what: the program did not find the simulator's device in the user's file: $(cat -v "$bin/seen.ini")"
+      else
+        grep -q "/program" "$bin/seen.ini" || fail "$what: the program did not find the simulator's device"
+      fi
+      ! grep -q "did not fill up" "$work/out" || fail "$what: the program could not fill the folder"
+      users_file_kept "$what" "$before"
+      [ "$status" = "$expected" ] || fail "$what: run.sh ended with $status, not $expected: $(cat "$work/out")"
+      if [ -s "$bin/program.pid" ] && kill -0 "$(cat "$bin/program.pid")" 2>/dev/null; then
+        fail "$what: the program was left running"
+        kill "$(cat "$bin/program.pid")"
+      fi
+      leftovers="$(find "$bin" -name '*CommServer.ini.*')"
+      [ -z "$leftovers" ] || fail "$what: files left behind: $leftovers"
+    done
+  done
+done
+
+# A folder where nothing can be renamed any more when the run ends: the user's file stays where it
+# was kept, and run.sh names it and fails.
+if [ "$full_ok" = 1 ]; then
+  build="$full" bin="$full/bin"
+  users_file present
+  STUB_READ_ONLY=1 run
+  mount -o remount,rw "$bin"
+  kept="$(find "$bin" -name '.CommServer.ini.*')"
+  what="a folder made read-only during the run"
+  [ "$status" = 1 ] || fail "$what: run.sh ended with $status, not 1"
+  if [ "$(printf '%s' "$kept" | grep -c .)" != 1 ]; then
+    fail "$what: not one kept copy of the user's file beside it, but: $kept"
+  else
+    grep -qF "$kept" "$work/out" || fail "$what: run.sh did not name where the user's file is: $(cat "$work/out")"
+    cmp -s "$kept" <(printf '%s' "$original") || fail "$what: the kept copy is not the user's file"
+    rm -f "$kept"
+  fi
+fi
+
+# A run killed outright cannot put the file back: it leaves the user's file beside it, and the next
+# run puts it back first, whatever that run is. When the file in place was changed since the kill
+# (by hand, or by the program run on its own), neither is touched and the next run names both.
+build="$work/build" bin="$work/build/bin"
+for next in "" --device edited; do
+  for before in present absent; do
+    what="a run killed, $before before, then a run ${next:-with the simulator}"
+    users_file "$before"
+    STUB_SIGNAL=KILL run
+    grep -q '/program' "$bin/CommServer.ini" 2>/dev/null || fail "$what: the killed run did not set the device"
+    case "$next" in
+      "")
+        run
+        users_file_kept "$what" "$before" ;;
+      --device)
+        run --device /dev/ttyACM7
+        if [ "$before" = present ]; then
+          cmp -s "$bin/CommServer.ini" <(printf '; mine\r\n[Modbus_RS232]\r\nDevice=/dev/ttyACM7\r\nExtra = kept \r\n') ||
+            fail "$what: CommServer.ini is $(cat -v "$bin/CommServer.ini")"
+        else
+          cmp -s "$bin/CommServer.ini" <(printf '[Modbus_RS232]\r\nDevice=/dev/ttyACM7\r\n') ||
+            fail "$what: CommServer.ini is $(cat -v "$bin/CommServer.ini")"
+        fi ;;
+      edited)
+        printf 'Baud=9\r\n' >> "$bin/CommServer.ini"
+        cp -p "$bin/CommServer.ini" "$work/edited"
+        run
+        cmp -s "$bin/CommServer.ini" "$work/edited" || fail "$what: the edited file was not kept"
+        if [ "$before" = present ]; then
+          kept="$(find "$bin" -name '.CommServer.ini.*')"
+          [ "$status" = 1 ] || fail "$what: run.sh ended with $status, not 1"
+          [ -n "$kept" ] && grep -qF "$kept" "$work/out" || fail "$what: run.sh did not name the user's file: $(cat "$work/out")"
+          cmp -s "$kept" <(printf '%s' "$original") || fail "$what: the kept copy is not the user's file"
+          [ ! -e "$bin/seen.ini" ] || fail "$what: the program was started"
+          rm -f "$kept"
+        fi ;;
+    esac
+    leftovers="$(find "$bin" -name '*CommServer.ini.*')"
+    [ -z "$leftovers" ] || fail "$what: files left behind: $leftovers"
+  done
 done
 
 # --device names the line for this run and the next ones: it changes the key the register server
@@ -101,6 +218,7 @@ device_cases=(
   ABSENT
   $'[Modbus_RS232]\r\nDevice=/dev/ttyACM7\r\n'
 )
+build="$work/build" bin="$work/build/bin"
 for ((i = 0; i < ${#device_cases[@]}; i += 2)); do
   before="${device_cases[i]}" after="${device_cases[i + 1]}"
   what="--device on $(printf '%s' "$before" | cat -v | tr '\n' '|')"
