@@ -30,6 +30,11 @@ make_stubs() {
 here="$(dirname "$0")"
 cp "$here/CommServer.ini" "$here/seen.ini" 2>/dev/null || : > "$here/seen.ini"
 echo $$ > "$here/program.pid"
+# Its link settings window saves a device: replacing the file, as the program does, or in place.
+case "${STUB_SAVE:-}" in
+  rename) printf '[Modbus_RS232]\r\nDevice=/dev/ttyUSB0\r\n' > "$here/saving" && mv -f "$here/saving" "$here/CommServer.ini" ;;
+  in-place) printf '[Modbus_RS232]\r\nDevice=/dev/ttyUSB0\r\n' > "$here/CommServer.ini" ;;
+esac
 if [ -n "${STUB_FILL:-}" ]; then
   cat /dev/zero > "$here/filler" 2>/dev/null
   printf x 2>/dev/null > "$here/filled" && echo "the folder did not fill up" >&2
@@ -121,6 +126,17 @@ for build in "${folders[@]}"; do
       leftovers="$(find "$bin" -name '*CommServer.ini.*')"
       [ -z "$leftovers" ] || fail "$what: files left behind: $leftovers"
     done
+  done
+done
+
+# What the program saves in the file during a run with the simulator goes with the run.
+build="$work/build" bin="$work/build/bin"
+for save in rename in-place; do
+  for signal in "" TERM; do
+    what="the program saving by $save${signal:+, then TERM}"
+    users_file present
+    STUB_SAVE="$save" STUB_SIGNAL="$signal" run
+    users_file_kept "$what" present
   done
 done
 
