@@ -235,13 +235,13 @@ if [ -z "$device" ]; then
   # Kept before anything else starts, so that a folder too full to keep it changes nothing.
   if [ -e "$ini" ] || [ -L "$ini" ]; then
     if ! { ln -P "$ini" "$kept" 2>/dev/null || replace_file "$kept" "$ini" cat "$ini"; }; then
-      echo "Could not keep a copy of $ini beside it (is the folder full?); nothing was changed." >&2
+      echo "Could not keep a copy of $ini beside it (is the folder full or read-only?); nothing was changed." >&2
       exit 1
     fi
     ini_state=saved
   else
     if ! : > "$none"; then
-      echo "Could not mark in $bin that there was no CommServer.ini (is the folder full?); nothing was changed." >&2
+      echo "Could not write in $bin (is the folder full or read-only?); nothing was changed." >&2
       exit 1
     fi
     ini_state=absent
