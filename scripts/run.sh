@@ -17,7 +17,8 @@
 # .CommServer.ini.before-run (a second name of the same file, or a copy where the folder takes no
 # hard links), and .CommServer.ini.none-before-run marks that there was none. Putting the file
 # back is then a rename or a removal, which need no room however full the folder has become. When
-# even that fails, the script says where the user's file is kept, leaves it there and exits 1.
+# even that fails, the script says where the user's file is kept, leaves it there and ends with an
+# error (status 1 after the program closed, the signal's after a signal).
 # A run killed outright (KILL, a power cut) leaves these names behind too. The next run of this
 # script, with or without --device, then puts the user's file back (or removes the one written
 # where there was none) and says so, provided the file in place differs from the kept one only in
@@ -151,7 +152,7 @@ only_device_differs()
 # What a run that could not put the file back left behind (killed, or the folder not writable at its
 # end): its kept copy is put back, or the file it wrote removed, when the file in place is still the
 # one it wrote.
-put_back_after_killed_run()
+put_back_left_over()
 {
   if [ -e "$kept" ] || [ -L "$kept" ]; then
     if [ "$kept" -ef "$ini" ]; then
@@ -229,7 +230,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-put_back_after_killed_run
+put_back_left_over
 
 if [ -z "$device" ]; then
   # Kept before anything else starts, so that a folder too full to keep it changes nothing.

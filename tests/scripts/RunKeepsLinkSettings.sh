@@ -141,22 +141,26 @@ for save in rename in-place; do
 done
 
 # A folder where nothing can be renamed any more when the run ends: the user's file stays where it
-# was kept, and run.sh names it and fails.
+# was kept, and run.sh names it and fails (with the signal's status when a signal ended it).
 if [ "$full_ok" = 1 ]; then
   build="$full" bin="$full/bin"
-  users_file present
-  STUB_READ_ONLY=1 run
-  mount -o remount,rw "$bin"
-  kept="$(find "$bin" -name '.CommServer.ini.*')"
-  what="a folder made read-only during the run"
-  [ "$status" = 1 ] || fail "$what: run.sh ended with $status, not 1"
-  if [ "$(printf '%s' "$kept" | grep -c .)" != 1 ]; then
-    fail "$what: not one kept copy of the user's file beside it, but: $kept"
-  else
-    grep -qF "$kept" "$work/out" || fail "$what: run.sh did not name where the user's file is: $(cat "$work/out")"
-    cmp -s "$kept" <(printf '%s' "$original") || fail "$what: the kept copy is not the user's file"
-    rm -f "$kept"
-  fi
+  for signal in "" TERM; do
+    what="a folder made read-only during the run${signal:+, then TERM}"
+    users_file present
+    STUB_READ_ONLY=1 STUB_SIGNAL="$signal" run
+    mount -o remount,rw "$bin"
+    kept="$(find "$bin" -name '.CommServer.ini.*')"
+    expected=1
+    [ "$signal" = TERM ] && expected=143
+    [ "$status" = "$expected" ] || fail "$what: run.sh ended with $status, not $expected"
+    if [ "$(printf '%s' "$kept" | grep -c .)" != 1 ]; then
+      fail "$what: not one kept copy of the user's file beside it, but: $kept"
+    else
+      grep -qF "$kept" "$work/out" || fail "$what: run.sh did not name where the user's file is: $(cat "$work/out")"
+      cmp -s "$kept" <(printf '%s' "$original") || fail "$what: the kept copy is not the user's file"
+      rm -f "$kept"
+    fi
+  done
 fi
 
 # A run killed outright cannot put the file back: it leaves the user's file beside it, and the next
