@@ -104,6 +104,7 @@ TSetupMainForm::TSetupMainForm(TComponent* owner) : TForm(owner)
     if (Services().Ui) Services().Ui->ProcessMessages();
     SetupCommandLine line = ParseSetupCommandLine(SetupArguments);
     if (!line.Error.empty()) throw Exception(line.Error);
+    if (RefuseUnusableStateFiles(line.Child ? line.LauncherWindow : 0)) throw SetupEnds{};
     if (!line.Child) {
         TfrmSelectLanguage dialog(nullptr);
         dialog.UseInstallerFolder = true;

@@ -136,6 +136,16 @@ const char* RootName(RegRoot root) { return kRootNames[static_cast<int>(root)]; 
 
 RegistryStore::RegistryStore(std::filesystem::path file) : file_(std::move(file))
 {
+    // Read through a link and rewritten by a rename over it, the store would read one file and
+    // write another; a folder would read as an empty registry that can never be saved.
+    std::error_code ec;
+    std::filesystem::file_status st = std::filesystem::symlink_status(file_, ec);
+    if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+        loadError_ = file_.string() + (std::filesystem::is_symlink(st)     ? " is a link"
+                                       : std::filesystem::is_directory(st) ? " is a folder"
+                                                                           : " is not a regular file");
+        return;
+    }
     std::ifstream in(file_, std::ios::binary);
     if (!in) return;
     std::stringstream ss;

@@ -33,8 +33,11 @@ const char* RootName(RegRoot root);   // "HKEY_LOCAL_MACHINE"
 class RegistryStore {
 public:
     RegistryStore() = default;   // in memory only
-    // Backed by a file: loads it when it exists; `LoadError()` tells why a file was refused.
+    // Backed by a file: loads it when it exists; `LoadError()` tells why a file was refused. A
+    // folder, a link or any other entry that is not a regular file is refused unread, and the
+    // store then never writes in its place.
     explicit RegistryStore(std::filesystem::path file);
+    const std::filesystem::path& File() const { return file_; }   // empty: in memory only
 
     bool KeyExists(RegRoot root, const std::string& path) const;
     // Creates the key and its parents; false for an invalid path (empty part, line break).

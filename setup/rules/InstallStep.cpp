@@ -3,6 +3,8 @@
 //
 // The created folders are not opened to every user (the package's [Security] ChangeSecurity is
 // not acted on): the installed uninstaller in them is later run with administrator rights.
+#include <algorithm>
+
 #include "setup/rules/CopyEngine.h"
 #include "setup/rules/InstalledRecord.h"
 #include "setup/rules/SetupHelpers.h"
@@ -77,6 +79,17 @@ void WriteCustomisation(KvRecorder& kv, const std::string& section, const SetupW
 }
 
 // The packages whose product title names a section of KVFile.ini, the one with their ProductName.
+// The longest part of a relative folder path.
+size_t LongestPart(const std::string& path)
+{
+    size_t longest = 0, part = 0;
+    for (char c : path) {
+        part = c == '\\' || c == '/' ? 0 : part + 1;
+        longest = std::max(longest, part);
+    }
+    return longest;
+}
+
 bool RecordsProductName(const SetupWizardState& s)
 {
     for (const char* own : {"Pastline", "Lograin", "Glyphwork", "Farscope"})
@@ -98,22 +111,44 @@ bool PrepareInstallation(SetupWizardState& s, const std::string& programFolder)
     if (!InstallFolder.empty() && InstallFolder.back() != '\\') InstallFolder += '\\';
 
     // Names from the package become folder names: they must stay where they are put.
+    const std::string kvFile = WindowsFolder + "\\KVFile.ini";
     std::string why;
     if (!SharedState::IsTrustedFolder(InstallFolder, &why))
         return Refuse(s, "The destination folder cannot be used: " + why + ".");
+    // The installation's record in KVFile.ini [ClientPath] is "base;sub path", read back by
+    // splitting at ';': a ';' in any of its parts would read back as another folder, and the
+    // next version's installer could not find the installation to remove it.
+    constexpr const char* splits = "';' separates the fields of its record";
+    if (InstallFolder.find(';') != std::string::npos)
+        return Refuse(s, "The destination folder \"" + InstallFolder + "\" cannot be recorded in " + kvFile + ": " + splits + ".");
+    // The setup title names the product in KVFile.ini and the package's own description file;
+    // a title that is no plain name has not even found that file.
+    if (!ProductKey.empty() && !IsPlainName(ProductKey))
+        return Refuse(s, "The setup title \"" + ProductKey + "\" of the package is no folder name.");
     if (!IsPlainName(ProductTitle))
         return Refuse(s, "The product title \"" + ProductTitle + "\" of the package is no folder name.");
+    if (ProductTitle.size() > LongestName)
+        return Refuse(s, "The product title \"" + ProductTitle + "\" of the package is longer than " + std::to_string(LongestName) +
+                             " characters, the longest folder name.");
+    if (ProductTitle.find(';') != std::string::npos)
+        return Refuse(s, "The product title \"" + ProductTitle + "\" of the package cannot be recorded in " + kvFile + ": " + splits + ".");
     if (!s.FolderName.empty() && !IsSafeRelativePath(s.FolderName))
         return Refuse(s, "The folder name \"" + s.FolderName + "\" of the package is no relative folder path.");
+    if (s.FolderName.find(';') != std::string::npos)
+        return Refuse(s, "The folder name \"" + s.FolderName + "\" of the package cannot be recorded in " + kvFile + ": " + splits + ".");
+    if (LongestPart(s.FolderName) > LongestName)
+        return Refuse(s, "The folder name \"" + s.FolderName + "\" of the package holds a name longer than " +
+                             std::to_string(LongestName) + " characters, the longest folder name.");
     // Names from the package become names in KVFile.ini too: the setup title a key of
     // [ClientPath] and a section, the product title a section. One that the file cannot hold
     // would stop the recording halfway, after the folders were made.
-    const std::string kvFile = WindowsFolder + "\\KVFile.ini";
     const char* unrecordable = TIniFile::UnstorableKey(ProductKey);
     if (!unrecordable) unrecordable = TIniFile::UnstorableSection(ProductKey);
     if (unrecordable)
         return Refuse(s, "The setup title \"" + ProductKey + "\" of the package cannot be recorded in " + kvFile + ": " +
                              unrecordable + ".");
+    if (ProductKey.find(';') != std::string::npos)
+        return Refuse(s, "The setup title \"" + ProductKey + "\" of the package cannot be recorded in " + kvFile + ": " + splits + ".");
     if (RecordsProductName(s)) {
         if (const char* why = TIniFile::UnstorableSection(ProductTitle))
             return Refuse(s, "The product title \"" + ProductTitle + "\" of the package cannot be recorded in " + kvFile +
@@ -127,6 +162,10 @@ bool PrepareInstallation(SetupWizardState& s, const std::string& programFolder)
     InstallFolder = base + (s.FolderName.empty() ? "" : s.FolderName + "\\") + ProductTitle;
     if (std::string refused = CheckPackage(IniAt(PackageIniPath), s.InstalledPath); !refused.empty())
         return Refuse(s, "The package cannot be installed: " + refused);
+    // The installed record is rewritten in place: a folder or a link where it goes is refused
+    // now, while nothing has been made.
+    if (std::string odd = NoPlainFile(InstallFolder + "\\Setup.ini"); !odd.empty())
+        return Refuse(s, "The installation cannot be recorded in " + InstallFolder + "\\Setup.ini: " + odd + ".");
 
     if (!s.FolderName.empty() && !CreateFolder(base + s.FolderName, 5)) return Fail(s);
     if (!CreateFolder(InstallFolder, 5)) return Fail(s);

@@ -70,7 +70,8 @@ std::string CheckSources(const TIniFile& packageIni, const std::string& installe
     for (int k = 1; k <= n; ++k) {
         Fields f = SplitFields(packageIni.ReadString("FileCopyList", std::to_string(k), ""), ';');
         int d = *ParseListNumber(f.F2);
-        CopySource src = SourceOf(sources, installedPath, f.F1, *ParseListNumber(f.Rest));
+        int s = *ParseListNumber(f.Rest);
+        CopySource src = SourceOf(sources, installedPath, f.F1, s);
         if (src.Skip) continue;
         std::string where = Where("FileCopyList", k);
         std::string host = HostPathOf(src.Path);
@@ -97,6 +98,16 @@ std::string CheckSources(const TIniFile& packageIni, const std::string& installe
         std::vector<fs::directory_entry> entries = SortedEntries(host, listed);
         if (entries.empty()) continue;
         if (!listed) return where + "the folder \"" + src.Path + "\" cannot be read";
+        // The names at the top of a folder copied with code 9 become entries "name;1;6" of the
+        // installed record, which the uninstaller splits at ';'.
+        if (d == 9 && !(s == 11 || s == 12 || SameTextNoCase(f.F1, "UnInstall.exe"))) {
+            for (const fs::directory_entry& e : entries) {
+                std::string name = e.path().filename().string();
+                if (name.find(';') != std::string::npos)
+                    return where + "the name \"" + src.Path + "\\" + name +
+                           "\" holds ';', which separates the fields of its entry in Setup.ini";
+            }
+        }
         if (std::string bad = CheckTree(entries, src.Path, target, written); !bad.empty()) return where + bad;
     }
     return std::string();
@@ -115,11 +126,17 @@ std::string CheckPackage(const TIniFile& packageIni, const std::string& installe
     }
     auto sources = SourcePathsOf(packageIni);
     auto copies = CopyPathsOf(packageIni);
+    // A slot holds the folder as resolved: a [CopyPath] entry's keyword becomes the product
+    // folder or a system folder, so the entry is named with what it became.
+    const std::string limit = std::to_string(PathSlotChars - 1) + " characters";
     for (int i = 1; i < PathTableSlots; ++i) {
+        const std::string key = std::to_string(i);
         if (sources[static_cast<size_t>(i)].size() >= PathSlotChars)
-            return "[SourcePath] " + std::to_string(i) + " is longer than " + std::to_string(PathSlotChars - 1) + " characters";
-        if (copies[static_cast<size_t>(i)].size() >= PathSlotChars)
-            return "[CopyPath] " + std::to_string(i) + " is longer than " + std::to_string(PathSlotChars - 1) + " characters";
+            return "[SourcePath] " + key + " \"" + packageIni.ReadString("SourcePath", key, "") + "\" is longer than " + limit;
+        const std::string& copy = copies[static_cast<size_t>(i)];
+        if (copy.size() >= PathSlotChars)
+            return "[CopyPath] " + key + " \"" + packageIni.ReadString("CopyPath", key, "") + "\" gives the folder \"" + copy +
+                   "\" of " + std::to_string(copy.size()) + " characters, longer than " + limit;
     }
 
     int n = count("FileCopyList");
@@ -164,6 +181,9 @@ std::string CheckPackage(const TIniFile& packageIni, const std::string& installe
             auto c = ParseListNumber(f.Rest);
             if (!IsSafeRelativePath(f.F1)) return where + "\"" + f.F1 + "\" is not a relative path";
             if (!IsPlainName(shortcut + ".lnk")) return where + "\"" + shortcut + "\" is not a shortcut name";
+            // The entry is recorded in Setup.ini with this name in its second field.
+            if (shortcut.find(';') != std::string::npos)
+                return where + "the shortcut name \"" + shortcut + "\" holds ';', which separates the fields of its entry in Setup.ini";
             for (const std::string* sub : {&f.F3, &f.F4})
                 if (!sub->empty() && !IsPlainName(*sub)) return where + "\"" + *sub + "\" is not a folder name";
             std::string bad = c ? CheckDestination(*c, copies) : "the folder code is not a number";

@@ -145,6 +145,26 @@ bool IsSandboxPath(const std::string& windowsPath, std::string* error)
     return p.Ok;
 }
 
+std::string NoPlainHostFile(const std::string& hostPath)
+{
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(hostPath, ec);
+    if (!fs::exists(st) || fs::is_regular_file(st)) return std::string();
+    if (fs::is_symlink(st)) return "it is a link";
+    if (fs::is_directory(st)) return "it is a folder";
+    return "it is not a regular file";
+}
+
+std::string NoPlainFile(const std::string& windowsPath)
+{
+    if (!Services().Sandbox) return "there is no sandbox";
+    HostPath p = Services().Sandbox->ToHost(windowsPath);
+    // A name that cannot be mapped at all is no state file; one that leads out of the sandbox
+    // is a link on the way.
+    if (!p.Ok) return "it leads out of the sandbox";
+    return NoPlainHostFile(p.Path.string());
+}
+
 bool WinFileExists(const std::string& windowsPath)
 {
     std::string host = HostPathOf(windowsPath);

@@ -47,6 +47,17 @@ bool IsPlainName(const std::string& name);
 // An absolute drive path ("C:\...") that maps into the sandbox.
 bool IsSandboxPath(const std::string& windowsPath, std::string* error = nullptr);
 
+// The longest name of one file or folder, on this machine as on Windows.
+constexpr size_t LongestName = 255;
+
+// Why the file at a Windows path (or a host path) is not one the installer may read and rewrite
+// in place: empty when nothing is there or a regular file is; otherwise "it is a folder", "it is
+// a link", "it leads out of the sandbox" and the like. A state file is rewritten by renaming a
+// new file over it, which would replace a link instead of writing where it leads and fails on a
+// folder, while reading follows the link: either way what is read is not what is written.
+std::string NoPlainFile(const std::string& windowsPath);
+std::string NoPlainHostFile(const std::string& hostPath);
+
 // True when the Windows path names an existing file (not a folder) / an existing folder.
 bool WinFileExists(const std::string& windowsPath);
 bool WinFolderExists(const std::string& windowsPath);

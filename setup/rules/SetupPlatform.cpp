@@ -60,7 +60,10 @@ SetupPlatform::SetupPlatform(const SetupOptions& options, SetupUi* ui) : ui_(ui)
     if (!sandbox_->CreateLayout(&error_)) return;
     fs::create_directories(options.Root / "run", ec);
     registry_ = std::make_unique<RegistryStore>(options.Root / "registry.reg");
-    if (!registry_->LoadError().empty()) error_ = registry_->LoadError();
+    // A registry file that is no regular file is the installer's to refuse, with its box and
+    // the launcher told, as any other state file it cannot use; a malformed one ends the start.
+    if (!registry_->LoadError().empty() && NoPlainHostFile(registry_->File().string()).empty())
+        error_ = registry_->LoadError();
     processes_ = std::make_unique<HostProcessRunner>(options.Root / "process.log");
     launcher_ = std::make_unique<SocketLauncherChannel>(options.Root / "run");
 }

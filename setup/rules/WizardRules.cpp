@@ -73,6 +73,30 @@ SetupCommandLine ParseSetupCommandLine(const std::vector<std::string>& args)
     return c;
 }
 
+bool RefuseUnusableStateFiles(uint32_t launcherWindow)
+{
+    std::string file = WindowsFolder + "\\KVFile.ini";
+    std::string why = NoPlainFile(file);
+    if (why.empty() && Services().Registry && !Services().Registry->File().empty()) {
+        file = Services().Registry->File().string();
+        why = NoPlainHostFile(file);
+    }
+    if (why.empty()) return false;
+    // A KVFile.ini that cannot be read would read as a computer with nothing installed: the
+    // launcher's product would not be found and an unattended run would wait on the wizard's
+    // pages for a user.
+    if (SetupUi* ui = Services().Ui) ui->MessageBox("The installer's state file " + file + " cannot be used: " + why + ".", "Error",
+                                                    Box::Ok | Box::IconStop, true);
+    if (launcherWindow != 0) {
+        PostToLauncher(launcherWindow, LauncherFailed);
+        if (SetupUi* ui = Services().Ui) {
+            ui->ProcessMessages();
+            ui->Delay(100);
+        }
+    }
+    return true;
+}
+
 std::string ParentPathFromClientPath(const std::string& value)
 {
     Fields f = SplitFields(value, ';');

@@ -54,6 +54,13 @@ void ReadPackageDescription(SetupWizardState& s, const std::string& parentIndex)
 // there is none. A folder outside the sandbox or with ".." parts gives empty as well.
 std::string ParentPathFromClientPath(const std::string& value);
 
+// The state files that the installer reads and then rewrites in place (KVFile.ini in the
+// Windows folder, the sandbox's registry file): one that is there but is no regular file (a
+// folder, a link) is refused before anything is read or written: the box names it, the launcher
+// is told (10) and the result is true, and the installer ends without its pages. False when both
+// may be used.
+bool RefuseUnusableStateFiles(uint32_t launcherWindow);
+
 // ---- Pages ----
 // Default destination shown on the destination page.
 std::string DefaultDestination(const std::string& installedPath, const std::string& windowsFolder, bool systemLanguageListed);

@@ -91,4 +91,30 @@ TEST(RegistryStoreTest, AMalformedFileIsReportedAndNeverOverwritten)
     for (const char* bad : {"a\\\\b", "a\nb", "x[y]"}) EXPECT_FALSE(memory.CreateKey(RegRoot::CurrentUser, bad)) << bad;
 }
 
+// A registry file that is a folder or a link is refused unread and never written: the link still
+// leads where it did, and the file it leads to keeps its bytes.
+TEST(RegistryStoreTest, AFolderOrALinkInPlaceOfTheFileIsRefused)
+{
+    CoreTemp tmp;
+    const std::string elsewhere = "[HKEY_CURRENT_USER\\Elsewhere]\n";
+    auto target = tmp.Write("elsewhere.reg", elsewhere);
+    std::filesystem::create_directories(tmp / "folder.reg");
+    std::filesystem::create_symlink(target, tmp / "link.reg");
+    std::filesystem::create_symlink(tmp / "missing.reg", tmp / "dangling.reg");
+    struct Case {
+        const char* name;
+        const char* error;
+    } cases[] = {{"folder.reg", " is a folder"}, {"link.reg", " is a link"}, {"dangling.reg", " is a link"}};
+    for (const Case& c : cases) {
+        RegistryStore store(tmp / c.name);
+        EXPECT_EQ(store.LoadError(), (tmp / c.name).string() + c.error);
+        EXPECT_FALSE(store.KeyExists(RegRoot::CurrentUser, "Elsewhere")) << c.name;
+        EXPECT_FALSE(store.CreateKey(RegRoot::CurrentUser, "New")) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(tmp / "folder.reg"));
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "link.reg"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "missing.reg"));
+    EXPECT_EQ(CoreTemp::Read(target), elsewhere);
+}
+
 } // namespace

@@ -247,6 +247,11 @@ TEST(CopyEngineTest, HostileListsAreRefusedBeforeAnythingIsWritten)
         {"[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\\" + std::string(90, 'x') + "\n[FileCopyList]\n1=Tool.exe;1;1\n",
          "longer than 99"},
         {tooMany + "[FileCopyList]\n1=Tool.exe;1;1\n", "more than 19"},
+        // Names that would split the ';'-separated entries of the installed record.
+        {tree + "2=Extras;9;3\n", "2: the name \"D:\\Pack\\Extras\\Read;me.txt\" holds ';'",
+         [](SetupSandbox& b) { WriteHostFile(b.Host("D:\\Pack\\Extras\\Read;me.txt"), "read me"); }},
+        {base + "[ProgramShortCut]\n1=Tool.exe;Calivo;;;1\n", "1: the shortcut name \"Calivo;Tool\" holds ';'",
+         [](SetupSandbox&) { ShortcutProgram = "Calivo;Tool"; }},
         {base + "[DllRegistryList]\n1=..\\..\\evil.dll;1\n", "[DllRegistryList] 1"},
         {base + "[AsmRegisterList]\n1=Net.dll;9\n", "[AsmRegisterList] 1"},
         {base + "[ProgramShortCut]\n1=Tool.exe;Tool;..\\..;;1\n", "not a folder name"},

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "PackageFixture.h"
 #include "SetupSandbox.h"
 #include "platform/file/AtomicFile.h"
 #include "platform/vcl/Controls.h"
 #include "setup/rules/Languages.h"
+#include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
 #include "setup/rules/SharedState.h"
 #include "setup/rules/WizardState.h"
@@ -237,42 +239,121 @@ TEST(WizardRulesTest, GlyphworkCustomisationIsWrittenOrDeleted)
 TEST(WizardRulesTest, AFolderThatCannotBeCreatedOrANameThatEscapesWritesNothing)
 {
     const std::string lists = "[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n";
+    const std::string notRecordable = "\" of the package cannot be recorded in C:\\Windows\\KVFile.ini: ';' separates the fields of its record.";
+    const std::string longTitle(256, 'x');
     struct Case {
-        std::string destination, folderName, title, message, lists = "";
+        std::string destination, folderName, title, message, lists = "", setupTitle = "Tool";
     } cases[] = {
         // The parent of the destination does not exist: one level is created at a time.
         {"C:\\Missing\\Deeper\\", "", "Tool", "Can not create C:\\Missing\\Deeper\\Tool directory."},
         {"C:\\Apps\\", "..\\..\\Windows", "Tool", "The folder name \"..\\..\\Windows\" of the package is no relative folder path."},
         {"C:\\Apps\\", "", "..", "The product title \"..\" of the package is no folder name."},
+        {"C:\\Apps\\", "", "Wid/get", "The product title \"Wid/get\" of the package is no folder name."},
+        {"C:\\Apps\\", "", "Wid\\get", "The product title \"Wid\\get\" of the package is no folder name."},
         {"C:\\..\\..\\", "", "Tool", ""},
+        // Titles that would name no folder of the package, or where the description file is not.
+        {"C:\\Apps\\", "", "Tool", "The setup title \"..\" of the package is no folder name.", "", ".."},
+        {"C:\\Apps\\", "", "Tool", "The setup title \".\" of the package is no folder name.", "", "."},
+        {"C:\\Apps\\", "", "Tool", "The setup title \"Wid/get\" of the package is no folder name.", "", "Wid/get"},
+        // Every part of the [ClientPath] record "base;sub path" is read back by splitting at ';'.
+        {"C:\\Apps\\", "", "Wid;get", "The product title \"Wid;get" + notRecordable},
+        {"C:\\Apps\\", "", ";Tool", "The product title \";Tool" + notRecordable},
+        {"C:\\Apps\\", "Ven;dor", "Tool", "The folder name \"Ven;dor" + notRecordable},
+        {"C:\\Ap;ps\\", "", "Tool",
+         "The destination folder \"C:\\Ap;ps\\\" cannot be recorded in C:\\Windows\\KVFile.ini: ';' separates the fields of its record."},
+        {"C:\\Apps\\", "", "Tool", "The setup title \"Wid;get" + notRecordable, "", "Wid;get"},
+        // A title that no folder can be named.
+        {"C:\\Apps\\", "", longTitle,
+         "The product title \"" + longTitle + "\" of the package is longer than 255 characters, the longest folder name.", lists},
+        {"C:\\Apps\\", "Vendor\\" + longTitle, "Tool",
+         "The folder name \"Vendor\\" + longTitle + "\" of the package holds a name longer than 255 characters, the longest folder name."},
         // A refused package: not even its sub-folder is created.
         {"C:\\Apps\\", "Vendor", "Tool",
          "The package cannot be installed: [FileCopyList] 1: \"..\\evil.dll\" is not a relative path inside the package",
          lists + "[FileCopyList]\n1=..\\evil.dll;1;1\n"},
         // Checked against the product folder itself: C:\Apps\Tool\ and 87 more characters.
-        {"C:\\Apps\\", "", "Tool", "The package cannot be installed: [CopyPath] 1 is longer than 99 characters",
+        {"C:\\Apps\\", "", "Tool",
+         "The package cannot be installed: [CopyPath] 1 \"Dest_Path;\\" + std::string(87, 'x') +
+             "\" gives the folder \"C:\\Apps\\Tool\\" + std::string(87, 'x') + "\" of 100 characters, longer than 99 characters",
          "[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\\" + std::string(87, 'x') + "\n"},
+        // A title that fits a folder name but not the [CopyPath] slot it becomes part of.
+        {"C:\\Apps\\", "", std::string(99, 'y'),
+         "The package cannot be installed: [CopyPath] 1 \"Dest_Path;\" gives the folder \"C:\\Apps\\" + std::string(99, 'y') +
+             "\" of 107 characters, longer than 99 characters",
+         lists},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination + "|" + c.folderName + "|" + c.title + "|" + c.setupTitle);
         SetupSandbox box;
-        box.Write("D:\\SetupInfo\\Product.ini", "[Product]\nPackageName=P\n[P]\nSetupTitle=Tool\n");
-        box.Write("D:\\SetupInfo\\Tool_Setup.ini",
-                  "[Software]\nCategory=" + c.title + "\n[CopyFolderName]\nFolderName=" + c.folderName + "\n" + c.lists);
+        box.Write("D:\\SetupInfo\\Product.ini", "[Product]\nPackageName=P\n[P]\nSetupTitle=" + c.setupTitle + "\n");
+        if (IsPlainName(c.setupTitle + "_Setup.ini"))
+            box.Write("D:\\SetupInfo\\" + c.setupTitle + "_Setup.ini",
+                      "[Software]\nCategory=" + c.title + "\n[CopyFolderName]\nFolderName=" + c.folderName + "\n" + c.lists);
         fs::create_directories(box.Host("C:\\Apps"));
         SetupWizardState s;
         ReadPackageDescription(s, "");
         s.LauncherWindow = 77;
         ProductKey = s.SetupTitle;
         InstallFolder = c.destination;
-        EXPECT_FALSE(PrepareInstallation(s, "Tool")) << c.destination << c.folderName << c.title;
+        EXPECT_FALSE(PrepareInstallation(s, "Tool"));
         ASSERT_EQ(box.Launcher.Posted.size(), 1u);
         EXPECT_EQ(box.Launcher.Posted[0], (PostedMessage{77, LauncherMessage, LauncherFailed, 0}));
         EXPECT_FALSE(box.Exists("C:\\Windows\\KVFile.ini"));
-        EXPECT_FALSE(box.Exists("C:\\Apps\\Tool"));
-        EXPECT_FALSE(box.Exists("C:\\Apps\\Vendor"));
+        EXPECT_TRUE(fs::is_empty(box.Host("C:\\Apps")));
+        EXPECT_FALSE(box.Exists("C:\\Ap;ps"));
         ASSERT_EQ(box.Ui.Boxes.size(), 1u);
         if (!c.message.empty()) {
             EXPECT_EQ(box.Ui.Boxes[0].Text, c.message);
+        }
+    }
+}
+
+// The installed record is rewritten in place, so a folder or a link where it goes is refused
+// before anything is made or recorded; a link's file keeps its bytes.
+TEST(WizardRulesTest, AnInstalledRecordThatIsNoFileIsRefusedBeforeAnythingIsMade)
+{
+    const std::string kv = "[ClientPath]\nHost=C:\\Apps;Host\n";
+    struct Case {
+        const char* what;
+        std::function<void(SetupSandbox&)> arrange;
+        const char* why;
+    } cases[] = {
+        {"a folder", [](SetupSandbox& box) { fs::create_directories(box.Host("C:\\Apps\\Tool\\Setup.ini")); }, "it is a folder"},
+        {"a link to another record",
+         [](SetupSandbox& box) {
+             box.Write("C:\\Apps\\Other\\Setup.ini", "[Software]\nProduct_Name=Other\n");
+             fs::create_directories(box.Host("C:\\Apps\\Tool"));
+             fs::create_symlink("../Other/Setup.ini", box.Host("C:\\Apps\\Tool") / "Setup.ini");
+         },
+         "it is a link"},
+        {"a link leading out of the sandbox",
+         [](SetupSandbox& box) {
+             WriteHostFile(box.Outside() / "Setup.ini", "outside");
+             fs::create_directories(box.Host("C:\\Apps\\Tool"));
+             fs::create_symlink(box.Outside() / "Setup.ini", box.Host("C:\\Apps\\Tool") / "Setup.ini");
+         },
+         "it leads out of the sandbox"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSandbox box;
+        WritePackage(box);
+        box.Write("C:\\Windows\\KVFile.ini", kv);
+        fs::create_directories(box.Host("C:\\Apps"));
+        c.arrange(box);
+        const std::string before = TreeListing(box.Root());
+        SetupWizardState s;
+        ReadPackageDescription(s, "");
+        s.LauncherWindow = 77;
+        ProductKey = s.SetupTitle;
+        InstallFolder = "C:\\Apps\\";
+        EXPECT_FALSE(PrepareInstallation(s, "Tool"));
+        ASSERT_EQ(box.Ui.Boxes.size(), 1u);
+        EXPECT_EQ(box.Ui.Boxes[0].Text, std::string("The installation cannot be recorded in C:\\Apps\\Tool\\Setup.ini: ") + c.why + ".");
+        EXPECT_EQ(box.Launcher.Posted, (std::vector<PostedMessage>{{77, LauncherMessage, LauncherFailed, 0}}));
+        EXPECT_EQ(TreeListing(box.Root()), before);
+        if (fs::exists(box.Outside() / "Setup.ini")) {
+            EXPECT_EQ(ReadHostFile(box.Outside() / "Setup.ini"), "outside");
         }
     }
 }
@@ -293,10 +374,6 @@ TEST(WizardRulesTest, ARecordingThatFailsGivesItsReason)
     } cases[] = {
         {"a full disk under KVFile.ini", [&](SetupSandbox&) {}, static_cast<long long>(kv.size()),
          "The installation cannot be recorded in C:\\Windows\\KVFile.ini: No space left on device.", kv},
-        {"a folder in place of the installed record",
-         [](SetupSandbox& box) { fs::create_directories(box.Host("C:\\Apps\\Tool\\Setup.ini")); }, -1,
-         "The installation cannot be recorded in C:\\Apps\\Tool\\Setup.ini: Is a directory.",
-         "[Tool]\nCheckVersion=21\nProductName=Tool\n[ClientPath]\nTool=C:\\Apps;Tool\n"},
     };
     struct NoDiskLimitAfter {
         ~NoDiskLimitAfter() { SetFileWriteFailureForTests(-1); }

@@ -287,6 +287,7 @@ TEST_F(SetupProcess, ARefusedPackageLeavesTheRootAsItWasFound)
     fs::create_directories(laidOut / "run");
     const std::string entryRefused = "The package cannot be installed: [FileCopyList] 4: ";
     const std::string notRecordable = "\" of the package cannot be recorded in C:\\Windows\\KVFile.ini: ";
+    const std::string splits = "';' separates the fields of its record.";
     const char* languageChosen =
         "; registry of the installer sandbox\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Glyphwork]\n"
         "\"MultiLanguage\"=dword:00000000\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Glyphwork]\n"
@@ -322,6 +323,22 @@ TEST_F(SetupProcess, ARefusedPackageLeavesTheRootAsItWasFound)
          "The setup title \"Wid]get" + notRecordable + "an INI section name cannot hold ']'.", languageChosen},
         {"launcher, a product title holding ']'", Start::Launcher, true, "[ClientPath]\nHost=C:\\Apps;Host\n", "Tool", "Wid]get", "",
          "The product title \"Wid]get" + notRecordable + "an INI section name cannot hold ']'.", nullptr},
+        // Texts that would split the installation's record "base;sub path" at their ';'.
+        {"launcher, a product title holding ';'", Start::Launcher, true, "[ClientPath]\nHost=C:\\Apps;Host\n", "Tool", "Wid;get",
+         "", "The product title \"Wid;get" + notRecordable + splits, nullptr},
+        {"wizard pages without the language dialog, a setup title holding ';'", Start::Pass, true, nullptr, "Wid;get", "Widget",
+         "", "The setup title \"Wid;get" + notRecordable + splits, nullptr},
+        // Titles that are no folder names, each named in its box.
+        {"launcher, a product title holding '/'", Start::Launcher, true, "[ClientPath]\nHost=C:\\Apps;Host\n", "Tool", "Wid/get",
+         "", "The product title \"Wid/get\" of the package is no folder name.", nullptr},
+        {"wizard with the language dialog, a product title holding '\\'", Start::Alone, false, nullptr, "Tool", "Wid\\get", "",
+         "The product title \"Wid\\get\" of the package is no folder name.", languageChosen},
+        {"launcher, the setup title \"..\"", Start::Launcher, true, "[ClientPath]\nHost=C:\\Apps;Host\n", "..", "Tool", "",
+         "The setup title \"..\" of the package is no folder name.", nullptr},
+        {"launcher, a product title no folder can be named", Start::Launcher, true, "[ClientPath]\nHost=C:\\Apps;Host\n", "Tool",
+         std::string(300, 'x'), "",
+         "The product title \"" + std::string(300, 'x') + "\" of the package is longer than 255 characters, the longest folder name.",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -359,6 +376,79 @@ TEST_F(SetupProcess, ARefusedPackageLeavesTheRootAsItWasFound)
             EXPECT_FALSE(fs::exists(registry)) << ReadHostFile(registry);
         }
         EXPECT_EQ(TreeListing(root_), c.layout ? before : TreeListing(laidOut));
+    }
+}
+
+// A state file that is no regular file is refused before any page: an unattended run would
+// otherwise read a KVFile.ini it cannot read as a computer without the launcher's product and
+// wait on the Welcome page for a user. The box names the file, the launcher is told (10), the
+// installer ends, and the root, the link and the file it leads to stay as they were.
+TEST_F(SetupProcess, AStateFileThatIsNoFileEndsTheRunBeforeAnyPage)
+{
+    const fs::path outside = base_ / "outside.ini";
+    const std::string outsideText = "[ClientPath]\nHost=C:\\Apps;Host\n";
+    const std::string kvFile = "The installer's state file C:\\Windows\\KVFile.ini cannot be used: ";
+    enum class Start { Launcher, Pass, Alone };
+    struct Case {
+        const char* what;
+        Start start;
+        std::function<void()> arrange;
+        std::string box;
+    } cases[] = {
+        {"unattended, KVFile.ini a folder", Start::Launcher, [&] { fs::create_directories(C("Windows/KVFile.ini/ClientPath")); },
+         kvFile + "it is a folder."},
+        {"unattended, KVFile.ini a link leading out of the root", Start::Launcher,
+         [&] { fs::create_symlink(outside, C("Windows/KVFile.ini")); }, kvFile + "it leads out of the sandbox."},
+        {"wizard pages without the language dialog, KVFile.ini a link inside the root", Start::Pass,
+         [&] {
+             WriteHostFile(C("Windows/Other.ini"), outsideText);
+             fs::create_symlink("Other.ini", C("Windows/KVFile.ini"));
+         },
+         kvFile + "it is a link."},
+        {"wizard with the language dialog, KVFile.ini a folder", Start::Alone,
+         [&] { fs::create_directories(C("Windows/KVFile.ini")); }, kvFile + "it is a folder."},
+        {"unattended, registry.reg a folder", Start::Launcher,
+         [&] {
+             SeedKv(outsideText);
+             fs::create_directories(root_ / "registry.reg");
+         },
+         "The installer's state file " + (root_ / "registry.reg").string() + " cannot be used: it is a folder."},
+        {"unattended, registry.reg a link leading out of the root", Start::Launcher,
+         [&] {
+             SeedKv(outsideText);
+             fs::create_symlink(outside, root_ / "registry.reg");
+         },
+         "The installer's state file " + (root_ / "registry.reg").string() + " cannot be used: it is a link."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_);
+        WriteHostFile(outside, outsideText);
+        fs::create_directories(root_);
+        ASSERT_TRUE(SandboxRoot(root_).CreateLayout());
+        fs::create_directories(root_ / "run");
+        fs::create_directories(C("Apps"));
+        WriteHostFile(package_ / "SetupWizard.ini", "[Parent Path]\n3=Host\n");
+        c.arrange();
+        std::optional<LauncherListener> launcher;
+        std::vector<std::string> args;
+        if (c.start == Start::Launcher) args = {"1234", "3", "1"};
+        if (c.start == Start::Pass) args = {"1234", "Pass"};
+        if (c.start != Start::Alone) launcher.emplace(root_ / "run", 1234);
+        const std::string before = TreeListing(root_);
+
+        int code = -1;
+        std::string out = Run(SETUP_WALKER, args, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(out, "BOX Error|" + c.box + "\nEXIT 0\n");
+        if (launcher) {
+            auto posted = launcher->Receive(2000);
+            ASSERT_TRUE(posted);
+            EXPECT_EQ(*posted, (PostedMessage{1234, 0x41E, 10, 0}));
+            EXPECT_FALSE(launcher->Receive(100));
+        }
+        EXPECT_EQ(TreeListing(root_), before);
+        EXPECT_EQ(ReadHostFile(outside), outsideText);
     }
 }
 
