@@ -78,7 +78,6 @@ void WriteCustomisation(KvRecorder& kv, const std::string& section, const SetupW
     kv.String(section, "SymbolFactoryPath", InstallFolder);
 }
 
-// The packages whose product title names a section of KVFile.ini, the one with their ProductName.
 // The longest part of a relative folder path.
 size_t LongestPart(const std::string& path)
 {
@@ -90,6 +89,7 @@ size_t LongestPart(const std::string& path)
     return longest;
 }
 
+// The packages whose product title names a section of KVFile.ini, the one with their ProductName.
 bool RecordsProductName(const SetupWizardState& s)
 {
     for (const char* own : {"Pastline", "Lograin", "Glyphwork", "Farscope"})
