@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sim {
@@ -27,16 +26,12 @@ std::string LineLog::LostLine(size_t count) { return "lost " + std::to_string(co
 bool LineLog::Open(const std::string& path, std::string* error)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    struct stat st {};
-    if (fd == -1 || ::fstat(fd, &st) == -1) {
+    if (fd == -1) {
         *error = "cannot open the " + what_ + " " + path + ": " + std::strerror(errno);
-        if (fd != -1)
-            ::close(fd);
         return false;
     }
     fd_ = fd;
     path_ = path;
-    good_ = st.st_size;
     return true;
 }
 
@@ -58,15 +53,15 @@ bool LineLog::Append(const std::string& text)
         }
     }
     if (done == whole.size()) {
-        good_ += static_cast<off_t>(done);
         cut_ = false;
         return true;
     }
-    // What went of it is taken back: the file ends after its last whole line again.
+    // What went of it is taken back, so the file ends after its last whole line again. Appended,
+    // it ends where the offset now is, whatever else has changed the file's length meanwhile.
     const int why = errno;
-    if (done > 0 && ::ftruncate(fd_, good_) == -1) {
-        good_ += static_cast<off_t>(done);
-        cut_ = true;
+    if (done > 0) {
+        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+        cut_ = end < static_cast<off_t>(done) || ::ftruncate(fd_, end - static_cast<off_t>(done)) == -1;
     }
     errno = why;
     return false;

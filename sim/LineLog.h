@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
-#include <sys/types.h>
 
 namespace sim {
 
@@ -35,10 +34,7 @@ private:
     std::string what_;
     std::string path_;
     int fd_ = -1;
-    // The file's length after its last whole line: a short write is cut back to it.
-    off_t good_ = 0;
-    // The file ends in a piece of a line that could not be cut off (a file that cannot be
-    // truncated, such as a pipe).
+    // The file ends in a piece of a line that could not be cut off (a pipe cannot be truncated).
     bool cut_ = false;
     size_t lost_ = 0;
 };
