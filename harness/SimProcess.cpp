@@ -69,7 +69,8 @@ void SimProcess::Start(const std::vector<std::string>& link, const std::vector<s
     folder_ = harness::MakeTempFolder("calivo-sim-");
     logPath_ = folder_ + "/requests.log";
     writeLogPath_ = folder_ + "/writes.log";
-    const std::string errPath = folder_ + "/stderr.txt";
+    errPath_ = folder_ + "/stderr.txt";
+    const std::string& errPath = errPath_;
 
     std::vector<std::string> argv = launcher;
     argv.push_back(Executable());
@@ -137,6 +138,8 @@ SimProcess::~SimProcess()
 std::vector<std::string> SimProcess::LogLines() const { return Lines(logPath_); }
 
 std::vector<std::string> SimProcess::WriteLogLines() const { return Lines(writeLogPath_); }
+
+std::string SimProcess::ErrorText() const { return ReadFile(errPath_); }
 
 std::vector<std::string> SimProcess::Lines(const std::string& path)
 {

@@ -31,6 +31,8 @@ public:
     // The simulator's write log: one line per write it received, in order (sim/WriteChecks.h),
     // e.g. "slave=5 start=3 words=0002 result=applied".
     std::vector<std::string> WriteLogLines() const;
+    // What the simulator has said on its standard error so far.
+    std::string ErrorText() const;
     pid_t Pid() const { return pid_; }
     // Asks the simulator to end (SIGTERM) and returns its exit code; -1 when it had to be killed
     // because it had not ended within `grace`.
@@ -45,5 +47,6 @@ private:
     std::string folder_;
     std::string logPath_;
     std::string writeLogPath_;
+    std::string errPath_;
     pid_t pid_ = -1;
 };

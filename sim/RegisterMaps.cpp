@@ -39,7 +39,15 @@ bool LoadModelRegisters(int modelCode, RegisterStore& store)
     if (!row) return false;
     try {
         const ModelDefinition def = LoadModelDefinition(row->FileModel, ModelDefinitionFolder());
-        for (const RegisterDefault& r : RegisterDefaults(def)) store.holding[static_cast<size_t>(r.Register)] = r.Raw;
+        for (const RegisterDefault& r : RegisterDefaults(def)) {
+            // PROG names the controller's own model (the program opens a saved page as the model
+            // it names), while a definition holds its representative code there. Where PROG is
+            // not an identification register (family E's is one of its own), only this swap
+            // makes it name the model served.
+            const bool prog = def.Records[static_cast<size_t>(r.Record)].NameString() == "PROG";
+            store.holding[static_cast<size_t>(r.Register)] =
+                prog && r.Raw == def.ModelCode ? static_cast<uint16_t>(modelCode) : r.Raw;
+        }
         return true;
     } catch (const ModelDefinitionError& e) {
         std::cerr << "calivo-sim: model " << modelCode << " serves its identification only: " << e.what() << "\n";

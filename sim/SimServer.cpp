@@ -48,10 +48,12 @@ SimServer::SimServer(SimOptions options) : options_(std::move(options))
 {
     if (::pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) == -1)
         stopPipe_[0] = stopPipe_[1] = -1;
-    if (!options_.logPath.empty())
-        log_ = std::fopen(options_.logPath.c_str(), "a");
-    if (!options_.writeLogPath.empty())
-        writeLogFile_ = std::fopen(options_.writeLogPath.c_str(), "a");
+}
+
+bool SimServer::OpenLogs(std::string* error)
+{
+    return (options_.logPath.empty() || log_.Open(options_.logPath, error)) &&
+           (options_.writeLogPath.empty() || writeLogFile_.Open(options_.writeLogPath, error));
 }
 
 SimServer::~SimServer()
@@ -65,10 +67,6 @@ SimServer::~SimServer()
             ::close(fd);
     if (listener_ != -1)
         ::close(listener_);
-    if (log_)
-        std::fclose(log_);
-    if (writeLogFile_)
-        std::fclose(writeLogFile_);
 }
 
 void SimServer::AddSlave(int address, int modelCode)
@@ -170,11 +168,7 @@ std::chrono::microseconds SimServer::CharacterTime() const
 
 void SimServer::Log(const std::string& line)
 {
-    if (!log_)
-        return;
-    std::fputs(line.c_str(), log_);
-    std::fputc('\n', log_);
-    std::fflush(log_);
+    log_.Write(line);
 }
 
 void SimServer::LogCut(const uint8_t* slaveAndFunction, size_t sent, size_t total)
@@ -367,10 +361,7 @@ std::vector<uint8_t> SimServer::CheckWrite(const SimSlave& slave, const Request&
 void SimServer::RecordWrite(int slave, const Request& request, const std::string& result, const std::string& fault)
 {
     WriteLogEntry entry{slave, request.start, request.words, result, fault};
-    if (writeLogFile_) {
-        std::fputs((FormatWriteLogEntry(entry) + "\n").c_str(), writeLogFile_);
-        std::fflush(writeLogFile_);
-    }
+    writeLogFile_.Write(FormatWriteLogEntry(entry));
     writeLog_.push_back(std::move(entry));
 }
 

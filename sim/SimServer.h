@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/LineLog.h"
 #include "sim/RegisterMaps.h"
 #include "sim/Request.h"
 #include "sim/WriteChecks.h"
@@ -67,6 +68,9 @@ public:
     // Every write received so far, in order (writes to unknown addresses are not recorded).
     std::vector<WriteLogEntry> WriteLog() const;
 
+    // Opens the logs the options name (appending to what they hold). On failure returns false
+    // and says why; the server then logs nothing.
+    bool OpenLogs(std::string* error);
     // Opens options.device as a serial line. On failure returns false and says why.
     bool Open(std::string* error);
     // Serves the opened device, or the given descriptor, until Stop(). Returns 0, or 1 on a
@@ -133,8 +137,8 @@ private:
     std::atomic<bool> stopping_{false};
     static_assert(std::atomic<bool>::is_always_lock_free);
     int listener_ = -1;
-    std::FILE* log_ = nullptr;
-    std::FILE* writeLogFile_ = nullptr;
+    LineLog log_{"log"};
+    LineLog writeLogFile_{"write log"};
     std::vector<Fault> faults_;
     std::vector<WriteLogEntry> writeLog_;
     size_t dropped_ = 0;

@@ -46,8 +46,10 @@ void Usage(std::FILE* to)
         "KIND is exception/CODE, refuse, silence, short or slow/MS, for every such request or\n"
         "the first TIMES; from the FROM-th such request on when @FROM is given (the earlier ones\n"
         "are answered as usual). --write-log records every write received, one line each.\n"
+        "A line of either log is written whole or not at all: entries that cannot be written are\n"
+        "said once on standard error and counted by a line \"lost N entry(s)\" once it can be.\n"
         "Ends on SIGTERM or SIGINT with status 0; 1 when the device cannot be opened, 2 for bad\n"
-        "options.\n",
+        "options or a log that cannot be opened.\n",
         to);
 }
 
@@ -202,7 +204,12 @@ int main(int argc, char** argv)
             server.SetRegister(f.address, f.reg, static_cast<uint16_t>(f.value));
     }
 
+    // A log asked for and not kept would pass for one with nothing in it.
     std::string error;
+    if (!server.OpenLogs(&error)) {
+        std::fprintf(stderr, "calivo-sim: %s\n", error.c_str());
+        return 2;
+    }
     if (tcpPort != 0 ? !server.ListenTcp(tcpPort, &error) : !server.Open(&error)) {
         std::fprintf(stderr, "calivo-sim: %s\n", error.c_str());
         return 1;

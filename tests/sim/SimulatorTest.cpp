@@ -4,11 +4,14 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -27,6 +30,7 @@
 #include "sim/SimServer.h"
 #include "sim/WriteChecks.h"
 #include "tests/sim/RequestFrames.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/LinkFolderTest.h"
 
 namespace {
@@ -131,6 +135,8 @@ TEST(SimServerLog, EveryReplyNamesWhatWentOut)
     sim::SimOptions options;
     options.logPath = logPath;
     sim::SimServer server(options);
+    std::string why;
+    ASSERT_TRUE(server.OpenLogs(&why)) << why;
     server.AddSlave(1, 1150);   // family A: faults on registers 20 to 24, register 30 silent
     server.AddSlave(2, 250);    // family D, write key in place
     server.AddSlave(3, 4250);   // family F, lock 6482 without its pass: home page only
@@ -217,6 +223,22 @@ protected:
         Variant answer;
         server_->ReadRegisters("", slave, 6, start, count, 3, timeoutMs, 1, &answer, 1);
         return answer.HighBound();
+    }
+    // The register's value, or -1 when no whole answer came.
+    int ReadWord(int slave, int reg)
+    {
+        Variant answer;
+        server_->ReadRegisters("", slave, 6, reg, 1, 3, 1000, 1, &answer, 1);
+        return answer.HighBound() == 4 ? answer.Get(0) << 8 | answer.Get(1) : -1;
+    }
+    // Writes one register with function 16; true when the controller confirmed it.
+    bool WriteWord(int slave, int reg, uint16_t value)
+    {
+        const uint8_t bytes[] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF), 0};
+        int status = 0;
+        server_->WriteRegisters("", slave, 6, reg, 1, 1000, Variant::FromBytes(std::vector<uint8_t>(bytes, bytes + 3)),
+                                1, &status, 1, 16);
+        return status == 1;
     }
 
     TComInterface<ICommServerR> server_;
@@ -307,6 +329,118 @@ TEST_F(SimOnLink, AnIndependentMasterReadsTheModelCodes)
         &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("[71]: \t1150"), std::string::npos) << out;
+}
+
+// A controller's PROG names its own model (its word, at two decimals, is the code), so a page
+// saved from it opens on it as its own model; --set still presets it.
+TEST_F(SimOnLink, FamilyEControllersNameTheirOwnModelInProg)
+{
+    const int codes[] = {3501, 3515, 3540, 3715, 3740, 3799, 3815};
+    std::vector<std::string> options;
+    for (size_t i = 0; i < std::size(codes); ++i)
+        options.insert(options.end(), {"--slave", std::to_string(i + 1) + "=" + std::to_string(codes[i])});
+    options.insert(options.end(), {"--slave", "20=3515", "--set", "20:134=3750"});
+    SimProcess sim(link_.EndB(), options);
+    Connect();
+    for (size_t i = 0; i < std::size(codes); ++i) {
+        SCOPED_TRACE(codes[i]);
+        EXPECT_EQ(ReadWord(static_cast<int>(i + 1), 134), codes[i]);
+        EXPECT_EQ(ReadWord(static_cast<int>(i + 1), 140), codes[i]);
+    }
+    EXPECT_EQ(ReadWord(20, 134), 3750);
+}
+
+// The log's lines must be the expected ones in order, except that a run of them may be missing
+// where one "lost N entry(s)" line stands for exactly the N missing. Returns how many were lost.
+size_t CheckLossIsMarked(const std::string& text, const std::vector<std::string>& expected)
+{
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "the log ends in a cut line";
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    size_t at = 0;
+    size_t lost = 0;
+    for (const std::string& line : lines) {
+        size_t n = 0;
+        char tail[16] = {};
+        if (std::sscanf(line.c_str(), "lost %zu entry(s)%15s", &n, tail) == 1 && line == "lost " + std::to_string(n) + " entry(s)") {
+            EXPECT_EQ(lost, 0u) << "a second loss";
+            lost = n;
+            at += n;
+            continue;
+        }
+        if (at >= expected.size()) {
+            ADD_FAILURE() << "an extra line: " << line;
+            break;
+        }
+        EXPECT_EQ(line, expected[at]) << "line for entry " << at;
+        ++at;
+    }
+    EXPECT_EQ(at, expected.size()) << "entries missing without a mark";
+    return lost;
+}
+
+// A log whose disk fills up keeps whole lines only: what cannot be written is said once on
+// standard error, and counted in the log once the disk has room again.
+TEST_F(SimOnLink, LogsOnAFullDiskLoseWholeEntriesAndSaySo)
+{
+    FullDisk disk;
+    if (disk.Kind() != "tmpfs")
+        GTEST_SKIP() << "a full disk for another process needs a tmpfs, and mounting one was refused";
+    const std::string writeLog = disk.Folder() + "/writes.log";
+    const std::string requestLog = disk.Folder() + "/requests.log";
+    SimProcess sim(link_.EndB(), {"--slave", "1=1150", "--write-log", writeLog, "--log", requestLog});
+    Connect();
+
+    std::vector<std::string> writes, requests;
+    auto write = [&](uint16_t value) {
+        ASSERT_TRUE(WriteWord(1, 10, value));
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "%04X", value);
+        writes.push_back(std::string("slave=1 start=10 words=") + hex + " result=applied");
+        requests.push_back("write slave=1 fc=16 start=10 count=1 values=" + std::to_string(value) + " reply=sent");
+    };
+    for (uint16_t v = 1; v <= 5; ++v)
+        write(v);
+    disk.Fill();
+    // Far more than the room left in the files' last pages.
+    for (uint16_t v = 100; v < 400; ++v)
+        write(v);
+    disk.Free();
+    for (uint16_t v = 1000; v < 1003; ++v)
+        write(v);
+    const std::string err = sim.ErrorText();
+
+    for (const auto& [path, expected] : {std::pair{writeLog, writes}, std::pair{requestLog, requests}}) {
+        SCOPED_TRACE(path);
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_GT(CheckLossIsMarked(text, expected), 0u);
+        size_t said = 0;
+        for (size_t at = err.find(path + ": No space left on device"); at != std::string::npos;
+             at = err.find(path + ": No space left on device", at + 1))
+            ++said;
+        EXPECT_EQ(said, 1u) << err;
+    }
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+// A log that cannot be opened stops the simulator before it serves, with the reason, as a bad
+// option does.
+TEST_F(SimOnLink, ALogThatCannotBeOpenedStopsTheSimulator)
+{
+    for (const char* option : {"--log", "--write-log"}) {
+        SCOPED_TRACE(option);
+        int code = 0;
+        const std::string said = harness::RunAndCapture(
+            {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", SimProcess::Executable(), "--device", link_.EndB(), "--slave",
+             "5=3705", option, folder_ + "/missing/sim.log"},
+            &code);
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(said, std::string("calivo-sim: cannot open the ") + (option == std::string("--log") ? "log " : "write log ") +
+                            folder_ + "/missing/sim.log: No such file or directory\n");
+    }
 }
 
 TEST(SimOnTcp, ServesModbusTcpByUnitId)

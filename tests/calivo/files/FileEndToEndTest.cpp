@@ -68,9 +68,8 @@ TEST_F(FileEndToEndTest, EveryFamilysPageIsSavedAndOpenedAgainUnchanged)
         Dialogs->QueueFile(path);
         Form1->OpenFile1->Click();
         ASSERT_EQ(Dialogs->BoxSummaries().size(), 1u) << Dialogs->BoxSummaries().back();
-        // The file's PROG decides, within the controller's series (the simulator's family E
-        // keeps the definitions' 37.50 there while it reports 3715 in register 140).
-        EXPECT_EQ(ModelCode / 100, c.code / 100);
+        // The file's PROG decides: a controller's names its own model.
+        EXPECT_EQ(ModelCode, c.code);
         EXPECT_EQ(VisibleGrids(), c.grids);
         EXPECT_EQ(std::string(Form1->Caption), BaseCaption + "  " + path);
         const std::vector<std::string> reopened = ValueCells(c.grids.front(), c.grids.back());

@@ -140,17 +140,17 @@ TEST_F(WriteEndToEndTest, FamilyEPageModelDecidesTheRegistersOfAnotherModelOfIts
     }
 }
 
-// A page opened from a file shows the file's rows under the model its PROG record names. The
-// simulator's 37xx and 35xx controllers all hold the definitions' 37.50 there, so a file saved
-// from a 3715's page opens as a 3750 with the 3715's RESVD rows at 124 to 127; the controller at 4
-// holds 35.15 instead, so its file (a 3715's rows) opens on the 35xx controller as a 3515. Rows
+// A page opened from a file shows the file's rows under the model its PROG record names, which
+// need not be the model whose rows the file holds. The controllers at 1 and 2 hold PROG 37.50,
+// so a file saved from the 3715's page opens as a 3750 with the 3715's RESVD rows at 124 to 127;
+// the 3715 at 4 holds 35.15, so its file (a 3715's rows) opens on the 3515 at 3 as a 3515. Rows
 // shown as RESVD are written to no controller; rows shown as parameters are, with the file's
 // values (the 3740 at 2 holds A1DL to MAEO 0.30, 0.45, 0.59 and 1, words 30, 45, 59 and 1).
 TEST_F(WriteEndToEndTest, FamilyEFilesRowsShownAsReservedAreNotWritten)
 {
-    StartWith({"--slave", "1=3715", "--slave", "2=3740", "--set", "2:124=30", "--set", "2:125=45", "--set",
-               "2:126=59", "--set", "2:127=1", "--slave", "3=3515", "--set", "3:134=3515", "--slave", "4=3715",
-               "--set", "4:134=3515"},
+    StartWith({"--slave", "1=3715", "--set", "1:134=3750", "--slave", "2=3740", "--set", "2:134=3750", "--set",
+               "2:124=30", "--set", "2:125=45", "--set", "2:126=59", "--set", "2:127=1", "--slave", "3=3515",
+               "--slave", "4=3715", "--set", "4:134=3515"},
               4);
     ASSERT_EQ(Form1->PageControl1->PageCount(), 4);
     const auto showTab = [](int address) {
