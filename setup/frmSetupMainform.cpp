@@ -110,6 +110,8 @@ TSetupMainForm::TSetupMainForm(TComponent* owner) : TForm(owner)
         if (dialog.ShowModal() != mrOk) throw SetupEnds{};
         SelectedLanguage = SharedState::SetLanguage();
         if (WinFolderExists(LanguageFolder)) ConvertLanguageFile(SelectedLanguage, LanguageFolder, WindowsFolder);
+        // The choice could not be written (reported): the installer ends before its window.
+        if (RunFailed()) throw SetupEnds{};
     } else {
         LauncherWindow = line.LauncherWindow;
         SkipFinish = line.SkipFinish;
@@ -260,7 +262,7 @@ void TSetupMainForm::OnCloseEvent(TObject* sender, TCloseAction& action)
 
 void TSetupMainForm::FormClose(TObject*, TCloseAction&)
 {
-    SharedState::DeleteSetupProcessId();
+    EndSetupProcessId(LauncherWindow);
     SetACLs();
     LanguageFile.reset();
 }

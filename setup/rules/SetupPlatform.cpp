@@ -58,7 +58,10 @@ SetupPlatform::SetupPlatform(const SetupOptions& options, SetupUi* ui) : ui_(ui)
     sandbox_ = std::make_unique<SandboxRoot>(options.Root);
     sandbox_->MapDrive(PackageDrive, options.Package);
     if (!sandbox_->CreateLayout(&error_)) return;
-    fs::create_directories(options.Root / "run", ec);
+    if (fs::create_directories(options.Root / "run", ec); ec) {
+        error_ = "cannot create " + (options.Root / "run").string() + ": " + ec.message();
+        return;
+    }
     registry_ = std::make_unique<RegistryStore>(options.Root / "registry.reg");
     if (!registry_->LoadError().empty()) error_ = registry_->LoadError();
     processes_ = std::make_unique<HostProcessRunner>(options.Root / "process.log");

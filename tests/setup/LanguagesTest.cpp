@@ -136,7 +136,7 @@ TEST(LanguagesTest, MissingMalformedOrHostileLanguageFilesAreRefused)
     box.Ui.Boxes.clear();
     EXPECT_FALSE(ConvertLanguageFile("English", kLanguageFolder, "C:\\No Such Folder"));
     ASSERT_EQ(box.Ui.Boxes.size(), 1u);
-    EXPECT_EQ(box.Ui.Boxes[0].Text, "Create *.ini File fail !!");
+    EXPECT_EQ(box.Ui.Boxes[0].Text, "Create *.ini File fail !!\nC:\\No Such Folder\\MultiLanguage.ini: No such file or directory");
 }
 
 TEST(LanguagesTest, TheChoiceIsStoredInTheStateFileAndTheRegistry)

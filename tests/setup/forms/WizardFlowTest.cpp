@@ -277,7 +277,7 @@ TEST(WizardFlowTest, AFolderThatCannotBeCreatedLetsTheUserGoBack)
     w.Next();
     w.Next();
     ASSERT_EQ(w.seam.Boxes.size(), 1u);
-    EXPECT_EQ(w.seam.Boxes[0].Text, "Can not create C:\\Missing\\Deeper\\Tool directory.");
+    EXPECT_EQ(w.seam.Boxes[0].Text, "Can not create C:\\Missing\\Deeper\\Tool directory.\nNo such file or directory");
     EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
     EXPECT_EQ(w.Main().Step, 4);
     EXPECT_EQ(w.ShownPage(), "frmShortCutForm");
@@ -380,7 +380,7 @@ TEST(WizardFlowTest, UnattendedInstallEndsWhenTheProductFolderCannotBeCreated)
     w.Main().Show();
     w.Main().Timer1Timer(&w.Main());
     EXPECT_FALSE(w.Main().Visible);
-    EXPECT_EQ(w.seam.BoxSummaries(), std::vector<std::string>{"Setup: Can not create C:\\Apps\\Tool directory."});
+    EXPECT_EQ(w.seam.BoxSummaries(), std::vector<std::string>{"Setup: Can not create C:\\Apps\\Tool directory.\nFile exists"});
     EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
     EXPECT_FALSE(KvFile().ValueExists("ClientPath", "Tool"));
     EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID"));
