@@ -81,7 +81,7 @@ long long FileWritesForTests() { return writesSeen; }
 int FileWriteFault()
 {
     const long long seen = ++writesSeen;
-    return failingWrite > 0 && seen == failingWrite ? ENOSPC : 0;
+    return failingWrite > 0 && seen >= failingWrite ? ENOSPC : 0;
 }
 
 bool CreateFolderChecked(const std::string& path, std::string* error)

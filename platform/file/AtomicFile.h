@@ -28,8 +28,10 @@ void SetFileWriteFailureForTests(long long bytesAccepted);
 
 // The fault seam at every write that takes new space on a disk: the whole-file writes here, the
 // installer's file copies and folder creations, space reserves. Tests make the nth such write
-// from now on (1: the next) fail with ENOSPC, as a full disk would; 0 turns it off. Every call
-// also restarts the count of writes that FileWritesForTests() gives.
+// from now on (1: the next) and every later one fail with ENOSPC, as a disk that fills up at
+// that write would; 0 turns it off. Every call also restarts the count of writes that
+// FileWritesForTests() gives. A write into space kept aside (SpaceReserve) takes none and so
+// still succeeds.
 void SetNthFileWriteFailureForTests(long long nth);
 long long FileWritesForTests();
 // Asked by each writer before it takes space: ENOSPC when this write is the one to fail, else 0.
