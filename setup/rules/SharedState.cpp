@@ -33,13 +33,18 @@ ProcessIdWrite& LastProcessIdWrite()
 }
 
 // Kept aside beside KVFile.ini while the entry is there: room for the file as it was found and
-// for what the installation adds to it meanwhile (its records are a few short lines).
+// for what the installation adds to it meanwhile (its records are a few short lines), in whole
+// pages of the disk.
 SpaceReserve& RemovalReserve()
 {
     static SpaceReserve reserve;
     return reserve;
 }
-constexpr std::size_t ReserveSlack = 4096;
+std::size_t ReserveFor(std::size_t fileBytes)
+{
+    constexpr std::size_t slack = 2048, page = 4096;
+    return (fileBytes + slack + page - 1) / page * page;
+}
 
 // The file's bytes; nothing when it is missing or cannot be read.
 std::optional<std::string> FileBytes(const std::string& path)
@@ -79,7 +84,7 @@ std::string WriteSetupProcessId(int pid)
     // installation may fill the disk, and the entry must not outlast this installer.
     std::string error;
     const std::string folder = std::filesystem::path(kv.FileName()).parent_path().string();
-    if (kv.FileName().empty() || !RemovalReserve().Make(folder, write.Before.size() + ReserveSlack, &error))
+    if (kv.FileName().empty() || !RemovalReserve().Make(folder, ReserveFor(write.Before.size()), &error))
         return error.empty() ? "the file cannot be written" : error;
     // A file that is there but cannot be read is not one the deletion could put back.
     const bool known = before.has_value() || !write.FileExisted;
@@ -114,11 +119,14 @@ std::string DeleteSetupProcessId()
             return std::string();
     }
     auto reason = [&kv] { return kv.LastError().empty() ? std::string("the file cannot be written") : kv.LastError(); };
-    if (!kv.DeleteKey("SetupInfo", "SetupProcessID")) return reason();
     // Windows keeps a section whose last key goes; the section that the write made goes with the
-    // key, unless someone else has put an entry into it meanwhile.
-    if (ours && !write.SectionExisted && kv.ReadSectionValues("SetupInfo").empty() && !kv.EraseSection("SetupInfo"))
-        return reason();
+    // key, unless someone else has put an entry into it meanwhile. One rewrite either way: the
+    // space kept aside carries one.
+    bool othersInSection = false;
+    for (const auto& entry : kv.ReadSectionValues("SetupInfo"))
+        othersInSection = othersInSection || !SameTextNoCase(entry.first, "SetupProcessID");
+    const bool eraseSection = ours && !write.SectionExisted && !othersInSection;
+    if (eraseSection ? !kv.EraseSection("SetupInfo") : !kv.DeleteKey("SetupInfo", "SetupProcessID")) return reason();
     return std::string();
 }
 
