@@ -504,6 +504,39 @@ TEST(WizardFlowTest, ADiskThatFillsUpAtAnyWriteIsReportedAndTheRerunInstallsWhol
     EXPECT_GT(n, 25);
 }
 
+// The wizard whose copy page meets a full disk: the box says what and why, and the wizard ends
+// without the Finish page (which would call the installation complete) and without the language
+// index of a finished installation.
+TEST(WizardFlowTest, AFailedWriteOnTheCopyPageEndsTheWizardWithoutTheFinishPage)
+{
+    struct NoFaultAfter {
+        ~NoFaultAfter() { SetNthFileWriteFailureForTests(0); }
+    } noFaultAfter;
+    Wizard w({"1234", "Pass"});
+    w.Create();
+    w.Prepare();
+    w.Next();
+    frmLicenseForm->RadioButton1->Click();
+    w.Next();
+    frmSelectFolderForm->Label3->Caption = "C:\\Apps";
+    w.Next();
+    w.Next();
+    ASSERT_EQ(w.ShownPage(), "frmCopyForm");
+    SetNthFileWriteFailureForTests(2);   // the record's folder table is written, then the disk is full
+    frmCopyForm->Timer1Timer(frmCopyForm);
+    SetNthFileWriteFailureForTests(0);
+    EXPECT_FALSE(frmCopyForm->Installed());
+    EXPECT_EQ(w.seam.BoxSummaries(), (std::vector<std::string>{
+                                         "Setup: Copy file ToolPack fail, please reinstall after restart the computer !!\n"
+                                         "C:\\Apps\\Tool\\Tool.exe: No space left on device"}));
+    EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
+    EXPECT_FALSE(frmFinishForm->Visible);
+    EXPECT_FALSE(w.Main().Visible);
+    EXPECT_TRUE(RunFailed());
+    EXPECT_FALSE(w.box.Registry.KeyExists(RegRoot::CurrentUser, "Software\\Glyphwork"));
+    EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID"));
+}
+
 TEST(WizardFlowTest, ReleaseNoteInAnImmediateSubfolder)
 {
     Wizard w({"1234", "Pass"});
