@@ -112,7 +112,6 @@ void TSetupMainForm::CopyPageEnded(bool installed)
     if (!installed || RunFailed()) {
         frmCopyForm->Hide();
         frmCopyForm->Close();
-        MarkRunFailed();
         Step = 7;
         AskOnClose = false;
         Close();

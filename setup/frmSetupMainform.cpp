@@ -108,9 +108,10 @@ TSetupMainForm::TSetupMainForm(TComponent* owner) : TForm(owner)
         TfrmSelectLanguage dialog(nullptr);
         dialog.UseInstallerFolder = true;
         if (dialog.ShowModal() != mrOk) throw SetupEnds{};
+        // The choice could not be written (reported): the installer ends before its window.
+        if (RunFailed()) throw SetupEnds{};
         SelectedLanguage = SharedState::SetLanguage();
         if (WinFolderExists(LanguageFolder)) ConvertLanguageFile(SelectedLanguage, LanguageFolder, WindowsFolder);
-        // The choice could not be written (reported): the installer ends before its window.
         if (RunFailed()) throw SetupEnds{};
     } else {
         LauncherWindow = line.LauncherWindow;
