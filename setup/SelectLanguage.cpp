@@ -80,5 +80,6 @@ void TfrmSelectLanguage::BitBtn1Click(TObject*)
 {
     int index = ComboBox1->ItemIndex;
     std::string chosen = index >= 0 && index < ComboBox1->Items.Count() ? ComboBox1->Items[index] : std::string();
-    StoreLanguageChoice(chosen, WinFolderExists(LanguageFolder));
+    if (std::string error = StoreLanguageChoice(chosen, WinFolderExists(LanguageFolder)); !error.empty())
+        ReportWriteFailure(0, error);
 }

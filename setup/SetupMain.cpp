@@ -22,6 +22,7 @@
 #include "setup/WelcomeForm.h"
 #include "setup/frmSetupMainform.h"
 #include "setup/rules/SetupPlatform.h"
+#include "setup/rules/SetupState.h"
 
 int SetupMain(int argc, char** argv)
 {
@@ -45,6 +46,8 @@ int SetupMain(int argc, char** argv)
     SetupPlatform platform(options, &ui);
     if (!platform.Ok()) {
         std::fprintf(stderr, "Setup: %s\n", platform.Error().c_str());
+        // Said where a user looks too: the sandbox's folders could not be made (a full disk).
+        ::MessageBox(nullptr, "Setup cannot prepare its sandbox: " + platform.Error() + ".", "Error", MB_OK | MB_ICONSTOP);
         return 2;
     }
     platform.Install();
@@ -77,5 +80,6 @@ int SetupMain(int argc, char** argv)
         Application->ShowException(e);
     }
     Application->DestroyForms();
-    return 0;
+    // A write that failed has been reported; the run must not look like a success.
+    return RunFailed() ? 1 : 0;
 }

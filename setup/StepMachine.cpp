@@ -50,6 +50,8 @@ void TSetupMainForm::GoToStep(const std::string& direction)
         break;
     case 5: {
         // The folders and records come first; the copy page shows only when they are in place.
+        // A failure of an earlier try is behind the user, who went back to another folder.
+        ClearRunFailure();
         std::string keepFolder = InstallFolder;
         if (!PrepareInstallation(*this, frmShortCutForm->Edit1->Text)) {
             if (!ParentPath.empty()) {
@@ -76,7 +78,7 @@ void TSetupMainForm::GoToStep(const std::string& direction)
     }
     case 7:
         AskOnClose = false;
-        SaveLanguageIndex();
+        if (std::string error = SaveLanguageIndex(); !error.empty()) ReportWriteFailure(LauncherWindow, error);
         Close();
         break;
     default:
@@ -99,12 +101,22 @@ void TSetupMainForm::WireCopyPage()
         return in;
     };
     frmCopyForm->EnableMainWindow = [this](bool on) { Enabled = on; };
-    frmCopyForm->SequenceEnded = [this](bool) { CopyPageEnded(); };
+    frmCopyForm->SequenceEnded = [this](bool installed) { CopyPageEnded(installed); };
 }
 
-void TSetupMainForm::CopyPageEnded()
+void TSetupMainForm::CopyPageEnded(bool installed)
 {
-    // A failed installation has been reported by the engine; the wizard ends the same way.
+    // A failed installation has been reported by the engine (the launcher told): the wizard ends
+    // without the Finish page, which would call it complete, and without the language index
+    // that a finished installation leaves in the registry.
+    if (!installed || RunFailed()) {
+        frmCopyForm->Hide();
+        frmCopyForm->Close();
+        Step = 7;
+        AskOnClose = false;
+        Close();
+        return;
+    }
     if (SkipFinish != 0) {
         frmCopyForm->Hide();
         frmCopyForm->Close();

@@ -109,8 +109,11 @@ TSetupMainForm::TSetupMainForm(TComponent* owner) : TForm(owner)
         TfrmSelectLanguage dialog(nullptr);
         dialog.UseInstallerFolder = true;
         if (dialog.ShowModal() != mrOk) throw SetupEnds{};
+        // The choice could not be written (reported): the installer ends before its window.
+        if (RunFailed()) throw SetupEnds{};
         SelectedLanguage = SharedState::SetLanguage();
         if (WinFolderExists(LanguageFolder)) ConvertLanguageFile(SelectedLanguage, LanguageFolder, WindowsFolder);
+        if (RunFailed()) throw SetupEnds{};
     } else {
         LauncherWindow = line.LauncherWindow;
         SkipFinish = line.SkipFinish;
@@ -261,7 +264,7 @@ void TSetupMainForm::OnCloseEvent(TObject* sender, TCloseAction& action)
 
 void TSetupMainForm::FormClose(TObject*, TCloseAction&)
 {
-    SharedState::DeleteSetupProcessId();
+    EndSetupProcessId(LauncherWindow);
     SetACLs();
     LanguageFile.reset();
 }

@@ -61,8 +61,9 @@ public:
     void PlacePage(TForm* page);
     void BringToForeground();
 
-    // The copy page's hand-over: the Finish page, or the end of the wizard with SkipFinish.
-    void CopyPageEnded();
+    // The copy page's hand-over: the Finish page, or the end of the wizard with SkipFinish or
+    // after a failure.
+    void CopyPageEnded(bool installed);
 
 private:
     void LayOut();

@@ -1,5 +1,6 @@
 #include "platform/file/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,34 @@
 namespace {
 
 long long injectedLimit = -1;
+std::atomic<long long> failingWrite{0};
+std::atomic<long long> writesSeen{0};
+SpaceReserve* armedReserve = nullptr;
+
+bool IsFullDisk(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// The permissions a rewritten file gets: an existing file's own, else what open() would give a
+// new one, 0666 less the umask.
+void TakeTargetMode(int fd, const std::string& path)
+{
+    struct stat old{};
+    if (::stat(path.c_str(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+        return;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+}
+
+void SyncFolder(const std::filesystem::path& folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -41,6 +70,98 @@ bool WriteAll(int fd, const unsigned char* bytes, std::size_t size, int& error)
 
 void SetFileWriteFailureForTests(long long bytesAccepted) { injectedLimit = bytesAccepted; }
 
+void SetNthFileWriteFailureForTests(long long nth)
+{
+    failingWrite = nth;
+    writesSeen = 0;
+}
+
+long long FileWritesForTests() { return writesSeen; }
+
+int FileWriteFault()
+{
+    const long long seen = ++writesSeen;
+    return failingWrite > 0 && seen >= failingWrite ? ENOSPC : 0;
+}
+
+bool CreateFolderChecked(const std::string& path, std::string* error)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return true;
+    int fault = FileWriteFault();
+    if (fault == 0 && ::mkdir(path.c_str(), 0777) == 0) return true;
+    if (fault == 0) fault = errno;
+    // Made meanwhile by someone else: it is there, which is all that was asked.
+    if (fault == EEXIST && std::filesystem::is_directory(path, ec)) return true;
+    if (error) *error = ErrnoText(fault);
+    return false;
+}
+
+SpaceReserve::~SpaceReserve() { Release(); }
+
+void SpaceReserve::Release()
+{
+    if (armedReserve == this) armedReserve = nullptr;
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(file_.c_str());
+    fd_ = -1;
+    file_.clear();
+}
+
+bool SpaceReserve::Make(const std::string& folder, std::size_t bytes, std::string* error)
+{
+    Release();
+    std::string pattern = (std::filesystem::path(folder) / ".reserve.XXXXXX").string();
+    int fault = FileWriteFault();
+    const int fd = fault ? -1 : ::mkstemp(pattern.data());
+    if (fd < 0 && !fault) fault = errno;
+    // Allocated, not just sized: the blocks are the disk's promise that the later write fits.
+    if (fd >= 0) fault = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes));
+    if (fault) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(pattern.c_str());
+        }
+        if (error) *error = ErrnoText(fault);
+        return false;
+    }
+    fd_ = fd;
+    file_ = pattern;
+    folder_ = std::filesystem::path(folder).lexically_normal().string();
+    bytes_ = bytes;
+    return true;
+}
+
+bool SpaceReserve::WriteInto(const std::string& path, const void* data, std::size_t size, std::string& error)
+{
+    if (fd_ < 0 || size > bytes_) return false;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = ErrnoText(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    TakeTargetMode(fd_, path);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::fsync(fd_) != 0 || ::rename(file_.c_str(), path.c_str()) != 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    file_.clear();
+    SyncFolder(folder_);
+    return true;
+}
+
+ArmedSpaceReserve::ArmedSpaceReserve(SpaceReserve& reserve) : previous_(armedReserve) { armedReserve = &reserve; }
+ArmedSpaceReserve::~ArmedSpaceReserve() { armedReserve = previous_; }
+
 FileWriteResult WriteFileAtomically(const std::string& path, const void* data, std::size_t size)
 {
     FileWriteResult result;
@@ -48,27 +169,18 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        result.Error = ErrnoText(errno);
-        return result;
-    }
-    int error = 0;
-    bool ok = WriteAll(fd, static_cast<const unsigned char*>(data), size, error);
+    int error = FileWriteFault();
+    const int fd = error ? -1 : ::mkstemp(pattern.data());
+    if (fd < 0 && !error) error = errno;
+    bool ok = fd >= 0 && WriteAll(fd, static_cast<const unsigned char*>(data), size, error);
     if (ok && ::fsync(fd) != 0) {
         error = errno;
         ok = false;
     }
     // Keep the permissions an existing file had; a new file gets what open() would give it, 0666
     // less the umask (0644 under the usual 022).
-    struct stat old{};
-    if (ok && ::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    else if (ok) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    if (::close(fd) != 0 && ok) {
+    if (ok) TakeTargetMode(fd, path);
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
         error = errno;
         ok = false;
     }
@@ -77,16 +189,21 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
         ok = false;
     }
     if (!ok) {
-        ::unlink(pattern.c_str());
+        if (fd >= 0) ::unlink(pattern.c_str());
         result.Error = ErrnoText(error);
+        // A full disk, and space was kept aside in this folder for this write.
+        std::string reserveError;
+        if (IsFullDisk(error) && armedReserve && armedReserve->folder_ == folder.lexically_normal().string() &&
+            armedReserve->WriteInto(path, data, size, reserveError)) {
+            result.Error.clear();
+            result.Written = true;
+        } else if (!reserveError.empty()) {
+            result.Error = reserveError;
+        }
         return result;
     }
     // The rename itself reaches the disk only with the folder's entry.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    SyncFolder(folder);
     result.Written = true;
     return result;
 }

@@ -26,6 +26,59 @@ inline FileWriteResult WriteFileAtomically(const std::string& path, std::string_
 // file); a negative value turns the injection off.
 void SetFileWriteFailureForTests(long long bytesAccepted);
 
+// The fault seam at every write that takes new space on a disk: the whole-file writes here, the
+// installer's file copies and folder creations, space reserves. Tests make the nth such write
+// from now on (1: the next) and every later one fail with ENOSPC, as a disk that fills up at
+// that write would; 0 turns it off. Every call also restarts the count of writes that
+// FileWritesForTests() gives. A write into space kept aside (SpaceReserve) takes none and so
+// still succeeds.
+void SetNthFileWriteFailureForTests(long long nth);
+long long FileWritesForTests();
+// Asked by each writer before it takes space: ENOSPC when this write is the one to fail, else 0.
+int FileWriteFault();
+
+// Creates one folder (its parent must exist); true when it is there afterwards. The system's
+// reason otherwise ("No space left on device").
+bool CreateFolderChecked(const std::string& path, std::string* error);
+
+// Space kept aside in a folder for one later whole-file write there that must not fail for want
+// of space (taking an entry out of a file again once a disk has filled up). While it is armed
+// (ArmedSpaceReserve), a WriteFileAtomically in that folder that finds the disk full writes its
+// bytes into the reserve instead and renames that over the target: still whole, still atomic.
+// The reserve is used up by that write; unused, it goes with the object.
+class SpaceReserve {
+public:
+    SpaceReserve() = default;
+    ~SpaceReserve();
+    SpaceReserve(const SpaceReserve&) = delete;
+    SpaceReserve& operator=(const SpaceReserve&) = delete;
+    // Allocates `bytes` in a hidden file of `folder`; false with the system's reason.
+    bool Make(const std::string& folder, std::size_t bytes, std::string* error);
+    bool Ready() const { return fd_ >= 0; }
+    void Release();
+
+private:
+    friend FileWriteResult WriteFileAtomically(const std::string&, const void*, std::size_t);
+    // Writes the bytes into the reserve and renames it to `path`; false when they do not fit.
+    bool WriteInto(const std::string& path, const void* data, std::size_t size, std::string& error);
+    int fd_ = -1;
+    std::string file_;
+    std::string folder_;
+    std::size_t bytes_ = 0;
+};
+
+// Arms a reserve for the writes made while it lives.
+class ArmedSpaceReserve {
+public:
+    explicit ArmedSpaceReserve(SpaceReserve& reserve);
+    ~ArmedSpaceReserve();
+    ArmedSpaceReserve(const ArmedSpaceReserve&) = delete;
+    ArmedSpaceReserve& operator=(const ArmedSpaceReserve&) = delete;
+
+private:
+    SpaceReserve* previous_;
+};
+
 // A file's size and its first bytes (at most `maxBytes`), for readers that check a file's size
 // and content before they take anything from it.
 struct FileHead {

@@ -134,8 +134,11 @@ uint32_t RegValue::Number() const
 
 const char* RootName(RegRoot root) { return kRootNames[static_cast<int>(root)]; }
 
-RegistryStore::RegistryStore(std::filesystem::path file) : file_(std::move(file))
+RegistryStore::RegistryStore(std::filesystem::path file) : file_(std::move(file)) { Reload(); }
+
+void RegistryStore::Reload()
 {
+    keys_.clear();
     // Read through a link and rewritten by a rename over it, the store would read one file and
     // write another; a folder would read as an empty registry that can never be saved.
     std::error_code ec;
@@ -212,6 +215,7 @@ bool RegistryStore::KeyExists(RegRoot root, const std::string& path) const
 
 bool RegistryStore::CreateKey(RegRoot root, const std::string& path)
 {
+    writeError_.clear();
     auto clean = CleanPath(path);
     if (!clean) {
         error_ = "invalid registry key \"" + path + "\"";
@@ -238,6 +242,7 @@ bool RegistryStore::CreateKey(RegRoot root, const std::string& path)
 
 bool RegistryStore::DeleteKey(RegRoot root, const std::string& path)
 {
+    writeError_.clear();
     auto clean = CleanPath(path);
     if (!clean || clean->empty()) return false;
     std::string lower = Lower(FullKey(root, *clean));
@@ -255,6 +260,7 @@ bool RegistryStore::DeleteKey(RegRoot root, const std::string& path)
 
 bool RegistryStore::SetValue(RegRoot root, const std::string& path, const std::string& name, const RegValue& value)
 {
+    writeError_.clear();
     Key* key = Find(root, path);
     if (!key) {
         error_ = "no registry key \"" + path + "\"";
@@ -285,6 +291,7 @@ std::optional<RegValue> RegistryStore::QueryValue(RegRoot root, const std::strin
 
 bool RegistryStore::DeleteValue(RegRoot root, const std::string& path, const std::string& name)
 {
+    writeError_.clear();
     Key* key = Find(root, path);
     if (!key) return false;
     for (auto it = key->Values.begin(); it != key->Values.end(); ++it) {
@@ -399,6 +406,7 @@ bool RegistryStore::Parse(const std::string& text)
 
 bool RegistryStore::Save()
 {
+    writeError_.clear();
     if (file_.empty()) return true;
     // A file that could not be read is never overwritten with what little was understood of it.
     if (!loadError_.empty()) {
@@ -407,6 +415,11 @@ bool RegistryStore::Save()
     }
     FileWriteResult result = WriteFileAtomically(file_.string(), Text());
     error_ = result.Error;
+    if (!result.Written) {
+        writeError_ = result.Error.empty() ? "the file cannot be written" : result.Error;
+        // What is not on disk is not in the store either: a later save must not write it.
+        Reload();
+    }
     return result.Written;
 }
 

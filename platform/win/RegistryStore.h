@@ -53,6 +53,10 @@ public:
     std::string Text() const;
     const std::string& LoadError() const { return loadError_; }
     const std::string& LastError() const { return error_; }
+    // The system's reason when the last change could not be saved to the file ("No space left on
+    // device"); empty after one that was saved or refused for its path. A change that could not
+    // be saved is taken back, so the store holds what the file holds.
+    const std::string& LastWriteError() const { return writeError_; }
 
 private:
     struct Key {
@@ -66,11 +70,13 @@ private:
     const Key* Find(RegRoot root, const std::string& path) const;
     bool Parse(const std::string& text);
     bool Save();
+    void Reload();
 
     std::map<std::string, Key> keys_;   // by lower-case full path
     std::filesystem::path file_;
     std::string loadError_;
     std::string error_;
+    std::string writeError_;
 };
 
 // The class library's registry object over a store: one root key, one open key at a time.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file/AtomicFile.h"
 #include "setup/rules/MessageTexts.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
@@ -85,14 +86,46 @@ void CopyEngine::Step()
     if (Services().Ui) Services().Ui->ProcessMessages();
 }
 
-void CopyEngine::RecordListEntry(const std::string& section, int key, const std::string& entry)
+std::string CopyEngine::RecordFailure() const
 {
-    RecordIni.WriteString(section, std::to_string(key), entry);
+    return "The installation cannot be recorded in " + RecordIniPath + ": " +
+           (RecordIni.LastError().empty() ? std::string("the file cannot be written") : RecordIni.LastError()) + ".";
 }
 
-void CopyEngine::RecordNext(const std::string& section, const std::string& entry)
+void CopyEngine::WriteFailed(const std::string& text)
 {
-    RecordListEntry(section, ++recorded_[section], entry);
+    if (failed_) return;
+    failed_ = true;
+    ReportWriteFailure(in_.LauncherWindow, text);
+}
+
+bool CopyEngine::NeedFolder(const std::string& folder, int attempts)
+{
+    if (CreateFolder(folder, attempts)) return true;
+    failed_ = true;
+    PostToLauncher(in_.LauncherWindow, LauncherFailed);
+    return false;
+}
+
+std::string CopyEngine::WindowsName(const std::string& host) const
+{
+    // The folder is mapped, not the name itself: a link is named where it is, not where it leads.
+    const fs::path path(host);
+    std::string folder = Services().Sandbox ? Services().Sandbox->ToWindows(path.parent_path()) : std::string();
+    if (folder.empty()) return host;
+    return folder + (folder.back() == '\\' ? "" : "\\") + path.filename().string();
+}
+
+bool CopyEngine::RecordListEntry(const std::string& section, int key, const std::string& entry)
+{
+    if (failed_) return false;
+    if (!RecordIni.WriteString(section, std::to_string(key), entry)) WriteFailed(RecordFailure());
+    return !failed_;
+}
+
+bool CopyEngine::RecordNext(const std::string& section, const std::string& entry)
+{
+    return RecordListEntry(section, ++recorded_[section], entry);
 }
 
 int CopyEngine::CountNumberedKeys(const std::string& section) const { return ::CountNumberedKeys(PackageIni, section); }
@@ -138,7 +171,7 @@ void CopyEngine::LoadCopyPaths()
     int n = std::min(CountNumberedKeys("CopyPath"), PathTableSlots - 1);
     for (int i = 1; i <= n; ++i)
         entries.emplace_back(std::to_string(i), PackageIni.ReadString("CopyPath", std::to_string(i), ""));
-    if (!entries.empty()) RecordIni.WriteStrings("CopyPath", entries);
+    if (!entries.empty() && !RecordIni.WriteStrings("CopyPath", entries)) WriteFailed(RecordFailure());
 }
 
 bool CopyEngine::Run()
@@ -150,6 +183,7 @@ bool CopyEngine::Run()
     }
     LoadSourcePaths();
     LoadCopyPaths();
+    if (failed_) return false;
     RecordCounter = 1;
     SetPosition(0);
     SetMax(CountNumberedKeys("FileCopyList"));
@@ -162,22 +196,23 @@ bool CopyEngine::Run()
             ::close(fd);
         }
     }
-    if (!copied) return false;
+    if (!copied || failed_) return false;
 
     progress_->SetStatus(SetupText("S_FormMessageRegisterendComponent"));
     SetMax(CountNumberedKeys("ProgramRegistryList") + CountNumberedKeys("DllRegistryList") +
            CountNumberedKeys("RegistryList") + CountNumberedKeys("AsmRegisterList"));
     SetPosition(0);
     RegisterComponents();
-    WriteRegistryList();
-    DeleteRegistryList();
+    if (!failed_) WriteRegistryList();
+    if (!failed_) DeleteRegistryList();
+    if (failed_) return false;
     if (Services().Ui) Services().Ui->Delay(10);
 
     progress_->SetStatus(SetupText("S_FormMessageCreate..."));
     CreateShortcuts("ProgramShortCut", "Program");
-    CreateShortcuts("DesktopShortCut", "Desktop");
+    if (!failed_) CreateShortcuts("DesktopShortCut", "Desktop");
     if (Services().Ui) Services().Ui->Delay(10);
-    return true;
+    return !failed_;
 }
 
 CopySource SourceOf(const std::array<std::string, PathTableSlots>& sources, const std::string& installedPath,
@@ -229,7 +264,7 @@ bool CopyEngine::CopyFileList()
         std::string target = TargetOf(CopyPathTable, name, d);
         progress_->SetStatus(target);
         if (d != 8 && d != 9) {
-            CreateFolder(CopyPathTable[static_cast<size_t>(d)], 3);
+            if (!NeedFolder(CopyPathTable[static_cast<size_t>(d)], 3)) return false;
             if (!CopyOneFile(src.Path, target)) return false;
             if (Services().Ui) Services().Ui->Delay(1);
         } else if (!SameTextNoCase(src.Path, target)) {
@@ -238,7 +273,7 @@ bool CopyEngine::CopyFileList()
             int entries = CountFolderFiles(src.Path);
             SetMax(entries);
             if (entries == 0) continue;
-            CreateFolder(CopyPathTable[1], 3);
+            if (!NeedFolder(CopyPathTable[1], 3)) return false;
             if (!CopyFolderTree(src.Path, target)) return false;
         }
         if (s == 11 || s == 12 || SameTextNoCase(name, "UnInstall.exe")) continue;
@@ -248,12 +283,13 @@ bool CopyEngine::CopyFileList()
             RecordListEntry("FileCopyList", RecordCounter, CurrentEntry);
             ++RecordCounter;
         }
+        if (failed_) return false;
     }
     if (in_.PackageName == "Lograin" || in_.PackageName == "Pastline") {
         RecordListEntry("FileCopyList", RecordCounter, "OLEServer.cfg;3;1");
         ++RecordCounter;
     }
-    return true;
+    return !failed_;
 }
 
 void CopyEngine::RecordFolderEntries(const std::string& folder)
@@ -267,7 +303,7 @@ void CopyEngine::RecordFolderEntries(const std::string& folder)
         entries.emplace_back(std::to_string(RecordCounter++), e.path().filename().string() + (isFolder ? ";8;6" : ";1;6"));
     }
     // One rewrite of the record for the whole folder.
-    if (!entries.empty()) RecordIni.WriteStrings("FileCopyList", entries);
+    if (!failed_ && !entries.empty() && !RecordIni.WriteStrings("FileCopyList", entries)) WriteFailed(RecordFailure());
 }
 
 bool CopyEngine::FileExistsFind(const std::string& path) const { return EntryExistsAt(path); }
@@ -282,16 +318,20 @@ int CopyEngine::CountFolderFiles(const std::string& folder) const
 
 bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error)
 {
-    int in = ::open(sourceHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) {
-        if (error) *error = sourceHost + ": " + std::strerror(errno);
+    auto fail = [&](const std::string& host, const std::string& reason) {
+        if (error) *error = WindowsName(host) + ": " + reason;
         return false;
-    }
+    };
+    int in = ::open(sourceHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return fail(sourceHost, std::strerror(errno));
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
-        if (error) *error = sourceHost + " is not a file";
-        return false;
+        return fail(sourceHost, "not a file");
+    }
+    if (int fault = FileWriteFault()) {
+        ::close(in);
+        return fail(targetHost, std::strerror(fault));
     }
     // A new file is created under its own name (O_EXCL never follows a link and never opens what
     // is there); an existing one is replaced by a renamed temporary file, so the old file stays
@@ -305,11 +345,12 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
         out = ::mkstemp(temp.data());
     }
     if (out < 0) {
-        if (error) *error = targetHost + ": " + std::strerror(errno);
+        const int why = errno;
         ::close(in);
-        return false;
+        return fail(targetHost, std::strerror(why));
     }
     bool ok = true;
+    int why = 0;
     off_t left = st.st_size;
     while (ok && left > 0) {
         ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
@@ -318,42 +359,46 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
             char buf[1 << 16];
             ssize_t r = ::read(in, buf, sizeof buf);
             if (r <= 0) {
-                ok = r == 0 ? false : errno == EINTR;
+                if (r < 0 && errno == EINTR) continue;
+                why = r == 0 ? EIO : errno;
+                ok = false;
                 continue;
             }
             for (ssize_t done = 0; done < r && ok;) {
                 ssize_t w = ::write(out, buf + done, static_cast<size_t>(r - done));
-                if (w < 0 && errno != EINTR) ok = false;
+                if (w < 0 && errno != EINTR) why = errno, ok = false;
                 if (w > 0) done += w;
             }
             left -= r;
         } else if (n < 0) {
-            ok = errno == EINTR;
+            if (errno != EINTR) why = errno, ok = false;
         } else if (n == 0) {
-            ok = false;   // the file shrank while it was copied
+            why = EIO;   // the file shrank while it was copied
+            ok = false;
         } else {
             left -= n;
         }
     }
-    if (ok) ok = ::fchmod(out, InstalledMode(st.st_mode)) == 0;
-    if (error && !ok) *error = targetHost + ": " + std::strerror(errno);
+    if (ok && ::fchmod(out, InstalledMode(st.st_mode)) != 0) why = errno, ok = false;
     ::close(in);
-    if (::close(out) != 0) ok = false;
-    if (ok && !temp.empty() && ::rename(temp.c_str(), targetHost.c_str()) != 0) {
-        if (error) *error = targetHost + ": " + std::strerror(errno);
-        ok = false;
+    if (::close(out) != 0 && ok) why = errno, ok = false;
+    if (ok && !temp.empty() && ::rename(temp.c_str(), targetHost.c_str()) != 0) why = errno, ok = false;
+    if (!ok) {
+        ::unlink(temp.empty() ? targetHost.c_str() : temp.c_str());
+        return fail(targetHost, std::strerror(why ? why : EIO));
     }
-    if (!ok) ::unlink(temp.empty() ? targetHost.c_str() : temp.c_str());
-    return ok;
+    return true;
 }
 
-void CopyEngine::ReportCopyFailure(bool withCaption)
+void CopyEngine::ReportCopyFailure(bool withCaption, const std::string& error)
 {
+    failed_ = true;
+    MarkRunFailed();
     PostToLauncher(in_.LauncherWindow, LauncherFailed);
     SetupUi* ui = Services().Ui;
     if (!ui) return;
     ui->ProcessMessages();
-    std::string text = InsertAtMark(SetupText("S_FormMessageCopyFile..."), in_.PackageName);
+    std::string text = InsertAtMark(SetupText("S_FormMessageCopyFile..."), in_.PackageName) + "\n" + error;
     if (withCaption && SelectedLanguage != "0")
         ui->MessageBox(text, SetupText("S_FormMessageInformation"), Box::Ok | Box::IconInformation, true);
     else
@@ -373,20 +418,20 @@ bool CopyEngine::CopyOneFile(const std::string& source, const std::string& targe
 {
     std::string sourceHost = HostPathOf(source);
     if (sourceHost.empty() || !FileExistsFind(source)) {
-        ReportCopyFailure(false);
+        ReportCopyFailure(false, source + ": " + std::strerror(ENOENT));
         return false;
     }
     // A target that is already there is kept, and is not counted as written by this run.
     if (FileExistsFind(target)) return true;
     std::string targetHost = HostPathOf(target);
-    std::string error;
+    std::string error = target + ": the file lies outside the sandbox";
     bool ok = !targetHost.empty() && CopyHostFile(sourceHost, targetHost, &error);
     if (!ok && !targetHost.empty()) {
         if (Services().Ui) Services().Ui->ProcessMessages();
         ok = CopyHostFile(sourceHost, targetHost, &error);
     }
     if (!ok) {
-        ReportCopyFailure(false);
+        ReportCopyFailure(false, error);
         return false;
     }
     if (Services().Ui) Services().Ui->ProcessMessages();
@@ -397,7 +442,7 @@ bool CopyEngine::CopyFolderTree(const std::string& source, const std::string& ta
 {
     std::string sourceHost = HostPathOf(source), targetHost = HostPathOf(target);
     if (sourceHost.empty() || targetHost.empty()) {
-        ReportCopyFailure(true);
+        ReportCopyFailure(true, (sourceHost.empty() ? source : target) + ": the folder lies outside the sandbox");
         return false;
     }
     return CopyTree(sourceHost, targetHost, target);
@@ -407,15 +452,15 @@ bool CopyEngine::MakeTargetFolder(const std::string& targetHost)
 {
     std::error_code ec;
     fs::file_status targetStatus = fs::symlink_status(targetHost, ec);
+    std::string error;
     if (!fs::exists(targetStatus)) {
-        fs::create_directory(targetHost, ec);
-        if (ec) {
-            ReportCopyFailure(true);
+        if (!CreateFolderChecked(targetHost, &error)) {
+            ReportCopyFailure(true, WindowsName(targetHost) + ": " + error);
             return false;
         }
     } else if (!fs::is_directory(targetStatus)) {
         // A file or a link where the folder goes: never written through.
-        ReportCopyFailure(true);
+        ReportCopyFailure(true, WindowsName(targetHost) + ": " + std::strerror(ENOTDIR));
         return false;
     }
     return true;
@@ -427,7 +472,7 @@ bool CopyEngine::CopyTree(const std::string& sourceHost, const std::string& targ
     bool listed = false;
     std::vector<fs::directory_entry> entries = SortedEntries(sourceHost, listed);
     if (!listed) {
-        ReportCopyFailure(true);
+        ReportCopyFailure(true, WindowsName(sourceHost) + ": the folder cannot be read");
         return false;
     }
     return CopyEntries(entries, targetHost, targetWin);
@@ -453,7 +498,7 @@ bool CopyEngine::CopyEntries(const std::vector<fs::directory_entry>& entries, co
                 ok = CopyHostFile(sourceItem, targetItem, &error);
             }
             if (!ok) {
-                ReportCopyFailure(true);
+                ReportCopyFailure(true, error);
                 return false;
             }
         } else if (fs::is_directory(st)) {
@@ -463,13 +508,13 @@ bool CopyEngine::CopyEntries(const std::vector<fs::directory_entry>& entries, co
             SetMax(static_cast<int>(sub.size()));
             if (subListed && sub.empty()) continue;
             if (!subListed || !MakeTargetFolder(targetItem) || !CopyEntries(sub, targetItem, targetItemWin)) {
-                if (!subListed) ReportCopyFailure(true);
+                if (!subListed) ReportCopyFailure(true, WindowsName(sourceItem) + ": the folder cannot be read");
                 return false;
             }
         } else {
             // Links and special files of a package are not installed: a link could lead the
             // copy, or a later reader, out of the installation.
-            ReportCopyFailure(true);
+            ReportCopyFailure(true, WindowsName(sourceItem) + ": neither a file nor a folder");
             return false;
         }
         Step();

@@ -46,8 +46,10 @@ class CopyEngine {
 public:
     explicit CopyEngine(InstallInputs inputs, InstallProgress* progress = nullptr);
 
-    // Steps 2 to 7 of the install sequence. False when the package was refused or a copy failed;
-    // registration and shortcuts are then skipped (the launcher has been told).
+    // Steps 2 to 7 of the install sequence. False when the package was refused, a copy failed or
+    // any write of the sequence (a folder, the record, the registry, a shortcut) failed: each is
+    // reported with what failed and the system's reason, the launcher is told, and the sequence
+    // stops there.
     bool Run();
 
     // Checks the whole package (see CheckPackage below).
@@ -79,8 +81,17 @@ private:
     bool CopyEntries(const std::vector<std::filesystem::directory_entry>& entries, const std::string& targetHost,
                      const std::string& targetWin);
     bool MakeTargetFolder(const std::string& targetHost);
+    // `error`: the Windows path that failed and the system's reason ("C:\Apps\Tool.exe: No space
+    // left on device").
     bool CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error);
-    void ReportCopyFailure(bool withCaption);
+    // The designed sentence with, under it, the file and the reason.
+    void ReportCopyFailure(bool withCaption, const std::string& error);
+    // A write of the sequence that failed: the first is reported, and the sequence stops.
+    void WriteFailed(const std::string& text);
+    // A folder the sequence needs; CreateFolder reports its failure.
+    bool NeedFolder(const std::string& folder, int attempts);
+    std::string RecordFailure() const;
+    std::string WindowsName(const std::string& host) const;
     void ReportRefused(const std::string& reason);
     // A component to register: its path must stay in the sandbox without passing a link, and a
     // program to run must be safe to run. Empty when it may be used, else why not.
@@ -88,10 +99,10 @@ private:
     void Step();
     void SetMax(int max);
     void SetPosition(int position);
-    void RecordListEntry(const std::string& section, int key, const std::string& entry);
+    bool RecordListEntry(const std::string& section, int key, const std::string& entry);
     // Records an entry under the section's next key ("1", "2", ...): the record's lists have no
     // gaps, since a reader counts keys up to the first missing one.
-    void RecordNext(const std::string& section, const std::string& entry);
+    bool RecordNext(const std::string& section, const std::string& entry);
 
     InstallInputs in_;
     InstallProgress* progress_;
@@ -101,6 +112,7 @@ private:
     int position_ = 0;
     int max_ = 0;
     std::map<std::string, int> recorded_;   // entries recorded so far, by section
+    bool failed_ = false;                   // a write failed and was reported
 };
 
 // A decimal code of a package list ("3"); nothing for any other text.

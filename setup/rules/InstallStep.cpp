@@ -33,6 +33,12 @@ bool Refuse(SetupWizardState& s, const std::string& text)
     return Fail(s);
 }
 
+bool WriteFailed(SetupWizardState& s, const std::string& text)
+{
+    ReportWriteFailure(s.LauncherWindow, text);
+    return false;
+}
+
 // The install step's writes to KVFile.ini, ended by the first that fails. Its reason is kept for
 // the box: a later write would replace it, with nothing when that one succeeds.
 class KvRecorder {
@@ -184,10 +190,10 @@ bool PrepareInstallation(SetupWizardState& s, const std::string& programFolder)
     }
     if (s.PackageName == "Tagbridge") kv.String("Glyphwork", "OPCPath", InstallFolder);
     if (s.PackageName == "Vedi Zodirez") kv.String("Glyphwork", "DemoProjectPath", InstallFolder);
-    if (!kv.Error().empty()) return Refuse(s, "The installation cannot be recorded in " + kvFile + ": " + kv.Error() + ".");
+    if (!kv.Error().empty()) return WriteFailed(s, "The installation cannot be recorded in " + kvFile + ": " + kv.Error() + ".");
 
     RecordIniPath = InstallFolder + "\\Setup.ini";
     if (std::string error = WriteRecordStart(); !error.empty())
-        return Refuse(s, "The installation cannot be recorded in " + RecordIniPath + ": " + error + ".");
+        return WriteFailed(s, "The installation cannot be recorded in " + RecordIniPath + ": " + error + ".");
     return true;
 }

@@ -12,17 +12,20 @@ std::string WriteRecordStart()
     return record.LastError().empty() ? "the file cannot be written" : record.LastError();
 }
 
-void TakeUninstallerOutOfRecord(const std::string& recordPath)
+std::string TakeUninstallerOutOfRecord(const std::string& recordPath)
 {
     TIniFile record = IniAt(recordPath);
+    auto reason = [&record] { return record.LastError().empty() ? std::string("the file cannot be written") : record.LastError(); };
     auto entries = record.ReadSectionValues("FileCopyList");
     for (size_t i = 0; i < entries.size(); ++i) {
         if ((entries[i].first + "=" + entries[i].second).find("UnInstall.exe") == std::string::npos) continue;
-        record.DeleteKey("FileCopyList", std::to_string(i + 1));
-        if (i + 1 == entries.size()) return;
+        if (!record.DeleteKey("FileCopyList", std::to_string(i + 1))) return reason();
+        if (i + 1 == entries.size()) return std::string();
         std::string next = entries[i + 1].first + "=" + entries[i + 1].second;
-        record.DeleteKey("FileCopyList", std::to_string(i + 2));
-        record.WriteString("FileCopyList", std::to_string(i + 1), next.substr(next.rfind('=') + 1));
-        return;
+        if (!record.DeleteKey("FileCopyList", std::to_string(i + 2)) ||
+            !record.WriteString("FileCopyList", std::to_string(i + 1), next.substr(next.rfind('=') + 1)))
+            return reason();
+        return std::string();
     }
+    return std::string();
 }

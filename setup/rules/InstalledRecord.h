@@ -14,5 +14,5 @@ std::string WriteRecordStart();
 // uninstaller runs: at the first [FileCopyList] entry (in file order, position i from 0) whose
 // "key=value" text holds "UnInstall.exe", key i + 1 is deleted, and unless it was the last entry
 // key i + 2 is deleted and the value of the entry that followed is written under key i + 1.
-// `recordPath` is a Windows path.
-void TakeUninstallerOutOfRecord(const std::string& recordPath);
+// `recordPath` is a Windows path. Empty when done (or nothing to do), else the system's reason.
+std::string TakeUninstallerOutOfRecord(const std::string& recordPath);

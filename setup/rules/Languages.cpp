@@ -149,26 +149,42 @@ int PreselectLanguage(const std::vector<std::string>& items, const std::string& 
     return items.empty() ? -1 : 0;
 }
 
-void StoreLanguageChoice(const std::string& language, bool languageFolderExists)
+namespace {
+
+// The index in one hive; why it could not be written, or empty.
+std::string WriteLanguageIndex(RegRoot root, const std::string& key, int index)
 {
-    if (languageFolderExists) KvFile().WriteString("General", "SetLanguage", language);
-    int index = LanguageIndex(language);
-    if (!Services().Registry) return;
-    for (RegRoot root : {RegRoot::CurrentUser, RegRoot::LocalMachine}) {
-        TRegistry reg(*Services().Registry);
-        reg.RootKey = root;
-        if (reg.OpenKey("\\SOFTWARE\\Glyphwork", true)) reg.WriteInteger("MultiLanguage", index);
-        reg.CloseKey();
-    }
+    RegistryStore& store = *Services().Registry;
+    TRegistry reg(store);
+    reg.RootKey = root;
+    const bool written = reg.OpenKey(key, true) && reg.WriteInteger("MultiLanguage", index);
+    reg.CloseKey();
+    if (written || store.LastWriteError().empty()) return std::string();
+    return "The value MultiLanguage of " + std::string(RootName(root)) + key + " cannot be written to the registry: " +
+           store.LastWriteError() + ".";
 }
 
-void SaveLanguageIndex()
+} // namespace
+
+std::string StoreLanguageChoice(const std::string& language, bool languageFolderExists)
 {
-    if (!Services().Registry) return;
-    TRegistry reg(*Services().Registry);
-    reg.RootKey = RegRoot::CurrentUser;
-    if (reg.OpenKey("\\Software\\Glyphwork", true)) reg.WriteInteger("MultiLanguage", LanguageIndex(SelectedLanguage));
-    reg.CloseKey();
+    if (languageFolderExists) {
+        TIniFile kv = KvFile();
+        if (!kv.WriteString("General", "SetLanguage", language))
+            return "The installer language cannot be recorded in " + WindowsFolder + "\\KVFile.ini: " +
+                   (kv.LastError().empty() ? std::string("the file cannot be written") : kv.LastError()) + ".";
+    }
+    int index = LanguageIndex(language);
+    if (!Services().Registry) return std::string();
+    for (RegRoot root : {RegRoot::CurrentUser, RegRoot::LocalMachine})
+        if (std::string error = WriteLanguageIndex(root, "\\SOFTWARE\\Glyphwork", index); !error.empty()) return error;
+    return std::string();
+}
+
+std::string SaveLanguageIndex()
+{
+    if (!Services().Registry) return std::string();
+    return WriteLanguageIndex(RegRoot::CurrentUser, "\\Software\\Glyphwork", LanguageIndex(SelectedLanguage));
 }
 
 bool ConvertLanguageFile(const std::string& name, const std::string& folder, const std::string& target)
@@ -194,8 +210,11 @@ bool ConvertLanguageFile(const std::string& name, const std::string& folder, con
         return false;
     }
     std::string out = HostPathOf(target + "\\MultiLanguage.ini");
-    if (out.empty() || !WriteFileAtomically(out, text.Text).Written) {
-        ErrorBox("Create *.ini File fail !!");
+    FileWriteResult written = out.empty() ? FileWriteResult{false, "the file lies outside the sandbox"}
+                                          : WriteFileAtomically(out, text.Text);
+    if (!written.Written) {
+        ErrorBox("Create *.ini File fail !!\n" + target + "\\MultiLanguage.ini: " + written.Error);
+        MarkRunFailed();
         return false;
     }
     return true;

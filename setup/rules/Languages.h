@@ -25,13 +25,15 @@ std::vector<std::string> OfferedLanguages(const std::string& languageFolder);
 // Index of the item to preselect: the system language, else "English", else the first.
 int PreselectLanguage(const std::vector<std::string>& items, const std::string& systemLanguage);
 // The language dialog's OK: stores the choice in KVFile.ini (only when the language folder
-// exists) and its index in the registry of both hives.
-void StoreLanguageChoice(const std::string& language, bool languageFolderExists);
-// Writes the index of SelectedLanguage to the current user's registry.
-void SaveLanguageIndex();
+// exists) and its index in the registry of both hives. Empty when stored, else the text of the
+// box that says which write failed and why (the writes stop there).
+std::string StoreLanguageChoice(const std::string& language, bool languageFolderExists);
+// Writes the index of SelectedLanguage to the current user's registry; as above.
+std::string SaveLanguageIndex();
 
 // Converts folder\<name>.dat (UTF-16) into target\MultiLanguage.ini. Failures are shown in an
-// error box; a name that is not a plain file name is refused like a missing file.
+// error box (a failed write with the file and the system's reason, and the run marked failed);
+// a name that is not a plain file name is refused like a missing file.
 bool ConvertLanguageFile(const std::string& name, const std::string& folder, const std::string& target);
 // Opens "MultiLanguage.ini" in the Windows folder as LanguageFile.
 void OpenLanguageFile();

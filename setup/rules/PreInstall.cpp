@@ -89,6 +89,13 @@ void WaitBounded(int pid)
 
 bool RemoveOldVersion(SetupWizardState& s)
 {
+    // The state files' changes on the way: one that cannot be written ends the removal, reported.
+    auto written = [&s](const std::string& error, const std::string& file) {
+        if (error.empty()) return true;
+        ReportWriteFailure(s.LauncherWindow, "The removal of the older version cannot be recorded in " + file + ": " + error + ".");
+        return false;
+    };
+    const std::string kvFile = WindowsFolder + "\\KVFile.ini";
     std::string key = ProductKey;
     std::string p = SharedState::ClientPath(key);
     if (p.empty() && key == "Lograin Works") {
@@ -104,7 +111,7 @@ bool RemoveOldVersion(SetupWizardState& s)
         earlierCalivo = true;
         p = SharedState::OldUninstallCommand();
         installFolder = SharedState::OldInstallFolder();
-        SharedState::DeleteOldUninstallCommand();
+        if (!written(SharedState::DeleteOldUninstallCommand(), WindowsFolder + "\\KV.ini")) return false;
         if (SharedState::IsTrustedFolder(installFolder)) {
             title = IniAt(installFolder + "\\Product.ini").ReadString("Product", "Title", "");
             oldFolders = SharedState::ReadOldShortcutFolders(title);
@@ -122,8 +129,9 @@ bool RemoveOldVersion(SetupWizardState& s)
         }
         installFolder = *folder;
         program = installFolder + "\\" + UninstallerName;
-        SharedState::DeleteChildrenId();
-        TakeUninstallerOutOfRecord(installFolder + "\\Setup.ini");
+        if (!written(SharedState::DeleteChildrenId(), kvFile) ||
+            !written(TakeUninstallerOutOfRecord(installFolder + "\\Setup.ini"), installFolder + "\\Setup.ini"))
+            return false;
     } else {
         // A record without ";" is taken whole as the program: a folder is no file, so nothing
         // runs; a file there is no installation's own uninstaller and is refused below.
@@ -131,10 +139,7 @@ bool RemoveOldVersion(SetupWizardState& s)
         program = p;
     }
 
-    if (program.empty() || !WinFileExists(program)) {
-        SharedState::DeleteClientPath(key);
-        return true;
-    }
+    if (program.empty() || !WinFileExists(program)) return written(SharedState::DeleteClientPath(key), kvFile);
     if (std::string reason = CheckUninstaller(program, installFolder); !reason.empty()) {
         RefuseUninstaller(reason);
         return false;
@@ -147,8 +152,7 @@ bool RemoveOldVersion(SetupWizardState& s)
     if (earlierCalivo) command.Arguments = {"Install"};
     StartResult started = Services().Processes ? Services().Processes->Start(command) : StartResult{};
     if (!started.Started) {
-        SharedState::DeleteClientPath(key);
-        SharedState::DeleteChildrenId();
+        if (!written(SharedState::DeleteClientPath(key), kvFile) || !written(SharedState::DeleteChildrenId(), kvFile)) return false;
     } else if (earlierCalivo) {
         WaitBounded(started.Pid);
     } else {
@@ -158,7 +162,7 @@ bool RemoveOldVersion(SetupWizardState& s)
             if (child == 0) Ui().Delay(200);
         }
         if (child != 0) WaitBounded(child);
-        SharedState::DeleteChildrenId();
+        if (!written(SharedState::DeleteChildrenId(), kvFile)) return false;
     }
 
     if (!title.empty()) {
@@ -179,7 +183,11 @@ bool RemoveOldVersion(SetupWizardState& s)
 
 int CheckInstalledVersion(SetupWizardState& s)
 {
-    SharedState::WriteSetupProcessId(CurrentProcessId());
+    if (std::string error = SharedState::WriteSetupProcessId(CurrentProcessId()); !error.empty()) {
+        ReportWriteFailure(s.LauncherWindow, "The running installer cannot be recorded in " + WindowsFolder +
+                                                 "\\KVFile.ini: " + error + ".");
+        return LauncherFailed;
+    }
     ProductKey = s.SetupTitle;
     bool lograinUpdate = false;
     if (ProductKey == "Pastline") {

@@ -98,7 +98,7 @@ void CopyEngine::RegisterComponents()
             continue;
         }
         StartProgram("Regsvr32", HostPathOf(SystemFolder + "\\Regsvr32.exe"), {"/s", path});
-        RecordNext("DllRegistryList", entry);
+        if (!RecordNext("DllRegistryList", entry)) return;
     }
 
     // A server registers itself, so it is started only when its file is there.
@@ -113,7 +113,7 @@ void CopyEngine::RegisterComponents()
             continue;
         }
         StartProgram(path, HostPathOf(path), {"/RegServer"});
-        RecordNext("ProgramRegistryList", entry);
+        if (!RecordNext("ProgramRegistryList", entry)) return;
     }
 
     n = CountNumberedKeys("AsmRegisterList");
@@ -129,7 +129,7 @@ void CopyEngine::RegisterComponents()
             continue;
         }
         StartProgram(tool, HostPathOf(tool), {path});
-        RecordNext("AsmRegisterList", entry);
+        if (!RecordNext("AsmRegisterList", entry)) return;
     }
 
     // The uninstall entry.
@@ -138,18 +138,21 @@ void CopyEngine::RegisterComponents()
     Fields words = SplitFields(in_.Version, ' ');
     TRegistry reg(*Services().Registry);
     reg.RootKey = RegRoot::LocalMachine;
-    if (reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + ProductTitle, true)) {
-        bool ok = reg.WriteString("DisplayName", ProductTitle + " " + words.F3 + " " + words.Rest) &&
-                  reg.WriteString("DisplayVersion", words.F3 + " " + words.Rest) &&
-                  reg.WriteString("DisplayIcon", CopyPathTable[1] + "\\" + icon) &&
-                  reg.WriteString("UninstallString", InstallFolder + "\\UnInstall.exe");
-        if (!ok && ui)
-            ui->MessageBox("The uninstall entry of " + ProductTitle + " could not be written: " +
-                               Services().Registry->LastError(),
-                           "Error", Box::Ok | Box::IconStop, true);
-    }
+    // The key is made with the entry: a key that cannot be saved is as much a failure as a value.
+    bool ok = reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + ProductTitle, true) &&
+              reg.WriteString("DisplayName", ProductTitle + " " + words.F3 + " " + words.Rest) &&
+              reg.WriteString("DisplayVersion", words.F3 + " " + words.Rest) &&
+              reg.WriteString("DisplayIcon", CopyPathTable[1] + "\\" + icon) &&
+              reg.WriteString("UninstallString", InstallFolder + "\\UnInstall.exe");
     reg.CloseKey();
+    if (!ok) WriteFailed("The uninstall entry of " + ProductTitle + " could not be written: " + Services().Registry->LastError());
 }
+
+namespace {
+// The system's reason when the registry's last change could not be saved; empty otherwise (a
+// key or value refused for its name is a package's matter, not a failed write).
+std::string RegistryWriteError() { return Services().Registry ? Services().Registry->LastWriteError() : std::string(); }
+} // namespace
 
 void CopyEngine::WriteRegistryList()
 {
@@ -175,7 +178,16 @@ void CopyEngine::WriteRegistryList()
         }
         TRegistry reg(*Services().Registry);
         reg.RootKey = root;
-        if (reg.OpenKey(f.F2, true)) {
+        auto failed = [&] {
+            WriteFailed("[RegistryList] " + std::to_string(i) + " cannot be written to the registry (" + RootName(root) + "\\" +
+                        f.F2 + "): " + RegistryWriteError() + ".");
+        };
+        const bool opened = reg.OpenKey(f.F2, true);
+        if (!opened && !RegistryWriteError().empty()) {
+            failed();
+            return;
+        }
+        if (opened) {
             bool ok = true;
             if ((*type == 2 || (*type == 3 && !data.empty())) && name == "SetupPath") name = InstallerFolder + "Setup.exe";
             switch (*type) {
@@ -259,9 +271,11 @@ void CopyEngine::WriteRegistryList()
                 break;
             }
             reg.CloseKey();
-            if (!ok) return;   // a failed write ends the list
+            // A failed write ends the list; one that could not be saved is reported.
+            if (!ok && !RegistryWriteError().empty()) failed();
+            if (!ok) return;
         }
-        if (*type != 4) RecordNext("RegistryList", entry);
+        if (*type != 4 && !RecordNext("RegistryList", entry)) return;
     }
 }
 
@@ -277,5 +291,10 @@ void CopyEngine::DeleteRegistryList()
         reg.RootKey = root;
         if (reg.OpenKey(f.F2, true)) reg.DeleteValue(f.F3);
         reg.CloseKey();
+        if (!RegistryWriteError().empty()) {
+            WriteFailed("[UnRegistryList] " + std::to_string(i) + " cannot be written to the registry (" + RootName(root) + "\\" +
+                        f.F2 + "): " + RegistryWriteError() + ".");
+            return;
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file/AtomicFile.h"
 #include "setup/rules/MessageTexts.h"
 #include "setup/rules/SetupState.h"
 
@@ -61,17 +62,17 @@ bool CreateFolder(const std::string& folder, int attempts)
 {
     if (attempts <= 0) return true;
     std::string host = HostPathOf(folder);
-    for (int i = 0; i < attempts && !host.empty(); ++i) {
-        std::error_code ec;
-        if (fs::is_directory(host, ec)) return true;
-        if (fs::create_directory(host, ec) || fs::is_directory(host, ec)) return true;
-    }
+    std::string reason = host.empty() ? "the folder lies outside the sandbox" : std::string();
+    for (int i = 0; i < attempts && !host.empty(); ++i)
+        if (CreateFolderChecked(host, &reason)) return true;
+    MarkRunFailed();
     if (SetupUi* ui = Services().Ui) {
+        // The designed sentence, and under it why the system refused.
         if (SelectedLanguage != "0")
-            ui->MessageBox(InsertAtMark(SetupText("S_FormMessageCanNot..."), folder),
+            ui->MessageBox(InsertAtMark(SetupText("S_FormMessageCanNot..."), folder) + "\n" + reason,
                            SetupText("S_FormMessageError"), Box::Ok | Box::IconStop, true);
         else
-            ui->ShowMessage("Can not create " + folder + " directory.");
+            ui->ShowMessage("Can not create " + folder + " directory.\n" + reason);
     }
     return false;
 }

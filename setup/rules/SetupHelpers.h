@@ -25,8 +25,8 @@ int CountNumberedKeys(const TIniFile& ini, const std::string& section);
 constexpr int MaxNumberedKeys = 99;
 
 // Creates one folder level (its parent must exist), trying up to `attempts` times; reports the
-// failure once after the last attempt. True when the folder exists at the end; true without
-// trying for 0 or fewer attempts.
+// failure once after the last attempt, with the system's reason, and marks the run failed. True
+// when the folder exists at the end; true without trying for 0 or fewer attempts.
 bool CreateFolder(const std::string& folder, int attempts);
 
 // Removes a folder with everything in it. Links inside are removed as links, never followed; a

@@ -58,7 +58,10 @@ SetupPlatform::SetupPlatform(const SetupOptions& options, SetupUi* ui) : ui_(ui)
     sandbox_ = std::make_unique<SandboxRoot>(options.Root);
     sandbox_->MapDrive(PackageDrive, options.Package);
     if (!sandbox_->CreateLayout(&error_)) return;
-    fs::create_directories(options.Root / "run", ec);
+    if (fs::create_directories(options.Root / "run", ec); ec) {
+        error_ = "cannot create " + (options.Root / "run").string() + ": " + ec.message();
+        return;
+    }
     registry_ = std::make_unique<RegistryStore>(options.Root / "registry.reg");
     // A registry file that is no regular file is the installer's to refuse, with its box and
     // the launcher told, as any other state file it cannot use; a malformed one ends the start.

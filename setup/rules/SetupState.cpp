@@ -16,6 +16,18 @@ std::string LanguageFolder;
 std::string SelectedLanguage = "0";
 std::unique_ptr<TIniFile> LanguageFile;
 
+namespace {
+struct RunOutcome {
+    bool Failed = false;
+    bool LauncherToldFailure = false;
+};
+RunOutcome& Outcome()
+{
+    static RunOutcome outcome;
+    return outcome;
+}
+} // namespace
+
 SetupServices& Services()
 {
     static SetupServices services;
@@ -30,6 +42,7 @@ void ResetSetupState()
         s->clear();
     SelectedLanguage = "0";
     LanguageFile.reset();
+    Outcome() = RunOutcome();
 }
 
 std::string HostPathOf(const std::string& windowsPath)
@@ -43,6 +56,24 @@ TIniFile IniAt(const std::string& windowsPath) { return TIniFile(HostPathOf(wind
 
 void PostToLauncher(uint32_t launcherWindow, uint32_t wParam)
 {
-    if (launcherWindow != 0 && Services().Launcher)
-        Services().Launcher->PostMessage(launcherWindow, LauncherMessage, wParam, 0);
+    if (launcherWindow == 0 || !Services().Launcher) return;
+    if (wParam == LauncherFailed) {
+        if (Outcome().LauncherToldFailure) return;
+        Outcome().LauncherToldFailure = true;
+    }
+    Services().Launcher->PostMessage(launcherWindow, LauncherMessage, wParam, 0);
 }
+
+void ReportWriteFailure(uint32_t launcherWindow, const std::string& text)
+{
+    MarkRunFailed();
+    PostToLauncher(launcherWindow, LauncherFailed);
+    if (SetupUi* ui = Services().Ui) {
+        ui->ProcessMessages();
+        ui->MessageBox(text, "Error", Box::Ok | Box::IconStop, true);
+    }
+}
+
+void MarkRunFailed() { Outcome().Failed = true; }
+bool RunFailed() { return Outcome().Failed; }
+void ClearRunFailure() { Outcome().Failed = false; }

@@ -52,5 +52,17 @@ TIniFile IniAt(const std::string& windowsPath);
 // Host path of a Windows path; empty when it cannot be mapped.
 std::string HostPathOf(const std::string& windowsPath);
 
-// Posts LauncherMessage to the launcher when there is one (window not 0).
+// Posts LauncherMessage to the launcher when there is one (window not 0). Failure (10) is told
+// once a run: a second failure of the same run adds its box, not another message.
 void PostToLauncher(uint32_t launcherWindow, uint32_t wParam);
+
+// A write that failed (a folder, a copied file, KVFile.ini, Setup.ini, the registry, a shortcut,
+// the language values): an error box with `text`, which names what failed and the system's
+// reason, and the launcher told (10). The run then counts as failed: it ends without claiming
+// success (no Finish page; exit status 1).
+void ReportWriteFailure(uint32_t launcherWindow, const std::string& text);
+// Marks the run failed without a box (the caller has shown its own).
+void MarkRunFailed();
+bool RunFailed();
+// Forgets an earlier failure of this run: the wizard's user went back and tries again.
+void ClearRunFailure();

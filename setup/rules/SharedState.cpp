@@ -1,5 +1,7 @@
 #include "setup/rules/SharedState.h"
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,6 +32,20 @@ ProcessIdWrite& LastProcessIdWrite()
     return write;
 }
 
+// Kept aside beside KVFile.ini while the entry is there: room for the file as it was found and
+// for what the installation adds to it meanwhile (its records are a few short lines), in whole
+// pages of the disk.
+SpaceReserve& RemovalReserve()
+{
+    static SpaceReserve reserve;
+    return reserve;
+}
+std::size_t ReserveFor(std::size_t fileBytes)
+{
+    constexpr std::size_t slack = 2048, page = 4096;
+    return (fileBytes + slack + page - 1) / page * page;
+}
+
 // The file's bytes; nothing when it is missing or cannot be read.
 std::optional<std::string> FileBytes(const std::string& path)
 {
@@ -47,9 +63,16 @@ namespace SharedState {
 
 std::string SetLanguage() { return KvFile().ReadString("General", "SetLanguage", "0"); }
 
-void WriteSetupProcessId(int pid)
+std::string WriteSetupProcessId(int pid)
 {
     TIniFile kv = KvFile();
+    auto reason = [&kv] { return kv.LastError().empty() ? std::string("the file cannot be written") : kv.LastError(); };
+    // The entry of an installer that is no longer running (one that could not take it out as it
+    // ended) goes first: it is not part of what this run found and would put back.
+    const int stale = kv.ReadInteger("SetupInfo", "SetupProcessID", 0);
+    // Its section stays, as Windows keeps a section whose last key is deleted.
+    if (stale > 0 && stale != pid && ::kill(stale, 0) != 0 && errno == ESRCH && !kv.DeleteKey("SetupInfo", "SetupProcessID"))
+        return reason();
     ProcessIdWrite write;
     write.Path = kv.FileName();
     std::error_code ec;
@@ -57,20 +80,35 @@ void WriteSetupProcessId(int pid)
     write.FileExisted = std::filesystem::exists(std::filesystem::symlink_status(kv.FileName(), ec));
     write.SectionExisted = kv.SectionExists("SetupInfo");
     write.Before = before.value_or("");
+    // Space for taking the entry out again is kept aside before the entry is written: the
+    // installation may fill the disk, and the entry must not outlast this installer.
+    std::string error;
+    const std::string folder = std::filesystem::path(kv.FileName()).parent_path().string();
+    if (kv.FileName().empty() || !RemovalReserve().Make(folder, ReserveFor(write.Before.size()), &error))
+        return error.empty() ? "the file cannot be written" : error;
     // A file that is there but cannot be read is not one the deletion could put back.
     const bool known = before.has_value() || !write.FileExisted;
-    if (kv.WriteInteger("SetupInfo", "SetupProcessID", pid) && known) {
+    if (!kv.WriteInteger("SetupInfo", "SetupProcessID", pid)) {
+        RemovalReserve().Release();
+        return reason();
+    }
+    if (known) {
         std::optional<std::string> after = FileBytes(kv.FileName());
         write.Done = after.has_value();
         write.After = after.value_or("");
     }
     LastProcessIdWrite() = write;
+    return std::string();
 }
 
-void DeleteSetupProcessId()
+std::string DeleteSetupProcessId()
 {
     TIniFile kv = KvFile();
     const ProcessIdWrite write = std::exchange(LastProcessIdWrite(), ProcessIdWrite());
+    ArmedSpaceReserve armed(RemovalReserve());
+    struct ReleaseAtEnd {
+        ~ReleaseAtEnd() { RemovalReserve().Release(); }
+    } releaseAtEnd;
     const bool ours = write.Done && write.Path == kv.FileName();
     if (ours && FileBytes(kv.FileName()) == write.After) {
         // Nothing else has been written since (a refused package, a cancelled wizard): the file
@@ -78,12 +116,18 @@ void DeleteSetupProcessId()
         std::error_code ec;
         if (!write.FileExisted ? std::filesystem::remove(kv.FileName(), ec)
                                : WriteFileAtomically(kv.FileName(), write.Before).Written)
-            return;
+            return std::string();
     }
-    kv.DeleteKey("SetupInfo", "SetupProcessID");
+    auto reason = [&kv] { return kv.LastError().empty() ? std::string("the file cannot be written") : kv.LastError(); };
     // Windows keeps a section whose last key goes; the section that the write made goes with the
-    // key, unless someone else has put an entry into it meanwhile.
-    if (ours && !write.SectionExisted && kv.ReadSectionValues("SetupInfo").empty()) kv.EraseSection("SetupInfo");
+    // key, unless someone else has put an entry into it meanwhile. One rewrite either way: the
+    // space kept aside carries one.
+    bool othersInSection = false;
+    for (const auto& entry : kv.ReadSectionValues("SetupInfo"))
+        othersInSection = othersInSection || !SameTextNoCase(entry.first, "SetupProcessID");
+    const bool eraseSection = ours && !write.SectionExisted && !othersInSection;
+    if (eraseSection ? !kv.EraseSection("SetupInfo") : !kv.DeleteKey("SetupInfo", "SetupProcessID")) return reason();
+    return std::string();
 }
 
 std::string ClientPath(const std::string& productKey)
@@ -96,9 +140,17 @@ bool WriteClientPath(const std::string& productKey, const std::string& record)
     return KvFile().WriteString("ClientPath", productKey, record);
 }
 
-void DeleteClientPath(const std::string& productKey)
+namespace {
+std::string Deleted(TIniFile ini, const std::string& section, const std::string& key)
 {
-    if (!productKey.empty()) KvFile().DeleteKey("ClientPath", productKey);
+    if (ini.DeleteKey(section, key)) return std::string();
+    return ini.LastError().empty() ? "the file cannot be written" : ini.LastError();
+}
+} // namespace
+
+std::string DeleteClientPath(const std::string& productKey)
+{
+    return productKey.empty() ? std::string() : Deleted(KvFile(), "ClientPath", productKey);
 }
 
 int CheckVersion(const std::string& section) { return KvFile().ReadInteger(section, "CheckVersion", 0); }
@@ -109,7 +161,7 @@ bool WriteCheckVersion(const std::string& section, int version)
 }
 
 int ChildrenId() { return KvFile().ReadInteger("UnInstallChilden", "ChildrenID", 0); }
-void DeleteChildrenId() { KvFile().DeleteKey("UnInstallChilden", "ChildrenID"); }
+std::string DeleteChildrenId() { return Deleted(KvFile(), "UnInstallChilden", "ChildrenID"); }
 
 bool IsTrustedFolder(const std::string& windowsPath, std::string* error)
 {
@@ -145,7 +197,7 @@ std::optional<std::string> ClientPathFolder(const std::string& record, std::stri
 
 std::string OldInstallFolder() { return OldKvFile().ReadString("Info_Install", "Controller", ""); }
 std::string OldUninstallCommand() { return OldKvFile().ReadString("Info_Uninstall", "Controller", ""); }
-void DeleteOldUninstallCommand() { OldKvFile().DeleteKey("Info_Uninstall", "Controller"); }
+std::string DeleteOldUninstallCommand() { return Deleted(OldKvFile(), "Info_Uninstall", "Controller"); }
 
 OldShortcutFolders ReadOldShortcutFolders(const std::string& title)
 {

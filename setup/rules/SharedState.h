@@ -22,19 +22,23 @@ std::string SetLanguage();   // [General] SetLanguage, default "0"
 // [SetupInfo] SetupProcessID, present while the installer runs. The deletion takes away what
 // the write added: when nothing else has been written to the file since, the file is put back
 // as it was (or removed, when the write created it); otherwise the key goes, and with it the
-// [SetupInfo] section when the write created that and it holds no other entry.
-void WriteSetupProcessId(int pid);
-void DeleteSetupProcessId();
+// [SetupInfo] section when the write created that and it holds no other entry. The write first
+// takes out the entry of an installer that is no longer running, and keeps space aside on the
+// disk for the deletion, which so succeeds also once the installation has filled the disk.
+// Both give the system's reason when the file could not be written, empty when it was.
+std::string WriteSetupProcessId(int pid);
+std::string DeleteSetupProcessId();
 
 std::string ClientPath(const std::string& productKey);   // [ClientPath] <key>, default ""; "" for an empty key
 bool WriteClientPath(const std::string& productKey, const std::string& record);
-void DeleteClientPath(const std::string& productKey);
+// The system's reason when the file could not be written; empty when it was (or nothing to do).
+std::string DeleteClientPath(const std::string& productKey);
 
 int CheckVersion(const std::string& section);   // [<section>] CheckVersion, default 0
 bool WriteCheckVersion(const std::string& section, int version);
 
 int ChildrenId();   // [UnInstallChilden] ChildrenID, default 0
-void DeleteChildrenId();
+std::string DeleteChildrenId();   // as DeleteClientPath
 
 // The product folder of a [ClientPath] record "base;sub" (base + "\" + sub; the value itself
 // when it holds no ";"). Nothing, with a reason, when the result is not an absolute drive path in
@@ -47,7 +51,7 @@ bool IsTrustedFolder(const std::string& windowsPath, std::string* error = nullpt
 // KV.ini of the earlier Calivo installer.
 std::string OldInstallFolder();      // [Info_Install] Controller
 std::string OldUninstallCommand();   // [Info_Uninstall] Controller
-void DeleteOldUninstallCommand();
+std::string DeleteOldUninstallCommand();   // as DeleteClientPath
 
 // "Set_<title>.ini" in the Windows folder; all empty when the title is not a plain name.
 struct OldShortcutFolders {

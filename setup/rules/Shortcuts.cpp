@@ -40,30 +40,35 @@ void CopyEngine::CreateShortcuts(const std::string& section, const std::string& 
         link.HostPath = HostPathOf(target);
         link.HostWorkingDirectory = HostPathOf(slot);
 
+        // The record's folder entries tell the uninstaller what to remove.
+        auto recordFolder = [&](const char* key, const std::string& value) {
+            if (!failed_ && !RecordIni.WriteString("UnInstall_Info", key, value)) WriteFailed(RecordFailure());
+            return !failed_;
+        };
         if (desktopKind) {
             if (q == 1) {
                 folder = desktop;
                 if (!f.F3.empty()) {
                     folder = desktop + "\\" + ProgramFolderName;
-                    CreateFolder(folder, 3);
+                    if (!NeedFolder(folder, 3)) return;
                     if (!f.F4.empty()) {
                         folder = desktop + "\\" + ProgramFolderName + "\\" + f.F4;
-                        CreateFolder(folder, 3);
+                        if (!NeedFolder(folder, 3)) return;
                     }
                 }
-                RecordIni.WriteString("UnInstall_Info", "DesktopDir", folder);
+                if (!recordFolder("DesktopDir", folder)) return;
             }
         } else {
             if (q == 1) {
-                CreateFolder(programs + "\\" + ProgramFolderName, 3);
-                RecordIni.WriteString("UnInstall_Info", "ProgDir", programs + "\\" + ProgramFolderName);
+                if (!NeedFolder(programs + "\\" + ProgramFolderName, 3)) return;
+                if (!recordFolder("ProgDir", programs + "\\" + ProgramFolderName)) return;
             }
             if (!f.F3.empty()) {
                 folder = programs + "\\" + ProgramFolderName + "\\" + f.F3;
-                CreateFolder(folder, 3);
+                if (!NeedFolder(folder, 3)) return;
                 if (!f.F4.empty()) {
                     folder += "\\" + f.F4;
-                    CreateFolder(folder, 3);
+                    if (!NeedFolder(folder, 3)) return;
                 }
             } else {
                 folder = programs + "\\" + ProgramFolderName;
@@ -71,12 +76,14 @@ void CopyEngine::CreateShortcuts(const std::string& section, const std::string& 
         }
 
         if (!folder.empty()) {
-            std::string host = HostPathOf(folder + "\\" + f.F2 + ".lnk");
-            bool saved = !host.empty() && link.Save(host);
-            if (!saved && !desktopKind && Services().Ui)
-                Services().Ui->ShowMessage(std::to_string(q) + ": Create shortcut fail !!");
+            const std::string file = folder + "\\" + f.F2 + ".lnk";
+            std::string host = HostPathOf(file), error = "the file lies outside the sandbox";
+            if (host.empty() || !link.Save(host, &error)) {
+                // The designed sentence, then the shortcut and why; a desktop shortcut too.
+                WriteFailed(std::to_string(q) + ": Create shortcut fail !!\n" + file + ": " + error);
+                return;
+            }
         }
-        // Recorded also when the save failed: the record lists what the package asked for.
-        RecordListEntry(section, q, entry);
+        if (!RecordListEntry(section, q, entry)) return;
     }
 }

@@ -233,6 +233,13 @@ std::function<void(int)>& ExitHandler()
 
 void SetSetupExitHandler(std::function<void(int)> handler) { ExitHandler() = std::move(handler); }
 
+void EndSetupProcessId(uint32_t launcherWindow)
+{
+    if (std::string error = SharedState::DeleteSetupProcessId(); !error.empty())
+        ReportWriteFailure(launcherWindow, "The running installer's entry [SetupInfo] SetupProcessID cannot be taken out of " +
+                                               WindowsFolder + "\\KVFile.ini: " + error + ".");
+}
+
 int CurrentProcessId() { return static_cast<int>(::getpid()); }
 
 void AbortSetup(const SetupWizardState& s, int code)
@@ -244,7 +251,7 @@ void AbortSetup(const SetupWizardState& s, int code)
             Services().Ui->Delay(100);
         }
     }
-    SharedState::DeleteSetupProcessId();
+    EndSetupProcessId(s.LauncherWindow);
     if (ExitHandler()) {
         ExitHandler()(code);
         return;
@@ -252,5 +259,5 @@ void AbortSetup(const SetupWizardState& s, int code)
     // At once, as the installer ends here: no window handler runs. Every file is already whole
     // on disk (each write is a whole-file rename).
     std::fflush(nullptr);
-    ::_exit(0);
+    ::_exit(RunFailed() ? 1 : 0);
 }

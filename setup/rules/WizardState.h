@@ -91,8 +91,12 @@ bool RemoveOldVersion(SetupWizardState& s);
 // installer goes on and judges by the state file.
 constexpr int UninstallerWaitLimitMs = 10 * 60 * 1000;
 
+// Takes the running-installer entry out of KVFile.ini as the installer ends; a failure is
+// reported (box, launcher told 10).
+void EndSetupProcessId(uint32_t launcherWindow);
+
 // Abort: tells the launcher, deletes the running-installer entry and ends the process at once
-// with exit code 0. Tests replace the ending with SetSetupExitHandler; the handler's return
+// with exit code 0 (1 when a write of the run failed). Tests replace the ending with SetSetupExitHandler; the handler's return
 // leaves AbortSetup returning.
 void AbortSetup(const SetupWizardState& s, int code);
 void SetSetupExitHandler(std::function<void(int code)> handler);

@@ -23,6 +23,7 @@ struct AtomicFileTest : ::testing::Test {
     void TearDown() override
     {
         SetFileWriteFailureForTests(-1);
+        SetNthFileWriteFailureForTests(0);
         fs::permissions(dir, fs::perms::owner_all);
         fs::remove_all(dir);
     }
@@ -85,6 +86,43 @@ TEST_F(AtomicFileTest, AFileHeadGivesTheSizeAndAtMostTheBytesAsked)
         EXPECT_FALSE(h.Read) << bad;
         EXPECT_FALSE(h.Error.empty());
     }
+}
+
+// Space kept aside in a folder carries one whole-file write there once the disk is full, and only
+// while it is armed; the nth-write seam fails that write and every later one.
+TEST_F(AtomicFileTest, SpaceKeptAsideCarriesOneWriteOnAFullDisk)
+{
+    const std::string target = (dir / "state.ini").string();
+    ASSERT_TRUE(WriteFileAtomically(target, "first").Written);
+    SpaceReserve reserve;
+    std::string error;
+    ASSERT_TRUE(reserve.Make(dir.string(), 4096, &error)) << error;
+    EXPECT_EQ(EntriesIn(), 2u);
+
+    SetNthFileWriteFailureForTests(1);
+    FileWriteResult unarmed = WriteFileAtomically(target, "second");
+    EXPECT_FALSE(unarmed.Written);
+    EXPECT_EQ(unarmed.Error, "No space left on device");
+    std::string folderError;
+    EXPECT_FALSE(CreateFolderChecked((dir / "sub").string(), &folderError));
+    EXPECT_EQ(folderError, "No space left on device");
+    {
+        ArmedSpaceReserve armed(reserve);
+        EXPECT_FALSE(WriteFileAtomically(target, std::string(5000, 'x')).Written) << "more than was kept aside";
+        EXPECT_TRUE(WriteFileAtomically(target, "third").Written);
+        EXPECT_FALSE(WriteFileAtomically(target, "fourth").Written) << "used up";
+    }
+    SetNthFileWriteFailureForTests(0);
+    EXPECT_EQ(Read(target), "third");
+    EXPECT_EQ(EntriesIn(), 1u);
+    EXPECT_FALSE(reserve.Ready());
+
+    SetNthFileWriteFailureForTests(2);
+    EXPECT_TRUE(WriteFileAtomically(target, "fifth").Written);
+    EXPECT_FALSE(reserve.Make(dir.string(), 4096, &error));
+    EXPECT_EQ(error, "No space left on device");
+    SetNthFileWriteFailureForTests(0);
+    EXPECT_EQ(EntriesIn(), 1u);
 }
 
 }  // namespace

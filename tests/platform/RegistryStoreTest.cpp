@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreTemp.h"
+#include "platform/file/AtomicFile.h"
 #include "platform/win/RegistryStore.h"
 
 namespace {
@@ -67,6 +68,36 @@ TEST(RegistryStoreTest, TypedValuesSurviveTheFileAndNamesIgnoreCase)
     ASSERT_TRUE(again.DeleteKey(RegRoot::LocalMachine, "Software\\Microsoft"));
     EXPECT_FALSE(RegistryStore(file).KeyExists(RegRoot::LocalMachine, key));
     EXPECT_TRUE(RegistryStore(file).KeyExists(RegRoot::LocalMachine, "Software"));
+}
+
+// A change the disk cannot take is reported with the system's reason and taken back: the store
+// keeps holding what the file holds, so a later save does not write it after all. A key or
+// value refused for its name is no failed write.
+TEST(RegistryStoreTest, AChangeThatCannotBeSavedIsReportedAndTakenBack)
+{
+    struct NoFaultAfter {
+        ~NoFaultAfter() { SetNthFileWriteFailureForTests(0); }
+    } noFaultAfter;
+    CoreTemp tmp;
+    auto file = tmp.Write("registry.reg", "");
+    RegistryStore store(file);
+    ASSERT_TRUE(store.CreateKey(RegRoot::CurrentUser, "Software\\Glyphwork"));
+    const std::string before = CoreTemp::Read(file);
+    SetNthFileWriteFailureForTests(1);
+    EXPECT_FALSE(store.CreateKey(RegRoot::LocalMachine, kUninstall));
+    EXPECT_EQ(store.LastWriteError(), "No space left on device");
+    EXPECT_FALSE(store.KeyExists(RegRoot::LocalMachine, kUninstall));
+    EXPECT_FALSE(store.SetValue(RegRoot::CurrentUser, "Software\\Glyphwork", "MultiLanguage", RegValue::Dword(3)));
+    EXPECT_EQ(store.LastWriteError(), "No space left on device");
+    EXPECT_FALSE(store.QueryValue(RegRoot::CurrentUser, "Software\\Glyphwork", "MultiLanguage"));
+    SetNthFileWriteFailureForTests(0);
+    EXPECT_EQ(CoreTemp::Read(file), before);
+
+    EXPECT_FALSE(store.CreateKey(RegRoot::CurrentUser, "a\\\\b"));
+    EXPECT_EQ(store.LastWriteError(), "");
+    ASSERT_TRUE(store.SetValue(RegRoot::CurrentUser, "Software\\Glyphwork", "Other", RegValue::Dword(1)));
+    EXPECT_EQ(store.LastWriteError(), "");
+    EXPECT_EQ(CoreTemp::Read(file).find("Uninstall"), std::string::npos) << CoreTemp::Read(file);
 }
 
 TEST(RegistryStoreTest, AMalformedFileIsReportedAndNeverOverwritten)

@@ -177,7 +177,9 @@ TEST(CopyEngineTest, AFailedCopyIsReportedStopsTheListAndSkipsRegistration)
     EXPECT_FALSE(box.Registry.KeyExists(RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool"));
     EXPECT_EQ(box.Launcher.Posted, (std::vector<PostedMessage>{{4242, 0x41E, 10, 0}}));
     ASSERT_EQ(box.Ui.Boxes.size(), 1u);
-    EXPECT_EQ(box.Ui.Boxes[0].Text, "Copy file ToolPack fail, please reinstall after restart the computer !!");
+    // The designed sentence, then the file and the reason.
+    EXPECT_EQ(box.Ui.Boxes[0].Text, "Copy file ToolPack fail, please reinstall after restart the computer !!\n"
+                                    "D:\\Files\\Missing.exe: No such file or directory");
 
     // A copy that fails in the middle of a folder tree is not counted as copied either.
     SetupSandbox second;
@@ -313,7 +315,8 @@ TEST(CopyEngineTest, LinksNeverLeadTheCopyOutOfTheInstallation)
         EXPECT_FALSE(engine.CopyFolderTree("D:\\Tree\\Samples", "C:\\Apps\\Tool\\Samples"));
         EXPECT_FALSE(box.Exists("C:\\Apps\\Tool\\Samples\\z-link.txt"));
         ASSERT_EQ(box.Ui.Boxes.size(), 1u);
-        EXPECT_EQ(box.Ui.Boxes[0].Text, "Copy file ToolPack fail, please reinstall after restart the computer !!");
+        EXPECT_EQ(box.Ui.Boxes[0].Text, "Copy file ToolPack fail, please reinstall after restart the computer !!\n"
+                                        "D:\\Tree\\Samples\\z-link.txt: neither a file nor a folder");
     }
     // A link in the destination, put there before the installation.
     {

@@ -82,7 +82,7 @@ TEST(HelpersTest, CreateFolderMakesOneLevelAndReportsOnceAfterTheLastAttempt)
     EXPECT_FALSE(CreateFolder("C:\\No Parent\\Tool", 3));
     ASSERT_EQ(box.Ui.Boxes.size(), 1u);
     EXPECT_TRUE(box.Ui.Boxes[0].Plain);
-    EXPECT_EQ(box.Ui.Boxes[0].Text, "Can not create C:\\No Parent\\Tool directory.");
+    EXPECT_EQ(box.Ui.Boxes[0].Text, "Can not create C:\\No Parent\\Tool directory.\nNo such file or directory");
 
     // A path that cannot be mapped fails the same way and creates nothing outside.
     EXPECT_FALSE(CreateFolder("C:\\..\\escape", 1));
@@ -95,7 +95,7 @@ TEST(HelpersTest, CreateFolderMakesOneLevelAndReportsOnceAfterTheLastAttempt)
     LanguageFile = std::make_unique<TIniFile>(box.Host("C:\\Windows\\MultiLanguage.ini").string());
     EXPECT_FALSE(CreateFolder("C:\\x\\y", 5));
     ASSERT_EQ(box.Ui.Boxes.size(), 3u);
-    EXPECT_EQ(box.Ui.Boxes[2].Text, "Kann C:\\x\\y nicht anlegen.");
+    EXPECT_EQ(box.Ui.Boxes[2].Text, "Kann C:\\x\\y nicht anlegen.\nNo such file or directory");
     EXPECT_EQ(box.Ui.Boxes[2].Caption, "Fehler");
     EXPECT_EQ(box.Ui.Boxes[2].Flags, Box::Ok | Box::IconStop);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "SetupSandbox.h"
+#include "platform/file/AtomicFile.h"
 #include "setup/rules/Languages.h"
 #include "setup/rules/MessageTexts.h"
 #include "setup/rules/SetupHelpers.h"
@@ -136,7 +137,7 @@ TEST(LanguagesTest, MissingMalformedOrHostileLanguageFilesAreRefused)
     box.Ui.Boxes.clear();
     EXPECT_FALSE(ConvertLanguageFile("English", kLanguageFolder, "C:\\No Such Folder"));
     ASSERT_EQ(box.Ui.Boxes.size(), 1u);
-    EXPECT_EQ(box.Ui.Boxes[0].Text, "Create *.ini File fail !!");
+    EXPECT_EQ(box.Ui.Boxes[0].Text, "Create *.ini File fail !!\nC:\\No Such Folder\\MultiLanguage.ini: No such file or directory");
 }
 
 TEST(LanguagesTest, TheChoiceIsStoredInTheStateFileAndTheRegistry)
@@ -157,6 +158,41 @@ TEST(LanguagesTest, TheChoiceIsStoredInTheStateFileAndTheRegistry)
     SaveLanguageIndex();
     EXPECT_EQ(box.Registry.QueryValue(RegRoot::CurrentUser, lower, "multilanguage")->Number(), 13u);
     EXPECT_EQ(box.Registry.QueryValue(RegRoot::LocalMachine, lower, "MultiLanguage")->Number(), 0u);
+}
+
+// The language values on a disk that fills up at each of their writes in turn: the first that
+// fails gives the text of its box (what and why), and nothing after it is written.
+TEST(LanguagesTest, AChoiceThatCannotBeStoredSaysWhatAndWhy)
+{
+    struct NoFaultAfter {
+        ~NoFaultAfter() { SetNthFileWriteFailureForTests(0); }
+    } noFaultAfter;
+    const std::string why = ": No space left on device.";
+    const std::string expected[] = {
+        "The installer language cannot be recorded in C:\\Windows\\KVFile.ini" + why,
+        "The value MultiLanguage of HKEY_CURRENT_USER\\SOFTWARE\\Glyphwork cannot be written to the registry" + why,
+        "The value MultiLanguage of HKEY_CURRENT_USER\\SOFTWARE\\Glyphwork cannot be written to the registry" + why,
+        "The value MultiLanguage of HKEY_LOCAL_MACHINE\\SOFTWARE\\Glyphwork cannot be written to the registry" + why,
+        "The value MultiLanguage of HKEY_LOCAL_MACHINE\\SOFTWARE\\Glyphwork cannot be written to the registry" + why,
+        "",
+    };
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n));
+        SetupSandbox box;
+        RegistryStore registry(box.Root() / "registry.reg");
+        Services().Registry = &registry;
+        SetNthFileWriteFailureForTests(n);
+        EXPECT_EQ(StoreLanguageChoice("German", true), expected[n - 1]);
+        SetNthFileWriteFailureForTests(0);
+        const RegistryStore saved(box.Root() / "registry.reg");
+        EXPECT_EQ(saved.QueryValue(RegRoot::LocalMachine, "SOFTWARE\\Glyphwork", "MultiLanguage").has_value(), n == 6);
+        SetNthFileWriteFailureForTests(1);
+        SelectedLanguage = "German";
+        EXPECT_EQ(SaveLanguageIndex(),
+                  "The value MultiLanguage of HKEY_CURRENT_USER\\Software\\Glyphwork cannot be written to the registry" + why);
+        SetNthFileWriteFailureForTests(0);
+        Services().Registry = &box.Registry;
+    }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // "KVFile.ini" and the files of an earlier installer, and the checks on the paths they hold.
+#include <filesystem>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "SetupSandbox.h"
+#include "platform/file/AtomicFile.h"
 #include "setup/rules/SetupState.h"
 #include "setup/rules/SharedState.h"
 
@@ -69,6 +73,66 @@ TEST(SharedStateTest, TheProcessIdTakesAwayWhatItsWriteAdded)
         if (c.after) EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), c.after);
         else EXPECT_FALSE(box.Exists("C:\\Windows\\KVFile.ini"));
     }
+}
+
+// The entry goes also once the installation has filled the disk (every write failing from then
+// on): with the space its write kept aside, whether the file is put back or the key taken out.
+// What does not fit there is reported. The entry of an installer that is gone is taken out by
+// the next start, and is not put back at its end.
+TEST(SharedStateTest, TheProcessIdGoesOnAFullDiskAndAStaleOneAtTheNextStart)
+{
+    struct NoFaultAfter {
+        ~NoFaultAfter() { SetNthFileWriteFailureForTests(0); }
+    } noFaultAfter;
+    const std::string kv = "[ClientPath]\r\nHost=C:\\Apps;Host\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::string after, error;
+    } cases[] = {
+        {"nothing else written: put back", [] {}, kv, ""},
+        {"an installation recorded: the key taken out", [] { SharedState::WriteCheckVersion("Tool", 3); },
+         kv + "\r\n[Tool]\r\nCheckVersion=3\r\n", ""},
+        {"more recorded than the space kept aside", [] { KvFile().WriteString("Big", "Value", std::string(8000, 'x')); }, "",
+         "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupSandbox box;
+        box.Write("C:\\Windows\\KVFile.ini", kv);
+        EXPECT_EQ(SharedState::WriteSetupProcessId(4321), "");
+        c.meanwhile();
+        SetNthFileWriteFailureForTests(1);
+        EXPECT_EQ(SharedState::DeleteSetupProcessId(), c.error);
+        SetNthFileWriteFailureForTests(0);
+        if (c.error.empty()) EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), c.after);
+        else EXPECT_EQ(KvFile().ReadInteger("SetupInfo", "SetupProcessID", 0), 4321);
+        // The space kept aside goes with the entry, used or not.
+        for (const auto& e : std::filesystem::directory_iterator(box.Host("C:\\Windows")))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
+
+    // A disk too full for the space to be kept aside: nothing is written, and it is said why.
+    {
+        SetupSandbox box;
+        box.Write("C:\\Windows\\KVFile.ini", kv);
+        SetNthFileWriteFailureForTests(1);
+        EXPECT_EQ(SharedState::WriteSetupProcessId(4321), "No space left on device");
+        SetNthFileWriteFailureForTests(0);
+        EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), kv);
+    }
+
+    // An entry whose installer has ended: a child process that has been waited for.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    SetupSandbox box;
+    box.Write("C:\\Windows\\KVFile.ini", "[SetupInfo]\r\nSetupProcessID=" + std::to_string(gone) + "\r\n" + kv);
+    EXPECT_EQ(SharedState::WriteSetupProcessId(4321), "");
+    EXPECT_EQ(KvFile().ReadInteger("SetupInfo", "SetupProcessID", 0), 4321);
+    EXPECT_EQ(SharedState::DeleteSetupProcessId(), "");
+    EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), "[SetupInfo]\r\n" + kv);
 }
 
 TEST(SharedStateTest, RecordedFoldersMustBeAbsoluteAndStayInTheSandbox)

@@ -245,7 +245,7 @@ TEST(WizardRulesTest, AFolderThatCannotBeCreatedOrANameThatEscapesWritesNothing)
         std::string destination, folderName, title, message, lists = "", setupTitle = "Tool";
     } cases[] = {
         // The parent of the destination does not exist: one level is created at a time.
-        {"C:\\Missing\\Deeper\\", "", "Tool", "Can not create C:\\Missing\\Deeper\\Tool directory."},
+        {"C:\\Missing\\Deeper\\", "", "Tool", "Can not create C:\\Missing\\Deeper\\Tool directory.\nNo such file or directory"},
         {"C:\\Apps\\", "..\\..\\Windows", "Tool", "The folder name \"..\\..\\Windows\" of the package is no relative folder path."},
         {"C:\\Apps\\", "", "..", "The product title \"..\" of the package is no folder name."},
         {"C:\\Apps\\", "", "Wid/get", "The product title \"Wid/get\" of the package is no folder name."},

@@ -52,6 +52,18 @@ void FullDisk::Fill()
     limited_ = true;
 }
 
+void FullDisk::LeaveFree(unsigned long bytes)
+{
+    Fill();
+    if (!mounted_)
+        return;
+    const std::string filler = folder_ + "/.filler";
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(filler, ec);
+    if (!ec)
+        std::filesystem::resize_file(filler, size > bytes ? size - bytes : 0, ec);
+}
+
 void FullDisk::Free()
 {
     if (mounted_) {

@@ -18,6 +18,9 @@ public:
     // "tmpfs" or "file size limit": how Fill() makes writes fail here.
     std::string Kind() const { return mounted_ ? "tmpfs" : "file size limit"; }
     void Fill();
+    // On the tmpfs: fills it, then gives back `bytes` (whole pages), so that a run has about
+    // that much room left. Without the tmpfs the same as Fill().
+    void LeaveFree(unsigned long bytes);
     // Gives the space back (or the limit); writes succeed again.
     void Free();
 

@@ -16,6 +16,8 @@
 #include "harness/ChildProcess.h"
 #include "platform/vcl/IniFiles.h"
 #include "platform/win/LauncherChannel.h"
+#include "platform/win/SandboxRoot.h"
+#include "tests/support/FullDisk.h"
 
 namespace fs = std::filesystem;
 
@@ -450,6 +452,61 @@ TEST_F(SetupProcess, AStateFileThatIsNoFileEndsTheRunBeforeAnyPage)
         EXPECT_EQ(TreeListing(root_), before);
         EXPECT_EQ(ReadHostFile(outside), outsideText);
     }
+}
+
+// The root on a real full disk (a small tmpfs) with only a few pages left, the launcher's
+// unattended install of a program, a read-me and a shortcut: a run that the disk cannot hold
+// ends with a box that gives the system's reason, the launcher told 10 and exit status 1, and it
+// leaves no running-installer entry; the rerun on the freed disk installs whole, without a box.
+TEST_F(SetupProcess, AFullDiskIsReportedAndTheRerunOnTheFreedDiskInstallsWhole)
+{
+    FullDisk disk;
+    if (disk.Kind() != "tmpfs") GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    root_ = fs::path(disk.Folder()) / "root";
+    MakePackage(20, std::string(1024, 'T'),
+                "[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Tool.exe;1;1\n2=Readme.txt;1;1\n"
+                "[ProgramShortCut]\n1=Tool.exe;Tool;;;1\n");
+    WriteHostFile(package_ / "SetupWizard.ini", "[Parent Path]\n3=Host\n");
+    int failures = 0;
+    for (unsigned long kb : {4, 8, 12, 16, 24, 32, 40}) {
+        SCOPED_TRACE(std::to_string(kb) + " KB free");
+        fs::remove_all(root_);
+        ASSERT_TRUE(SandboxRoot(root_).CreateLayout());
+        fs::create_directories(root_ / "run");
+        fs::create_directories(C("Apps"));
+        SeedKv("[ClientPath]\nHost=C:\\Apps;Host\n");
+        LauncherListener launcher(root_ / "run", 1234);
+        ASSERT_TRUE(launcher.Ok());
+        disk.LeaveFree(kb * 1024);
+        int code = -1;
+        std::string out = Run(SETUP_WALKER, {"1234", "3", "1"}, &code);
+        disk.Free();
+        auto posted = launcher.Receive(code == 0 ? 100 : 2000);
+        if (code == 0) {
+            EXPECT_EQ(out, "PAGE frmCopyForm\nEXIT 0\n");
+            EXPECT_FALSE(posted);
+        } else {
+            ++failures;
+            EXPECT_EQ(code, 1) << out;
+            EXPECT_NE(out.find("No space left on device"), std::string::npos) << out;
+            EXPECT_EQ(out.find("EXIT 0"), std::string::npos) << out;
+            ASSERT_TRUE(posted);
+            EXPECT_EQ(posted->WParam, 10u);
+            EXPECT_FALSE(launcher.Receive(100)) << "told once";
+        }
+        EXPECT_EQ(Kv("SetupInfo", "SetupProcessID"), "");
+
+        out = Run(SETUP_WALKER, {"1234", "3", "1"}, &code);
+        EXPECT_EQ(out, "PAGE frmCopyForm\nEXIT 0\n");
+        EXPECT_EQ(ReadHostFile(C("Apps/Tool/Tool.exe")), std::string(1024, 'T'));
+        EXPECT_EQ(ReadHostFile(C("Apps/Tool/Readme.txt")), "read me");
+        EXPECT_TRUE(fs::exists(C("ProgramData/Microsoft/Windows/Start Menu/Programs/Tool/Tool.lnk")));
+        EXPECT_EQ(Kv("Tool", "CheckVersion"), "20");
+        EXPECT_EQ(Kv("SetupInfo", "SetupProcessID"), "");
+        EXPECT_NE(ReadHostFile(root_ / "registry.reg").find("Uninstall\\Tool]"), std::string::npos);
+        EXPECT_FALSE(launcher.Receive(100));
+    }
+    EXPECT_GT(failures, 0);
 }
 
 TEST_F(SetupProcess, NewerVersionRefusedAndTheLauncherTold)

@@ -24,7 +24,10 @@
 #include "setup/WelcomeForm.h"
 #include "setup/frmSetupMainform.h"
 #include "setup/rules/SetupState.h"
+#include "platform/file/AtomicFile.h"
+#include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SharedState.h"
+#include "platform/vcl/IniFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +80,26 @@ public:
     }
     ~Wizard()
     {
+        DestroyForms();
+        SetSetupExitHandler({});
+        SetupArguments.clear();
+    }
+    // What a new start of the installer on the same computer finds: no forms, no state of this
+    // run, the registry read again from its file.
+    void StartAgain()
+    {
+        DestroyForms();
+        ResetSetupState();
+        GetSystemFolders();
+        InstallerFolder = "D:\\";
+        SetupInfoFolder = "D:\\SetupInfo\\";
+        seam.Boxes.clear();
+        box.Launcher.Posted.clear();
+        Exits.clear();
+    }
+    void DestroyForms()
+    {
+        if (!SetupMainForm) return;
         // Pages first: they live in the main window's page panel.
         Free(frmLogoForm);
         Free(frmFinishForm);
@@ -88,8 +111,6 @@ public:
         Free(frmWelcomeForm);
         Free(frmPrepareForm);
         delete SetupMainForm;
-        SetSetupExitHandler({});
-        SetupArguments.clear();
     }
     template <class F>
     static void Free(F*& form)
@@ -277,7 +298,7 @@ TEST(WizardFlowTest, AFolderThatCannotBeCreatedLetsTheUserGoBack)
     w.Next();
     w.Next();
     ASSERT_EQ(w.seam.Boxes.size(), 1u);
-    EXPECT_EQ(w.seam.Boxes[0].Text, "Can not create C:\\Missing\\Deeper\\Tool directory.");
+    EXPECT_EQ(w.seam.Boxes[0].Text, "Can not create C:\\Missing\\Deeper\\Tool directory.\nNo such file or directory");
     EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
     EXPECT_EQ(w.Main().Step, 4);
     EXPECT_EQ(w.ShownPage(), "frmShortCutForm");
@@ -380,9 +401,139 @@ TEST(WizardFlowTest, UnattendedInstallEndsWhenTheProductFolderCannotBeCreated)
     w.Main().Show();
     w.Main().Timer1Timer(&w.Main());
     EXPECT_FALSE(w.Main().Visible);
-    EXPECT_EQ(w.seam.BoxSummaries(), std::vector<std::string>{"Setup: Can not create C:\\Apps\\Tool directory."});
+    EXPECT_EQ(w.seam.BoxSummaries(), std::vector<std::string>{"Setup: Can not create C:\\Apps\\Tool directory.\nFile exists"});
     EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
     EXPECT_FALSE(KvFile().ValueExists("ClientPath", "Tool"));
+    EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID"));
+}
+
+// A disk that fills up at any one write of an unattended install, each write in turn (and every
+// write after it fails too, as on a full disk): the folders, the copies, KVFile.ini, Setup.ini,
+// the registry's keys and values, the shortcuts and the language value. Whichever it is, a box
+// names what failed and says why, the launcher is told 10 once, the run ends failed, and the
+// running installer's entry is gone. Started again on the freed disk, the same package installs
+// whole without a word.
+TEST(WizardFlowTest, ADiskThatFillsUpAtAnyWriteIsReportedAndTheRerunInstallsWhole)
+{
+    struct NoFaultAfter {
+        ~NoFaultAfter() { SetNthFileWriteFailureForTests(0); }
+    } noFaultAfter;
+    const std::string lists =
+        "[Software]\nCategory=Tool\n[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
+        "[FileCopyList]\n1=Tool.exe;1;1\n2=Readme.txt;1;1\n"
+        "[RegistryList]\n1=2;Software\\Vendor\\Tool;Name;3;Hello\n[UnRegistryList]\n1=2;Software\\Vendor\\Tool;Stale;\n"
+        "[ProgramShortCut]\n1=Tool.exe;Tool;Docs;;1\n[DesktopShortCut]\n1=Tool.exe;Tool Desk;;;1\n";
+    auto install = [](Wizard& w) {
+        w.Create();
+        w.Main().Show();
+        w.Main().Timer1Timer(&w.Main());
+        if (w.ShownPage() == "frmCopyForm") frmCopyForm->Timer1Timer(frmCopyForm);
+    };
+    auto boxes = [](Wizard& w) {
+        std::string all;
+        for (const std::string& b : w.seam.BoxSummaries()) all += b + "\n";
+        return all;
+    };
+    auto installedWhole = [](Wizard& w) {
+        EXPECT_EQ(w.box.Read("C:\\Apps\\Tool\\Tool.exe"), std::string(1024, 'T'));
+        EXPECT_EQ(w.box.Read("C:\\Apps\\Tool\\Readme.txt"), "read me");
+        EXPECT_EQ(SharedState::ClientPath("Tool"), "C:\\Apps;Tool");
+        EXPECT_EQ(SharedState::CheckVersion("Tool"), 20);
+        EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID"));
+        TIniFile record = IniAt("C:\\Apps\\Tool\\Setup.ini");
+        EXPECT_EQ(record.ReadSectionValues("FileCopyList"),
+                  (std::vector<std::pair<std::string, std::string>>{{"1", "Tool.exe;1;1"}, {"2", "Readme.txt;1;1"}}));
+        EXPECT_EQ(record.ReadString("RegistryList", "1", ""), "2;Software\\Vendor\\Tool;Name;3;Hello");
+        EXPECT_EQ(record.ReadString("DesktopShortCut", "1", ""), "Tool.exe;Tool Desk;;;1");
+        EXPECT_TRUE(w.box.Exists("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Tool\\Docs\\Tool.lnk"));
+        EXPECT_TRUE(w.box.Exists("C:\\Users\\Public\\Desktop\\Tool Desk.lnk"));
+        RegistryStore saved(w.box.Root() / "registry.reg");
+        const std::string uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool";
+        auto value = [&](RegRoot root, const std::string& key, const std::string& name) {
+            auto v = saved.QueryValue(root, key, name);
+            return v ? v->Text() : std::string("(none)");
+        };
+        EXPECT_EQ(value(RegRoot::LocalMachine, uninstall, "UninstallString"), "C:\\Apps\\Tool\\UnInstall.exe");
+        EXPECT_EQ(value(RegRoot::CurrentUser, "Software\\Vendor\\Tool", "Name"), "Hello");
+        EXPECT_TRUE(saved.QueryValue(RegRoot::CurrentUser, "Software\\Glyphwork", "MultiLanguage"));
+    };
+    long long n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE("the disk fills up at write " + std::to_string(n));
+        Wizard w({"1234", "3", "1"}, "[ClientPath]\nHost=C:\\Apps;Host\n");
+        w.box.Write("D:\\SetupWizard.ini", "[Parent Path]\n3=Host\n");
+        w.box.Write("D:\\SetupInfo\\Tool_Setup.ini", lists);
+        w.box.Write("D:\\Tool.exe", std::string(1024, 'T'));
+        w.box.Write("D:\\Readme.txt", "read me");
+        auto registry = std::make_unique<RegistryStore>(w.box.Root() / "registry.reg");
+        Services().Registry = registry.get();
+
+        SetNthFileWriteFailureForTests(n);
+        install(w);
+        const long long writes = FileWritesForTests();
+        SetNthFileWriteFailureForTests(0);
+        if (!RunFailed()) {
+            // Past the last write, or at the last one: taking the running installer's entry out
+            // again, which the space kept aside for it carries.
+            EXPECT_LE(writes, n);
+            EXPECT_EQ(boxes(w), "");
+            EXPECT_TRUE(w.box.Launcher.Posted.empty());
+            installedWhole(w);
+            Services().Registry = &w.box.Registry;
+            break;
+        }
+        EXPECT_NE(boxes(w).find("No space left on device"), std::string::npos) << boxes(w);
+        EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
+        EXPECT_FALSE(w.ShownPage() == "frmFinishForm");
+        EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID")) << w.box.Read("C:\\Windows\\KVFile.ini");
+        for (const auto& e : fs::directory_iterator(w.box.Host("C:\\Windows")))
+            EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
+
+        // The disk freed, the installer started again.
+        w.StartAgain();
+        registry = std::make_unique<RegistryStore>(w.box.Root() / "registry.reg");
+        Services().Registry = registry.get();
+        install(w);
+        EXPECT_EQ(boxes(w), "");
+        EXPECT_TRUE(w.box.Launcher.Posted.empty());
+        EXPECT_FALSE(RunFailed());
+        installedWhole(w);
+        Services().Registry = &w.box.Registry;
+    }
+    // Every kind of write was among them.
+    EXPECT_GT(n, 25);
+}
+
+// The wizard whose copy page meets a full disk: the box says what and why, and the wizard ends
+// without the Finish page (which would call the installation complete) and without the language
+// index of a finished installation.
+TEST(WizardFlowTest, AFailedWriteOnTheCopyPageEndsTheWizardWithoutTheFinishPage)
+{
+    struct NoFaultAfter {
+        ~NoFaultAfter() { SetNthFileWriteFailureForTests(0); }
+    } noFaultAfter;
+    Wizard w({"1234", "Pass"});
+    w.Create();
+    w.Prepare();
+    w.Next();
+    frmLicenseForm->RadioButton1->Click();
+    w.Next();
+    frmSelectFolderForm->Label3->Caption = "C:\\Apps";
+    w.Next();
+    w.Next();
+    ASSERT_EQ(w.ShownPage(), "frmCopyForm");
+    SetNthFileWriteFailureForTests(2);   // the record's folder table is written, then the disk is full
+    frmCopyForm->Timer1Timer(frmCopyForm);
+    SetNthFileWriteFailureForTests(0);
+    EXPECT_FALSE(frmCopyForm->Installed());
+    EXPECT_EQ(w.seam.BoxSummaries(), (std::vector<std::string>{
+                                         "Setup: Copy file ToolPack fail, please reinstall after restart the computer !!\n"
+                                         "C:\\Apps\\Tool\\Tool.exe: No space left on device"}));
+    EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
+    EXPECT_FALSE(frmFinishForm->Visible);
+    EXPECT_FALSE(w.Main().Visible);
+    EXPECT_TRUE(RunFailed());
+    EXPECT_FALSE(w.box.Registry.KeyExists(RegRoot::CurrentUser, "Software\\Glyphwork"));
     EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID"));
 }
 
