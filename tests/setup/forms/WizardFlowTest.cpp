@@ -126,6 +126,17 @@ public:
         for (int i = 0; i < 10 && frmPrepareForm->Timer1->Enabled; ++i) frmPrepareForm->Timer1Timer(frmPrepareForm);
     }
     void Next() { Main().BitBtn1->Click(); }
+    // Accepts the agreement, takes `destination` and goes on from the program-folder page.
+    void InstallInto(const std::string& destination)
+    {
+        Prepare();
+        Next();
+        frmLicenseForm->RadioButton1->Click();
+        Next();
+        frmSelectFolderForm->Label3->Caption = destination;
+        Next();
+        Next();
+    }
     void Back() { Main().BitBtn3->Click(); }
     // Which page is shown in the page panel.
     std::string ShownPage()
@@ -290,13 +301,7 @@ TEST(WizardFlowTest, AFolderThatCannotBeCreatedLetsTheUserGoBack)
 {
     Wizard w({"1234", "Pass"});
     w.Create();
-    w.Prepare();
-    w.Next();
-    frmLicenseForm->RadioButton1->Click();
-    w.Next();
-    frmSelectFolderForm->Label3->Caption = "C:\\Missing\\Deeper";
-    w.Next();
-    w.Next();
+    w.InstallInto("C:\\Missing\\Deeper");
     ASSERT_EQ(w.seam.Boxes.size(), 1u);
     EXPECT_EQ(w.seam.Boxes[0].Text, "Can not create C:\\Missing\\Deeper\\Tool directory.\nNo such file or directory");
     EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
@@ -514,13 +519,7 @@ TEST(WizardFlowTest, AFailedWriteOnTheCopyPageEndsTheWizardWithoutTheFinishPage)
     } noFaultAfter;
     Wizard w({"1234", "Pass"});
     w.Create();
-    w.Prepare();
-    w.Next();
-    frmLicenseForm->RadioButton1->Click();
-    w.Next();
-    frmSelectFolderForm->Label3->Caption = "C:\\Apps";
-    w.Next();
-    w.Next();
+    w.InstallInto("C:\\Apps");
     ASSERT_EQ(w.ShownPage(), "frmCopyForm");
     SetNthFileWriteFailureForTests(2);   // the record's folder table is written, then the disk is full
     frmCopyForm->Timer1Timer(frmCopyForm);
