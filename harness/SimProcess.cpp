@@ -70,7 +70,6 @@ void SimProcess::Start(const std::vector<std::string>& link, const std::vector<s
     logPath_ = folder_ + "/requests.log";
     writeLogPath_ = folder_ + "/writes.log";
     errPath_ = folder_ + "/stderr.txt";
-    const std::string& errPath = errPath_;
 
     std::vector<std::string> argv = launcher;
     argv.push_back(Executable());
@@ -81,7 +80,7 @@ void SimProcess::Start(const std::vector<std::string>& link, const std::vector<s
     int out[2];
     if (::pipe2(out, O_CLOEXEC) == -1)
         throw std::runtime_error("pipe failed");
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     try {
         pid_ = harness::Spawn(argv, out[1], err);
     } catch (...) {
@@ -114,7 +113,7 @@ void SimProcess::Start(const std::vector<std::string>& link, const std::vector<s
     if (said.find("ready\n") == std::string::npos) {
         harness::Terminate(pid_);
         pid_ = -1;
-        const std::string why = ReadFile(errPath);
+        const std::string why = ReadFile(errPath_);
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
         throw std::runtime_error("calivo-sim did not start: " + why);

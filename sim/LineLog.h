@@ -17,7 +17,6 @@ public:
 
     // Opens (creating, or appending to) the file. On failure returns false and says why.
     bool Open(const std::string& path, std::string* error);
-    bool IsOpen() const { return fd_ != -1; }
     // Appends one line (given without its newline). When it cannot be written, the first failure
     // of an outage says so on standard error and the entry is counted as lost; the next line that
     // can be written is preceded by LostLine(count).

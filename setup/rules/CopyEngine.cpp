@@ -89,7 +89,7 @@ void CopyEngine::Step()
 std::string CopyEngine::RecordFailure() const
 {
     return "The installation cannot be recorded in " + RecordIniPath + ": " +
-           (RecordIni.LastError().empty() ? std::string("the file cannot be written") : RecordIni.LastError()) + ".";
+           WriteErrorOf(RecordIni) + ".";
 }
 
 void CopyEngine::WriteFailed(const std::string& text)

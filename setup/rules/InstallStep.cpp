@@ -60,7 +60,7 @@ public:
 private:
     template <class Write> void Do(Write write)
     {
-        if (error_.empty() && !write()) error_ = kv_.LastError().empty() ? "the file cannot be written" : kv_.LastError();
+        if (error_.empty() && !write()) error_ = WriteErrorOf(kv_);
     }
     TIniFile kv_ = KvFile();
     std::string error_;
@@ -124,41 +124,38 @@ bool PrepareInstallation(SetupWizardState& s, const std::string& programFolder)
     // The installation's record in KVFile.ini [ClientPath] is "base;sub path", read back by
     // splitting at ';': a ';' in any of its parts would read back as another folder, and the
     // next version's installer could not find the installation to remove it.
-    constexpr const char* splits = "';' separates the fields of its record";
-    if (InstallFolder.find(';') != std::string::npos)
-        return Refuse(s, "The destination folder \"" + InstallFolder + "\" cannot be recorded in " + kvFile + ": " + splits + ".");
+    auto unrecordable = [&](const std::string& named, const std::string& reason) {
+        return Refuse(s, named + " cannot be recorded in " + kvFile + ": " + reason + ".");
+    };
+    auto ofPackage = [](const char* what, const std::string& text) { return std::string("The ") + what + " \"" + text + "\" of the package"; };
+    auto hasSplit = [](const std::string& text) { return text.find(';') != std::string::npos; };
+    const std::string splits = "';' separates the fields of its record";
+    if (hasSplit(InstallFolder)) return unrecordable("The destination folder \"" + InstallFolder + "\"", splits);
     // The setup title names the product in KVFile.ini and the package's own description file;
     // a title that is no plain name has not even found that file.
     if (!ProductKey.empty() && !IsPlainName(ProductKey))
-        return Refuse(s, "The setup title \"" + ProductKey + "\" of the package is no folder name.");
+        return Refuse(s, ofPackage("setup title", ProductKey) + " is no folder name.");
     if (!IsPlainName(ProductTitle))
-        return Refuse(s, "The product title \"" + ProductTitle + "\" of the package is no folder name.");
+        return Refuse(s, ofPackage("product title", ProductTitle) + " is no folder name.");
     if (ProductTitle.size() > LongestName)
-        return Refuse(s, "The product title \"" + ProductTitle + "\" of the package is longer than " + std::to_string(LongestName) +
+        return Refuse(s, ofPackage("product title", ProductTitle) + " is longer than " + std::to_string(LongestName) +
                              " characters, the longest folder name.");
-    if (ProductTitle.find(';') != std::string::npos)
-        return Refuse(s, "The product title \"" + ProductTitle + "\" of the package cannot be recorded in " + kvFile + ": " + splits + ".");
+    if (hasSplit(ProductTitle)) return unrecordable(ofPackage("product title", ProductTitle), splits);
     if (!s.FolderName.empty() && !IsSafeRelativePath(s.FolderName))
-        return Refuse(s, "The folder name \"" + s.FolderName + "\" of the package is no relative folder path.");
-    if (s.FolderName.find(';') != std::string::npos)
-        return Refuse(s, "The folder name \"" + s.FolderName + "\" of the package cannot be recorded in " + kvFile + ": " + splits + ".");
+        return Refuse(s, ofPackage("folder name", s.FolderName) + " is no relative folder path.");
+    if (hasSplit(s.FolderName)) return unrecordable(ofPackage("folder name", s.FolderName), splits);
     if (LongestPart(s.FolderName) > LongestName)
-        return Refuse(s, "The folder name \"" + s.FolderName + "\" of the package holds a name longer than " +
+        return Refuse(s, ofPackage("folder name", s.FolderName) + " holds a name longer than " +
                              std::to_string(LongestName) + " characters, the longest folder name.");
     // Names from the package become names in KVFile.ini too: the setup title a key of
     // [ClientPath] and a section, the product title a section. One that the file cannot hold
     // would stop the recording halfway, after the folders were made.
-    const char* unrecordable = TIniFile::UnstorableKey(ProductKey);
-    if (!unrecordable) unrecordable = TIniFile::UnstorableSection(ProductKey);
-    if (unrecordable)
-        return Refuse(s, "The setup title \"" + ProductKey + "\" of the package cannot be recorded in " + kvFile + ": " +
-                             unrecordable + ".");
-    if (ProductKey.find(';') != std::string::npos)
-        return Refuse(s, "The setup title \"" + ProductKey + "\" of the package cannot be recorded in " + kvFile + ": " + splits + ".");
+    const char* unstorable = TIniFile::UnstorableKey(ProductKey);
+    if (!unstorable) unstorable = TIniFile::UnstorableSection(ProductKey);
+    if (unstorable) return unrecordable(ofPackage("setup title", ProductKey), unstorable);
+    if (hasSplit(ProductKey)) return unrecordable(ofPackage("setup title", ProductKey), splits);
     if (RecordsProductName(s)) {
-        if (const char* why = TIniFile::UnstorableSection(ProductTitle))
-            return Refuse(s, "The product title \"" + ProductTitle + "\" of the package cannot be recorded in " + kvFile +
-                                 ": " + why + ".");
+        if (const char* why = TIniFile::UnstorableSection(ProductTitle)) return unrecordable(ofPackage("product title", ProductTitle), why);
     }
 
     // The whole package is checked against the folders it will go to before any of them is

@@ -9,22 +9,21 @@ std::string WriteRecordStart()
         record.WriteString("ClientPath", "Path", InstallFolder) &&
         record.WriteString("CurrentVersion", "FolderName", ProductTitle))
         return std::string();
-    return record.LastError().empty() ? "the file cannot be written" : record.LastError();
+    return WriteErrorOf(record);
 }
 
 std::string TakeUninstallerOutOfRecord(const std::string& recordPath)
 {
     TIniFile record = IniAt(recordPath);
-    auto reason = [&record] { return record.LastError().empty() ? std::string("the file cannot be written") : record.LastError(); };
     auto entries = record.ReadSectionValues("FileCopyList");
     for (size_t i = 0; i < entries.size(); ++i) {
         if ((entries[i].first + "=" + entries[i].second).find("UnInstall.exe") == std::string::npos) continue;
-        if (!record.DeleteKey("FileCopyList", std::to_string(i + 1))) return reason();
+        if (!record.DeleteKey("FileCopyList", std::to_string(i + 1))) return WriteErrorOf(record);
         if (i + 1 == entries.size()) return std::string();
         std::string next = entries[i + 1].first + "=" + entries[i + 1].second;
         if (!record.DeleteKey("FileCopyList", std::to_string(i + 2)) ||
             !record.WriteString("FileCopyList", std::to_string(i + 1), next.substr(next.rfind('=') + 1)))
-            return reason();
+            return WriteErrorOf(record);
         return std::string();
     }
     return std::string();

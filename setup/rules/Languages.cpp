@@ -172,7 +172,7 @@ std::string StoreLanguageChoice(const std::string& language, bool languageFolder
         TIniFile kv = KvFile();
         if (!kv.WriteString("General", "SetLanguage", language))
             return "The installer language cannot be recorded in " + WindowsFolder + "\\KVFile.ini: " +
-                   (kv.LastError().empty() ? std::string("the file cannot be written") : kv.LastError()) + ".";
+                   WriteErrorOf(kv) + ".";
     }
     int index = LanguageIndex(language);
     if (!Services().Registry) return std::string();

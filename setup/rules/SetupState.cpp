@@ -54,6 +54,8 @@ std::string HostPathOf(const std::string& windowsPath)
 
 TIniFile IniAt(const std::string& windowsPath) { return TIniFile(HostPathOf(windowsPath)); }
 
+std::string WriteErrorOf(const TIniFile& ini) { return ini.LastError().empty() ? "the file cannot be written" : ini.LastError(); }
+
 void PostToLauncher(uint32_t launcherWindow, uint32_t wParam)
 {
     if (launcherWindow == 0 || !Services().Launcher) return;

@@ -49,6 +49,8 @@ void ResetSetupState();
 // An INI file named by its Windows path. A path that cannot be mapped into the sandbox gives a
 // reader on no file: reads give their defaults and writes fail.
 TIniFile IniAt(const std::string& windowsPath);
+// Why the file's last write failed, for a box: the system's reason, never an empty text.
+std::string WriteErrorOf(const TIniFile& ini);
 // Host path of a Windows path; empty when it cannot be mapped.
 std::string HostPathOf(const std::string& windowsPath);
 

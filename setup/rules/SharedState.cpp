@@ -66,13 +66,12 @@ std::string SetLanguage() { return KvFile().ReadString("General", "SetLanguage",
 std::string WriteSetupProcessId(int pid)
 {
     TIniFile kv = KvFile();
-    auto reason = [&kv] { return kv.LastError().empty() ? std::string("the file cannot be written") : kv.LastError(); };
     // The entry of an installer that is no longer running (one that could not take it out as it
     // ended) goes first: it is not part of what this run found and would put back.
     const int stale = kv.ReadInteger("SetupInfo", "SetupProcessID", 0);
     // Its section stays, as Windows keeps a section whose last key is deleted.
     if (stale > 0 && stale != pid && ::kill(stale, 0) != 0 && errno == ESRCH && !kv.DeleteKey("SetupInfo", "SetupProcessID"))
-        return reason();
+        return WriteErrorOf(kv);
     ProcessIdWrite write;
     write.Path = kv.FileName();
     std::error_code ec;
@@ -90,7 +89,7 @@ std::string WriteSetupProcessId(int pid)
     const bool known = before.has_value() || !write.FileExisted;
     if (!kv.WriteInteger("SetupInfo", "SetupProcessID", pid)) {
         RemovalReserve().Release();
-        return reason();
+        return WriteErrorOf(kv);
     }
     if (known) {
         std::optional<std::string> after = FileBytes(kv.FileName());
@@ -118,7 +117,6 @@ std::string DeleteSetupProcessId()
                                : WriteFileAtomically(kv.FileName(), write.Before).Written)
             return std::string();
     }
-    auto reason = [&kv] { return kv.LastError().empty() ? std::string("the file cannot be written") : kv.LastError(); };
     // Windows keeps a section whose last key goes; the section that the write made goes with the
     // key, unless someone else has put an entry into it meanwhile. One rewrite either way: the
     // space kept aside carries one.
@@ -126,7 +124,7 @@ std::string DeleteSetupProcessId()
     for (const auto& entry : kv.ReadSectionValues("SetupInfo"))
         othersInSection = othersInSection || !SameTextNoCase(entry.first, "SetupProcessID");
     const bool eraseSection = ours && !write.SectionExisted && !othersInSection;
-    if (eraseSection ? !kv.EraseSection("SetupInfo") : !kv.DeleteKey("SetupInfo", "SetupProcessID")) return reason();
+    if (eraseSection ? !kv.EraseSection("SetupInfo") : !kv.DeleteKey("SetupInfo", "SetupProcessID")) return WriteErrorOf(kv);
     return std::string();
 }
 
@@ -143,8 +141,7 @@ bool WriteClientPath(const std::string& productKey, const std::string& record)
 namespace {
 std::string Deleted(TIniFile ini, const std::string& section, const std::string& key)
 {
-    if (ini.DeleteKey(section, key)) return std::string();
-    return ini.LastError().empty() ? "the file cannot be written" : ini.LastError();
+    return ini.DeleteKey(section, key) ? std::string() : WriteErrorOf(ini);
 }
 } // namespace
 

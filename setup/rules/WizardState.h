@@ -96,8 +96,8 @@ constexpr int UninstallerWaitLimitMs = 10 * 60 * 1000;
 void EndSetupProcessId(uint32_t launcherWindow);
 
 // Abort: tells the launcher, deletes the running-installer entry and ends the process at once
-// with exit code 0 (1 when a write of the run failed). Tests replace the ending with SetSetupExitHandler; the handler's return
-// leaves AbortSetup returning.
+// with exit code 0 (1 when a write of the run failed). Tests replace the ending with
+// SetSetupExitHandler; the handler's return leaves AbortSetup returning.
 void AbortSetup(const SetupWizardState& s, int code);
 void SetSetupExitHandler(std::function<void(int code)> handler);
 

@@ -363,8 +363,7 @@ size_t CheckLossIsMarked(const std::string& text, const std::vector<std::string>
     size_t lost = 0;
     for (const std::string& line : lines) {
         size_t n = 0;
-        char tail[16] = {};
-        if (std::sscanf(line.c_str(), "lost %zu entry(s)%15s", &n, tail) == 1 && line == "lost " + std::to_string(n) + " entry(s)") {
+        if (std::sscanf(line.c_str(), "lost %zu", &n) == 1 && line == "lost " + std::to_string(n) + " entry(s)") {
             EXPECT_EQ(lost, 0u) << "a second loss";
             lost = n;
             at += n;
