@@ -23,7 +23,12 @@
 # script, with or without --device, then puts the user's file back (or removes the one written
 # where there was none) and says so, provided the file in place differs from the kept one only in
 # its Device key, as that run left it. When it was changed otherwise since (by hand, or by the
-# program started on its own), the script touches neither file, names both and stops.
+# program started on its own), the script touches neither file, names both and stops; when it
+# cannot put the file back (the folder still read-only), it says where the file is kept and the
+# command that puts it back, and stops. A KILL also leaves what the run started running (the
+# program, socat, calivo-sim) and its link folder; the README says how to end them.
+#
+# Without a display the program cannot start, so the script says so before it installs or builds.
 #
 # Environment:
 #   CALIVO_BUILD=DIR        the build folder (default: build/release in the source tree)
@@ -35,19 +40,20 @@ build="${CALIVO_BUILD:-$here/build/release}"
 device=""
 if [ "${1:-}" = "--device" ]; then device="${2:?device path}"; fi
 
-if [ "${CALIVO_RUN_SKIP_SETUP:-0}" != 1 ]; then
-  "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DCALIVO_TESTS=OFF -DCALIVO_BENCH=OFF
-fi
-bin="$build/bin"
-ini="$bin/CommServer.ini"
-
-# The program is a desktop application: without a display Qt can only abort, so say so plainly.
+# The program is a desktop application: without a display Qt can only abort, so say so plainly,
+# before anything is installed or built.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No desktop session found (neither DISPLAY nor WAYLAND_DISPLAY is set): run it from a desktop," >&2
   echo "or on a machine without one under a virtual display (xvfb-run comes with Debian's xvfb package):" >&2
   echo "  xvfb-run -s '-screen 0 1280x1024x24' $0" >&2
   exit 1
 fi
+
+if [ "${CALIVO_RUN_SKIP_SETUP:-0}" != 1 ]; then
+  "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DCALIVO_TESTS=OFF -DCALIVO_BENCH=OFF
+fi
+bin="$build/bin"
+ini="$bin/CommServer.ini"
 
 # Replaces FILE whole with what COMMAND prints: a temporary file beside it, synced, then renamed,
 # so that a command or a write that fails leaves the old file as it was. The new file takes the
@@ -154,12 +160,25 @@ only_device_differs()
 # one it wrote.
 put_back_left_over()
 {
+  local why
   if [ -e "$kept" ] || [ -L "$kept" ]; then
     if [ "$kept" -ef "$ini" ]; then
       # Killed before it wrote the simulator's device: the file in place is the user's.
-      rm -f "$kept"
+      if ! why="$(rm -f "$kept" 2>&1)"; then
+        echo "An earlier run of $0 left $kept, a second name of your CommServer.ini," >&2
+        echo "and it cannot be removed now (${why##*: }). Your file is in place; remove the second" >&2
+        echo "name with:" >&2
+        echo "  rm $kept" >&2
+        exit 1
+      fi
     elif [ ! -e "$ini" ] || only_device_differs "$ini" "$kept"; then
-      mv -f "$kept" "$ini"
+      if ! why="$(mv -f "$kept" "$ini" 2>&1)"; then
+        echo "An earlier run of $0 did not put CommServer.ini back (it was killed, or the folder" >&2
+        echo "could not be written), and it cannot be put back now either (${why##*: })." >&2
+        echo "Your file is kept at $kept. Put it back with:" >&2
+        echo "  mv -f $kept $ini" >&2
+        exit 1
+      fi
       sync "$bin" 2>/dev/null || true
       echo "An earlier run of $0 did not put CommServer.ini back (it was killed, or the folder" >&2
       echo "could not be written): your file, kept at $kept, is put back now." >&2
@@ -174,11 +193,20 @@ put_back_left_over()
   fi
   if [ -e "$none" ]; then
     if only_device_differs "$ini" ""; then
-      rm -f "$ini"
+      if ! why="$(rm -f "$ini" "$none" 2>&1)"; then
+        echo "An earlier run of $0 left a CommServer.ini where there was none before it, and it" >&2
+        echo "cannot be removed now (${why##*: }). Remove it with:" >&2
+        echo "  rm -f $ini $none" >&2
+        exit 1
+      fi
       echo "An earlier run of $0 left a CommServer.ini where there was none before it;" >&2
       echo "it is removed now." >&2
+    elif ! why="$(rm -f "$none" 2>&1)"; then
+      echo "An earlier run of $0 left $none, and it cannot be removed now (${why##*: })." >&2
+      echo "Remove it with:" >&2
+      echo "  rm -f $none" >&2
+      exit 1
     fi
-    rm -f "$none"
   fi
 }
 

@@ -15,7 +15,9 @@ public:
     LineLog(const LineLog&) = delete;
     LineLog& operator=(const LineLog&) = delete;
 
-    // Opens (creating, or appending to) the file. On failure returns false and says why.
+    // Opens (creating, or appending to) the file. On failure returns false and says why; an empty
+    // path is a file that cannot be opened. A file whose last line has no line end gets one before
+    // the first new line, so that its lines never run on into ours.
     bool Open(const std::string& path, std::string* error);
     // Appends one line (given without its newline). When it cannot be written, the first failure
     // of an outage says so on standard error and the entry is counted as lost; the next line that
@@ -33,8 +35,9 @@ private:
     std::string what_;
     std::string path_;
     int fd_ = -1;
-    // The file ends in a piece of a line that could not be cut off (a pipe cannot be truncated).
-    bool cut_ = false;
+    // The file ends in a line without its line end: the file's own last line, or a piece of one of
+    // ours that could not be cut off (a pipe cannot be truncated). The next append ends it first.
+    bool unended_ = false;
     size_t lost_ = 0;
 };
 

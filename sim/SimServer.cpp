@@ -52,8 +52,8 @@ SimServer::SimServer(SimOptions options) : options_(std::move(options))
 
 bool SimServer::OpenLogs(std::string* error)
 {
-    return (options_.logPath.empty() || log_.Open(options_.logPath, error)) &&
-           (options_.writeLogPath.empty() || writeLogFile_.Open(options_.writeLogPath, error));
+    return (!options_.logPath || log_.Open(*options_.logPath, error)) &&
+           (!options_.writeLogPath || writeLogFile_.Open(*options_.writeLogPath, error));
 }
 
 SimServer::~SimServer()

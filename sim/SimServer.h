@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ struct SimOptions {
     // Answers take as long as they would on a wire at the baud rate (a pseudo-terminal has none).
     // Serial line only: TCP has no wire time to imitate.
     bool pace = false;
-    std::string logPath;    // one line per request received; empty for none
-    std::string writeLogPath;  // one line per write received (FormatWriteLogEntry); empty for none
+    // One line per request received; none when not given (an empty path is a log that cannot be
+    // opened, as on the command line).
+    std::optional<std::string> logPath;
+    std::optional<std::string> writeLogPath;  // one line per write received (FormatWriteLogEntry); likewise
 };
 
 struct SimSlave {

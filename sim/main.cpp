@@ -117,10 +117,11 @@ int main(int argc, char** argv)
                 slaves.emplace_back(a, b);
         } else if (arg == "--tcp") {
             ok = next(&v) && ParseInt(v, 1, 65535, &tcpPort);
-        } else if (arg == "--log") {
-            ok = next(&options.logPath);
-        } else if (arg == "--write-log") {
-            ok = next(&options.writeLogPath);
+        } else if (arg == "--log" || arg == "--write-log") {
+            // Given, even as an empty path, it is a log to open: one that cannot be ends the run.
+            ok = next(&v);
+            if (ok)
+                (arg == "--log" ? options.logPath : options.writeLogPath) = v;
         } else if (arg == "--fault") {
             sim::Fault fault;
             std::string why;

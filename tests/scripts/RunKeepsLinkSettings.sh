@@ -5,7 +5,9 @@
 # folder has filled up meanwhile. A run killed outright leaves the user's file beside it, and the
 # next run puts it back, unless the file in place was changed since. --device sets the Device key
 # of [Modbus_RS232] for good and keeps every other line byte for byte, adding a missing file,
-# section or key; either way the file is replaced whole, never written in place.
+# section or key; either way the file is replaced whole, never written in place. A start whose
+# folder is still read-only cannot put a killed run's leftovers back and says how to, and a start
+# without a display stops before it installs or builds anything.
 # Runs run.sh on stand-in build folders (CALIVO_RUN_SKIP_SETUP): a program that records the
 # settings it finds and then ends or signals run.sh, and a simulator that only waits. One of the
 # folders is a small tmpfs that the program can fill up (mounting it needs root, as CI runs).
@@ -64,7 +66,8 @@ fi
 build="$work/build"
 run() {
   rm -f "$build/bin/seen.ini" "$build/bin/program.pid" "$build/bin/filler"
-  CALIVO_BUILD="$build" CALIVO_RUN_SKIP_SETUP=1 QT_QPA_PLATFORM=offscreen "$run_sh" "$@" > "$work/out" 2>&1 &
+  # Its link folders (mktemp -d) go into $work, so that those a KILL leaves go with it.
+  TMPDIR="$work" CALIVO_BUILD="$build" CALIVO_RUN_SKIP_SETUP=1 QT_QPA_PLATFORM=offscreen "$run_sh" "$@" > "$work/out" 2>&1 &
   local pid=$!
   for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fail "run.sh $* did not end"; fi
@@ -162,6 +165,53 @@ if [ "$full_ok" = 1 ]; then
     fi
   done
 fi
+
+# A start on a folder that is still read-only (after a put-back that failed, or a killed run) cannot
+# put the user's file back, or remove what a run wrote where there was none: it says so in its own
+# words, with where the file is and the command that does it, changes nothing and fails. Once the
+# folder can be written again, the next run puts the file back.
+if [ "$full_ok" = 1 ]; then
+  build="$full" bin="$full/bin"
+  for left in kept none second-name; do
+    what="a start on a read-only folder with a killed run's ${left} left"
+    case "$left" in
+      kept) users_file present; STUB_SIGNAL=KILL run; advice="mv -f $bin/.CommServer.ini.before-run $bin/CommServer.ini" ;;
+      none) users_file absent; STUB_SIGNAL=KILL run; advice="rm -f $bin/CommServer.ini $bin/.CommServer.ini.none-before-run" ;;
+      # Killed before it wrote the simulator's device: the kept name is a second name of the file.
+      second-name) users_file present; ln "$bin/CommServer.ini" "$bin/.CommServer.ini.before-run"
+        advice="rm $bin/.CommServer.ini.before-run" ;;
+    esac
+    cp -p "$bin/CommServer.ini" "$work/in-place" 2>/dev/null || rm -f "$work/in-place"
+    mount -o remount,ro "$bin"
+    run
+    mount -o remount,rw "$bin"
+    [ "$status" = 1 ] || fail "$what: run.sh ended with $status, not 1: $(cat "$work/out")"
+    grep -qxF "  $advice" "$work/out" || fail "$what: run.sh did not say how to mend it ($advice): $(cat "$work/out")"
+    grep -q '^mv:\|^rm:' "$work/out" && fail "$what: run.sh let a command speak for it: $(cat "$work/out")"
+    cmp -s "$bin/CommServer.ini" "$work/in-place" || fail "$what: CommServer.ini was changed"
+    run
+    [ "$status" = 0 ] || fail "$what, then a start on the folder made writable: status $status: $(cat "$work/out")"
+    if [ "$left" = none ]; then users_file_kept "$what" absent; else users_file_kept "$what" present; fi
+    leftovers="$(find "$bin" -name '*CommServer.ini.*')"
+    [ -z "$leftovers" ] || fail "$what: files left behind: $leftovers"
+  done
+fi
+
+# Without a display the program cannot start: run.sh says so before it installs or builds anything
+# (here a stand-in setup.sh beside a copy of run.sh records a call and makes the build folder, as
+# the real one would), so no build folder is made.
+mkdir -p "$work/tree/scripts"
+cp "$run_sh" "$work/tree/scripts/run.sh"
+printf '#!/bin/sh\necho "$@" > "%s"\nmkdir -p "$1/bin"\n' "$work/setup-ran" > "$work/tree/scripts/setup.sh"
+chmod +x "$work/tree/scripts/setup.sh"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u CALIVO_RUN_SKIP_SETUP CALIVO_BUILD="$work/tree/fresh" \
+  timeout 20 "$work/tree/scripts/run.sh" > "$work/out" 2>&1
+status=$?
+what="a start without a display"
+[ "$status" = 1 ] || fail "$what: run.sh ended with $status, not 1"
+grep -q "No desktop session found" "$work/out" || fail "$what: run.sh did not say so: $(cat "$work/out")"
+[ ! -e "$work/setup-ran" ] || fail "$what: the setup ran first ($(cat "$work/setup-ran"))"
+[ ! -e "$work/tree/fresh" ] || fail "$what: the build folder was made"
 
 # A run killed outright cannot put the file back: it leaves the user's file beside it, and the next
 # run puts it back first, whatever that run is. When the file in place was changed since the kill

@@ -426,20 +426,55 @@ TEST_F(SimOnLink, LogsOnAFullDiskLoseWholeEntriesAndSaySo)
 }
 
 // A log that cannot be opened stops the simulator before it serves, with the reason, as a bad
-// option does.
+// option does: one in a missing folder, and an empty path (shown as '').
 TEST_F(SimOnLink, ALogThatCannotBeOpenedStopsTheSimulator)
 {
     for (const char* option : {"--log", "--write-log"}) {
-        SCOPED_TRACE(option);
-        int code = 0;
-        const std::string said = harness::RunAndCapture(
-            {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", SimProcess::Executable(), "--device", link_.EndB(), "--slave",
-             "5=3705", option, folder_ + "/missing/sim.log"},
-            &code);
-        EXPECT_EQ(code, 2);
-        EXPECT_EQ(said, std::string("calivo-sim: cannot open the ") + (option == std::string("--log") ? "log " : "write log ") +
-                            folder_ + "/missing/sim.log: No such file or directory\n");
+        for (const std::string& path : {folder_ + "/missing/sim.log", std::string()}) {
+            SCOPED_TRACE(std::string(option) + " '" + path + "'");
+            int code = 0;
+            const std::string said = harness::RunAndCapture(
+                {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", SimProcess::Executable(), "--device", link_.EndB(),
+                 "--slave", "5=3705", option, path},
+                &code);
+            EXPECT_EQ(code, 2);
+            EXPECT_EQ(said, std::string("calivo-sim: cannot open the ") +
+                                (option == std::string("--log") ? "log " : "write log ") +
+                                (path.empty() ? "''" : path) + ": No such file or directory\n");
+        }
     }
+}
+
+// Entries appended to a log whose last line has no line end start on a line of their own; a log
+// that ends its last line gets no empty line.
+TEST_F(SimOnLink, EntriesAppendedToALogWithoutAFinalLineEndStartALineOfTheirOwn)
+{
+    const std::string requestLog = folder_ + "/requests.log";
+    const std::string writeLog = folder_ + "/writes.log";
+    std::ofstream(requestLog, std::ios::binary) << "earlier line\n";
+    std::ofstream(writeLog, std::ios::binary) << "previous entry";
+    const std::string out = folder_ + "/sim.out";
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(outFd, 0);
+    const pid_t pid = harness::Spawn({SimProcess::Executable(), "--device", link_.EndB(), "--slave", "1=1150",
+                                      "--log", requestLog, "--write-log", writeLog},
+                                     outFd, -1);
+    ::close(outFd);
+    auto fileText = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const bool ready =
+        harness::WaitUntil([&] { return fileText(out) == "ready\n"; }, std::chrono::milliseconds(10000));
+    if (ready) {
+        Connect();
+        EXPECT_TRUE(WriteWord(1, 14, 7));
+    }
+    EXPECT_EQ(harness::Terminate(pid), 0);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(fileText(writeLog), "previous entry\nslave=1 start=14 words=0007 result=applied\n");
+    EXPECT_EQ(fileText(requestLog),
+              "earlier line\nwrite slave=1 fc=16 start=14 count=1 values=7 reply=sent\n");
 }
 
 TEST(SimOnTcp, ServesModbusTcpByUnitId)
