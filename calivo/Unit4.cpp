@@ -1,5 +1,7 @@
 #include "calivo/Unit4.h"
 
+#include "calivo/Unit1.h"
+
 TForm4* Form4 = nullptr;
 
 TForm4::TForm4(TComponent* owner) : TForm(owner)
@@ -29,6 +31,8 @@ void TForm4::FormShow(TObject*)
 {
     PrepareLinkSettingsWindow();
     DockLinkSettingsWindow();
+    // A window opened again has the keyboard where it was, in the new panel too.
+    if (Form1->SettingsWindowHandle) PutKeyboardAt(Form1->SettingsWindowHandle, panelKeyboard_);
 }
 
 void TForm4::Button1Click(TObject*) { Close(); }

@@ -123,7 +123,9 @@ void TForm4::ApplyLinkSettings()
 {
     ICommServerR* server = Form1->ServerInterface.get();
     if (!server) return;
+    panelKeyboard_.clear();
     if (HWND panel = Form1->SettingsWindowHandle) {
+        panelKeyboard_ = KeyboardPlace(panel);   // hiding the panel takes the keyboard from it
         ShowWindow(panel, false);
         SetParent(panel, nullptr);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
@@ -355,6 +356,48 @@ bool MoveFocusByTab(TWinControl* root, bool next)
         }
     }
     return false;
+}
+
+void GiveKeyboardAsByTab(TWinControl* control)
+{
+    QWidget* w = control ? control->Widget() : nullptr;
+    if (!w) return;
+    w->setFocus(Qt::TabFocusReason);
+    // The window may take the keyboard only later, and then not by Tab: the text is selected here.
+    QWidget* field = w->focusProxy() ? w->focusProxy() : w;
+    if (auto* box = qobject_cast<QComboBox*>(field)) field = box->lineEdit();
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+}
+
+std::vector<int> KeyboardPlace(const TWinControl* container)
+{
+    std::vector<int> place;
+    if (!container || !container->Focused()) return place;
+    const TControl* focused = ControlOfWidget(container->Widget()->window()->focusWidget());
+    for (const TControl* c = focused; c && c != container; c = c->Parent()) {
+        const TWinControl* parent = c->Parent();
+        if (!parent) return {};
+        const auto& siblings = parent->Controls();
+        const auto it = std::find(siblings.begin(), siblings.end(), c);
+        if (it == siblings.end()) return {};
+        place.insert(place.begin(), static_cast<int>(it - siblings.begin()));
+    }
+    return place;
+}
+
+bool PutKeyboardAt(TWinControl* container, const std::vector<int>& place)
+{
+    if (!container || place.empty()) return false;
+    TControl* c = container;
+    for (int i : place) {
+        auto* holder = dynamic_cast<TWinControl*>(c);
+        if (!holder || i < 0 || i >= static_cast<int>(holder->Controls().size())) return false;
+        c = holder->Controls()[static_cast<size_t>(i)];
+    }
+    auto* target = dynamic_cast<TWinControl*>(c);
+    if (!target || !target->CanFocusNow()) return false;
+    GiveKeyboardAsByTab(target);
+    return true;
 }
 
 bool OfferDialogKey(TWinControl* root, TDialogKey key)

@@ -185,6 +185,17 @@ std::vector<TWinControl*> TabStops(TWinControl* root);
 // Moves the keyboard to the next (previous) tab stop after the control that has it; false when
 // there is none to move to.
 bool MoveFocusByTab(TWinControl* root, bool next);
+// Gives `control` the keyboard of its window as Tab would: an edit's text selected, so that
+// typing replaces it.
+void GiveKeyboardAsByTab(TWinControl* control);
+// Where the keyboard of its window is inside `container`: the positions in Controls() from
+// `container` down to the control that has it; empty when it is elsewhere. A window whose
+// controls are built anew the same way (a panel that another component makes at each showing)
+// gives the keyboard back to the same place with PutKeyboardAt.
+std::vector<int> KeyboardPlace(const TWinControl* container);
+// Gives the keyboard, as Tab would, to the control at `place` inside `container` when it is there
+// and can take it; false otherwise.
+bool PutKeyboardAt(TWinControl* container, const std::vector<int>& place);
 // Offers a dialog key to every control of the tree; true when one acted on it.
 bool OfferDialogKey(TWinControl* root, TDialogKey key);
 // The control whose window is `widget` or holds it most closely; null when none does.

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -745,11 +744,7 @@ void TForm::FocusFirstControl()
     // As the class library's form: the keyboard starts on the first tab stop, an edit's text
     // selected so that typing replaces it.
     const std::vector<TWinControl*> stops = TabStops(this);
-    if (stops.empty()) return;
-    QWidget* w = stops.front()->Widget();
-    w->setFocus(Qt::TabFocusReason);
-    QWidget* field = w->focusProxy() ? w->focusProxy() : w;
-    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+    if (!stops.empty()) GiveKeyboardAsByTab(stops.front());
 }
 
 TCloseAction TForm::RunCloseHandlers()

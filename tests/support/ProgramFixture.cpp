@@ -57,10 +57,15 @@ void ProgramFixture::StartWithSimulator(const std::vector<std::string>& simOptio
     StartProgram();
     // The server's time-outs are real, so the program's waits are too.
     Clock.reset();
-    Dialogs->OnModal("Form5", [lastAddress](TForm& f) {
+    AnswerTheScan(1, lastAddress);
+}
+
+void ProgramFixture::AnswerTheScan(int first, int last)
+{
+    Dialogs->OnModal("Form5", [first, last](TForm& f) {
         auto& d = static_cast<TForm5&>(f);
-        d.MaskEdit1->Text = "1";
-        d.MaskEdit2->Text = std::to_string(lastAddress);
+        d.MaskEdit1->Text = std::to_string(first);
+        d.MaskEdit2->Text = std::to_string(last);
         d.Button1->Click();
     });
 }

@@ -47,6 +47,9 @@ protected:
     void StartWithSimulator(const std::vector<std::string>& simOptions, int lastAddress,
                             const std::string& device = "");
 
+    // From now on the scan dialog is answered with the range `first` to `last` and its OK.
+    void AnswerTheScan(int first, int last);
+
     // The controllers that go quiet, come back or are replaced: the simulator started again with
     // these options on a new line at the same path (after StartWithSimulator).
     void RestartSimulator(const std::vector<std::string>& options);

@@ -1,14 +1,29 @@
 // Link start-up, "Bank.cfg" and the link settings window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 
 #include "calivo/Unit1.h"
 #include "calivo/Unit4.h"
+#include "commserver/CommServerR.h"
+#include "commserver/SettingsPanel.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
+
+std::string ReadFileAt(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class LinkSettingsTest : public ProgramFixture {
 protected:
@@ -26,6 +41,58 @@ protected:
             else form4.CloseBoxPressed();
         });
         Form1->Setup1Click(Form1);
+    }
+    // The program with the real register server, its line on a pseudo-terminal that nothing
+    // answers: the window docks the server's own panel.
+    void StartWithTheRealServer()
+    {
+        Link = std::make_unique<PtyLink>();
+        std::ofstream(ApplicationFile("CommServer.ini"), std::ios::binary)
+            << "[Modbus_RS232]\r\nDevice=" << Link->EndA() << "\r\n";
+        UseFakeServer = false;
+        StartProgram();
+        Clock.reset();   // the server's time-outs are real
+    }
+    // Shows the main window; its scan (of address 1) finds nothing on the silent line.
+    void ShowTheMainWindow()
+    {
+        AnswerTheScan(1, 1);
+        Form1->Show();
+        ASSERT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{"Error: Read failed. Please try again. !"});
+        Dialogs->Boxes.clear();
+    }
+    static CommServerR& Server() { return dynamic_cast<CommServerR&>(*Form1->ServerInterface.get()); }
+    // The control that has the keyboard, by its name, else its hint (the panel's lists), else its
+    // caption.
+    static std::string Keyboard() { return Label(ControlOfWidget(QApplication::focusWidget())); }
+    static std::string Label(const TControl* c)
+    {
+        if (!c) return "(none)";
+        if (!std::string(c->Name).empty()) return c->Name;
+        if (!std::string(c->Hint).empty()) return c->Hint;
+        auto* button = dynamic_cast<const TButton*>(c);
+        return button ? std::string(button->Caption) : "(unnamed)";
+    }
+    static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << "no widget has the keyboard";
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    }
+    // Opens the settings window by its key in the main window; `play` is the user in it, who
+    // closes it.
+    void OpenByF9(const std::function<void(TForm4&)>& play)
+    {
+        bool shown = false;
+        Dialogs->OnModal("Form4", [&](TForm& f) {
+            shown = true;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f.Widget()));
+            play(static_cast<TForm4&>(f));
+            EXPECT_TRUE(f.ModalFinished()) << "the user closed the window";
+        });
+        Form1->Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+        Press(Qt::Key_F9);
+        EXPECT_TRUE(shown);
     }
     static std::string Bytes(int n, int seed)
     {
@@ -125,6 +192,87 @@ TEST_F(LinkSettingsTest, SettingsThatCannotBeSavedKeepTheOldFilesAndTheUserIsTol
     std::string expected = before;
     for (int i = 0; i < 10; ++i) expected[static_cast<size_t>(i)] = static_cast<char>(Fake->QueriedConfig[static_cast<size_t>(i)]);
     EXPECT_EQ(contents(), expected);
+    EXPECT_EQ(Dialogs->Boxes.size(), 2u);
+}
+
+// The window opened again has the keyboard where it was when it closed, in the server's panel
+// too (a new one at every opening): on the device field, on Refresh after pressing it, on the
+// baud list, on the last list, or on Save and Exit.
+TEST_F(LinkSettingsTest, OpenedAgainTheKeyboardIsWhereItWasWhenTheWindowClosed)
+{
+    StartWithTheRealServer();
+    ShowTheMainWindow();
+    using Place = TControl* (*)(TForm4&);
+    const struct {
+        const char* what;
+        int tabs;   // from Save and Exit; negative: Shift+Tab
+        Place control;
+        Qt::Key press;   // pressed there before the close
+    } cases[] = {
+        {"the device field", 1, [](TForm4&) -> TControl* { return Server().Panel()->DeviceBox; }, Qt::Key_unknown},
+        {"Refresh", 2, [](TForm4&) -> TControl* { return Server().Panel()->RefreshButton; }, Qt::Key_Space},
+        {"the baud list", 3, [](TForm4&) -> TControl* { return Server().Panel()->BaudBox; }, Qt::Key_unknown},
+        {"the RS-485 list", -1, [](TForm4&) -> TControl* { return Server().Panel()->Rs485Box; }, Qt::Key_unknown},
+        {"Save and Exit", 0, [](TForm4& f) -> TControl* { return f.Button1; }, Qt::Key_unknown},
+    };
+    for (const auto& c : cases) {
+        auto expected = [&](TForm4& f) { return Label(c.control(f)); };
+        OpenByF9([&](TForm4& f) {
+            f.Button1->SetFocus();
+            for (int i = 0; i < std::abs(c.tabs); ++i)
+                Press(c.tabs > 0 ? Qt::Key_Tab : Qt::Key_Backtab, c.tabs > 0 ? Qt::NoModifier : Qt::ShiftModifier);
+            if (c.press != Qt::Key_unknown) Press(c.press);
+            ASSERT_EQ(Keyboard(), expected(f)) << c.what;
+            Press(Qt::Key_F4, Qt::AltModifier);
+        });
+        OpenByF9([&](TForm4& f) {
+            EXPECT_EQ(Keyboard(), expected(f)) << c.what << ", opened again";
+            // As after a Tab there, the field's whole text is selected: typing replaces it.
+            if (auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget()); box && box->lineEdit()) {
+                EXPECT_EQ(box->lineEdit()->selectedText().toStdString(), box->currentText().toStdString()) << c.what;
+            }
+            Press(Qt::Key_F4, Qt::AltModifier);
+        });
+    }
+    EXPECT_EQ(Dialogs->BoxSummaries(), std::vector<std::string>{});
+}
+
+// A save that fails (a full disk: both boxes, the old files kept) leaves the link running with
+// what the window showed, for the rest of the run: opened again, the window shows that, with the
+// keyboard where it was, while the files still hold the old settings.
+TEST_F(LinkSettingsTest, OpenedAfterAFailedSaveTheWindowShowsTheSettingsTheLinkRunsWith)
+{
+    FullDisk disk;
+    SetApplicationFolder(disk.Folder());
+    std::string bank(1000, '\0');
+    bank.replace(0, 6, std::string("\0\3\0\2\3\0", 6));   // 9600 baud
+    std::ofstream(ApplicationFile("Bank.cfg"), std::ios::binary) << bank;
+    StartWithTheRealServer();
+    const std::string ini = ReadFileAt(ApplicationFile("CommServer.ini"));
+    ShowTheMainWindow();
+    OpenByF9([&](TForm4&) {
+        for (int i = 0; i < 3; ++i) Press(Qt::Key_Tab);
+        ASSERT_EQ(Keyboard(), "Baud rate");
+        Press(Qt::Key_Down);
+        ASSERT_EQ(std::string(Server().Panel()->BaudBox->Text), "19200");
+        disk.Fill();
+        Press(Qt::Key_F4, Qt::AltModifier);
+    });
+    disk.Free();
+    ASSERT_EQ(Dialogs->Boxes.size(), 2u) << disk.Kind();
+    EXPECT_EQ(ReadFileAt(ApplicationFile("Bank.cfg")), bank);
+    EXPECT_EQ(ReadFileAt(ApplicationFile("CommServer.ini")), ini);
+    EXPECT_EQ(Server().Settings().baud, 19200) << "the link runs with what the window showed";
+    EXPECT_EQ(Form1->LinkConfigBlock[1], 4);
+
+    OpenByF9([&](TForm4&) {
+        EXPECT_EQ(std::string(Server().Panel()->BaudBox->Text), "19200");
+        EXPECT_EQ(std::string(Server().Panel()->DeviceBox->Text), Link->EndA());
+        EXPECT_EQ(Keyboard(), "Baud rate") << "opened again";
+        Press(Qt::Key_F4, Qt::AltModifier);
+    });
+    // Saved this time: the files hold what the window showed.
+    EXPECT_EQ(ReadFileAt(ApplicationFile("Bank.cfg"))[1], 4);
     EXPECT_EQ(Dialogs->Boxes.size(), 2u);
 }
 
