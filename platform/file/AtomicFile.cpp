@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "platform/file/HeldFile.h"
+
 namespace {
 
+constexpr const char* ReservePrefix = ".reserve.";
 long long injectedLimit = -1;
 std::atomic<long long> failingWrite{0};
 std::atomic<long long> writesSeen{0};
@@ -112,9 +115,9 @@ void SpaceReserve::Release()
 bool SpaceReserve::Make(const std::string& folder, std::size_t bytes, std::string* error)
 {
     Release();
-    std::string pattern = (std::filesystem::path(folder) / ".reserve.XXXXXX").string();
+    std::string pattern = (std::filesystem::path(folder) / (std::string(ReservePrefix) + "XXXXXX")).string();
     int fault = FileWriteFault();
-    const int fd = fault ? -1 : ::mkstemp(pattern.data());
+    const int fd = fault ? -1 : CreateHeldFile(pattern);
     if (fd < 0 && !fault) fault = errno;
     // Allocated, not just sized: the blocks are the disk's promise that the later write fits.
     if (fd >= 0) fault = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes));
@@ -132,6 +135,14 @@ bool SpaceReserve::Make(const std::string& folder, std::size_t bytes, std::strin
     bytes_ = bytes;
     return true;
 }
+
+bool SpaceReserve::IsReserveName(const std::string& name)
+{
+    const std::size_t prefix = std::strlen(ReservePrefix);
+    return name.size() == prefix + 6 && name.compare(0, prefix, ReservePrefix) == 0 && EndsAsHeldFileName(name);
+}
+
+int SpaceReserve::RemoveAbandoned(const std::string& folder) { return RemoveAbandonedFiles(folder, IsReserveName); }
 
 bool SpaceReserve::WriteInto(const std::string& path, const void* data, std::size_t size, std::string& error)
 {

@@ -45,7 +45,9 @@ bool CreateFolderChecked(const std::string& path, std::string* error);
 // of space (taking an entry out of a file again once a disk has filled up). While it is armed
 // (ArmedSpaceReserve), a WriteFileAtomically in that folder that finds the disk full writes its
 // bytes into the reserve instead and renames that over the target: still whole, still atomic.
-// The reserve is used up by that write; unused, it goes with the object.
+// The reserve is used up by that write; unused, it goes with the object. Its file (".reserve."
+// and six letters or digits) is held while the object has it (platform/file/HeldFile.h), so that
+// one left by a process that was killed can be told from one that a running process keeps.
 class SpaceReserve {
 public:
     SpaceReserve() = default;
@@ -54,6 +56,10 @@ public:
     SpaceReserve& operator=(const SpaceReserve&) = delete;
     // Allocates `bytes` in a hidden file of `folder`; false with the system's reason.
     bool Make(const std::string& folder, std::size_t bytes, std::string* error);
+    // Removes from `folder` the reserves of processes that are gone; a running one's stays.
+    static int RemoveAbandoned(const std::string& folder);
+    // A name of a reserve's file.
+    static bool IsReserveName(const std::string& name);
     bool Ready() const { return fd_ >= 0; }
     void Release();
 

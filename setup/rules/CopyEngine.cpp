@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file/AtomicFile.h"
+#include "platform/file/HeldFile.h"
 #include "setup/rules/MessageTexts.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
@@ -18,6 +19,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* CopyTemporaryMarker = ".~setup-";
+// Copied files that wait to be synced together: fewer syncs of the disk, few open files, and
+// never so many bytes that the window waits long on one sync.
+constexpr size_t MaxPendingCopies = 128;
+constexpr off_t MaxPendingBytes = 64 << 20;
 
 bool IsHelpFile(const std::string& name)
 {
@@ -188,7 +195,8 @@ bool CopyEngine::Run()
     SetPosition(0);
     SetMax(CountNumberedKeys("FileCopyList"));
     bool copied = CopyFileList();
-    // One sync for the whole list: the files are on disk before the installation goes on.
+    // Each file was on the disk before it got its name; one sync for the whole list puts the names
+    // there too before the installation goes on.
     if (std::string host = HostPathOf(InstallFolder); !host.empty()) {
         int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
@@ -316,7 +324,39 @@ int CopyEngine::CountFolderFiles(const std::string& folder) const
     return static_cast<int>(SortedEntries(host, listed).size());
 }
 
-bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error)
+std::string CopyTemporaryTemplate(const std::string& targetHost)
+{
+    const fs::path target(targetHost);
+    std::string name = target.filename().string();
+    // The longest name a folder holds is 255 bytes: a long name is cut, at a character's start.
+    const size_t room = 255 - 1 - std::strlen(CopyTemporaryMarker) - 6;
+    if (name.size() > room) {
+        name.resize(room);
+        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
+        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+    }
+    return (target.parent_path() / ("." + name + CopyTemporaryMarker + "XXXXXX")).string();
+}
+
+bool IsCopyTemporaryName(const std::string& name)
+{
+    const size_t marker = std::strlen(CopyTemporaryMarker);
+    return name.size() >= 1 + marker + 6 && name[0] == '.' &&
+           name.compare(name.size() - 6 - marker, marker, CopyTemporaryMarker) == 0 && EndsAsHeldFileName(name);
+}
+
+CopyEngine::~CopyEngine()
+{
+    for (PendingCopy& copy : pending_) DiscardCopy(copy);
+}
+
+void CopyEngine::RemoveLeftTemporaries(const std::string& folderHost)
+{
+    // Those of a run that still copies into the folder stay: it holds them.
+    if (swept_.insert(folderHost).second) RemoveAbandonedFiles(folderHost, IsCopyTemporaryName);
+}
+
+bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error, bool defer)
 {
     auto fail = [&](const std::string& host, const std::string& reason) {
         if (error) *error = WindowsName(host) + ": " + reason;
@@ -333,22 +373,22 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
         ::close(in);
         return fail(targetHost, std::strerror(fault));
     }
-    // A new file is created under its own name (O_EXCL never follows a link and never opens what
-    // is there); an existing one is replaced by a renamed temporary file, so the old file stays
-    // whole until the new one is complete and a link in its place is replaced, not followed.
-    // Either way a failure leaves no partial file behind.
-    fs::path target(targetHost);
-    std::string temp;
-    int out = ::open(targetHost.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0 && errno == EEXIST) {
-        temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-        out = ::mkstemp(temp.data());
-    }
-    if (out < 0) {
+    // The bytes go to a new hidden file beside the target (created new: nothing there is opened
+    // or followed), which gets the target's name only once it is whole and on the disk: a copy
+    // cut short, by a failure or by a kill, never leaves part of a file under the target's name,
+    // and an old file stays whole until then. A link in the target's place is replaced by the
+    // rename, never followed.
+    PendingCopy copy;
+    copy.Temp = CopyTemporaryTemplate(targetHost);
+    copy.Target = targetHost;
+    copy.Source = sourceHost;
+    copy.Fd = CreateHeldFile(copy.Temp);
+    if (copy.Fd < 0) {
         const int why = errno;
         ::close(in);
         return fail(targetHost, std::strerror(why));
     }
+    const int out = copy.Fd;
     bool ok = true;
     int why = 0;
     off_t left = st.st_size;
@@ -381,17 +421,77 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
     }
     if (ok && ::fchmod(out, InstalledMode(st.st_mode)) != 0) why = errno, ok = false;
     ::close(in);
-    if (::close(out) != 0 && ok) why = errno, ok = false;
-    if (ok && !temp.empty() && ::rename(temp.c_str(), targetHost.c_str()) != 0) why = errno, ok = false;
     if (!ok) {
-        ::unlink(temp.empty() ? targetHost.c_str() : temp.c_str());
+        DiscardCopy(copy);
         return fail(targetHost, std::strerror(why ? why : EIO));
+    }
+    if (!defer) return FinishCopy(copy, error);
+    // Its way to the disk starts now; FinishPending waits for it with the others'.
+    ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    pending_.push_back(std::move(copy));
+    pendingBytes_ += st.st_size;
+    return true;
+}
+
+bool CopyEngine::FinishCopy(PendingCopy& copy, std::string* error, bool synced)
+{
+    int why = 0;
+    if ((!synced && ::fsync(copy.Fd) != 0) || ::rename(copy.Temp.c_str(), copy.Target.c_str()) != 0) why = errno;
+    if (why) {
+        DiscardCopy(copy);
+        if (error) *error = WindowsName(copy.Target) + ": " + std::strerror(why);
+        return false;
+    }
+    // Synced before it was named: closing it can lose nothing any more.
+    ::close(copy.Fd);
+    copy.Fd = -1;
+    return true;
+}
+
+void CopyEngine::DiscardCopy(PendingCopy& copy)
+{
+    if (copy.Fd < 0) return;
+    // Still held, so still this copy's own file.
+    ::unlink(copy.Temp.c_str());
+    ::close(copy.Fd);
+    copy.Fd = -1;
+}
+
+bool CopyEngine::FinishPending()
+{
+    std::vector<PendingCopy> pending = std::move(pending_);
+    pending_.clear();
+    pendingBytes_ = 0;
+    // All are synced first (most of their bytes are on their way already: the first sync waits
+    // for them, the others find little left to do), then named in the order copied.
+    std::vector<int> syncError(pending.size(), 0);
+    for (size_t i = 0; i < pending.size(); ++i)
+        if (::fsync(pending[i].Fd) != 0) syncError[i] = errno;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        std::string error;
+        bool ok = syncError[i] == 0 && FinishCopy(pending[i], &error, true);
+        if (syncError[i] != 0) {
+            DiscardCopy(pending[i]);
+            error = WindowsName(pending[i].Target) + ": " + std::strerror(syncError[i]);
+        }
+        for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+            if (Services().Ui) Services().Ui->ProcessMessages();
+            ok = CopyHostFile(pending[i].Source, pending[i].Target, &error);
+        }
+        if (!ok) {
+            for (size_t j = i + 1; j < pending.size(); ++j) DiscardCopy(pending[j]);
+            ReportCopyFailure(true, error);
+            return false;
+        }
     }
     return true;
 }
 
 void CopyEngine::ReportCopyFailure(bool withCaption, const std::string& error)
 {
+    // Files of a folder copy that were copied whole before the failure get their names first, as
+    // earlier copies have theirs; one that fails there is the failure reported.
+    if (!pending_.empty() && !FinishPending()) return;
     failed_ = true;
     MarkRunFailed();
     PostToLauncher(in_.LauncherWindow, LauncherFailed);
@@ -421,9 +521,10 @@ bool CopyEngine::CopyOneFile(const std::string& source, const std::string& targe
         ReportCopyFailure(false, source + ": " + std::strerror(ENOENT));
         return false;
     }
+    std::string targetHost = HostPathOf(target);
+    if (!targetHost.empty()) RemoveLeftTemporaries(fs::path(targetHost).parent_path().string());
     // A target that is already there is kept, and is not counted as written by this run.
     if (FileExistsFind(target)) return true;
-    std::string targetHost = HostPathOf(target);
     std::string error = target + ": the file lies outside the sandbox";
     bool ok = !targetHost.empty() && CopyHostFile(sourceHost, targetHost, &error);
     if (!ok && !targetHost.empty()) {
@@ -445,7 +546,7 @@ bool CopyEngine::CopyFolderTree(const std::string& source, const std::string& ta
         ReportCopyFailure(true, (sourceHost.empty() ? source : target) + ": the folder lies outside the sandbox");
         return false;
     }
-    return CopyTree(sourceHost, targetHost, target);
+    return CopyTree(sourceHost, targetHost, target) && FinishPending();
 }
 
 bool CopyEngine::MakeTargetFolder(const std::string& targetHost)
@@ -462,6 +563,8 @@ bool CopyEngine::MakeTargetFolder(const std::string& targetHost)
         // A file or a link where the folder goes: never written through.
         ReportCopyFailure(true, WindowsName(targetHost) + ": " + std::strerror(ENOTDIR));
         return false;
+    } else {
+        RemoveLeftTemporaries(targetHost);
     }
     return true;
 }
@@ -495,12 +598,13 @@ bool CopyEngine::CopyEntries(const std::vector<fs::directory_entry>& entries, co
             for (int attempt = 0; attempt < 4 && !ok; ++attempt) {
                 if (attempt > 0 && Services().Ui) Services().Ui->ProcessMessages();
                 // A link in the target's place is replaced, never followed.
-                ok = CopyHostFile(sourceItem, targetItem, &error);
+                ok = CopyHostFile(sourceItem, targetItem, &error, true);
             }
             if (!ok) {
                 ReportCopyFailure(true, error);
                 return false;
             }
+            if ((pending_.size() >= MaxPendingCopies || pendingBytes_ >= MaxPendingBytes) && !FinishPending()) return false;
         } else if (fs::is_directory(st)) {
             SetPosition(0);
             bool subListed = false;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ constexpr int RegistryBufferBytes = 1024;
 class CopyEngine {
 public:
     explicit CopyEngine(InstallInputs inputs, InstallProgress* progress = nullptr);
+    ~CopyEngine();
+    CopyEngine(const CopyEngine&) = delete;
+    CopyEngine& operator=(const CopyEngine&) = delete;
 
     // Steps 2 to 7 of the install sequence. False when the package was refused, a copy failed or
     // any write of the sequence (a folder, the record, the registry, a shortcut) failed: each is
@@ -81,9 +85,27 @@ private:
     bool CopyEntries(const std::vector<std::filesystem::directory_entry>& entries, const std::string& targetHost,
                      const std::string& targetWin);
     bool MakeTargetFolder(const std::string& targetHost);
-    // `error`: the Windows path that failed and the system's reason ("C:\Apps\Tool.exe: No space
-    // left on device").
-    bool CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error);
+    // A file copied whole under its hidden temporary name beside its target (CopyTemporaryTemplate),
+    // which the copy holds until the file has its own name.
+    struct PendingCopy {
+        int Fd = -1;
+        std::string Temp, Target, Source;
+    };
+    // Copies a file under its temporary name and, once it is whole and on the disk, gives it its
+    // own name; with `defer`, the file waits among the pending copies for FinishPending instead,
+    // which syncs many at once. `error`: the Windows path that failed and the system's reason
+    // ("C:\Apps\Tool.exe: No space left on device").
+    bool CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error,
+                      bool defer = false);
+    // Syncs a copied file to the disk (unless `synced`) and gives it its own name; the temporary
+    // file goes otherwise.
+    bool FinishCopy(PendingCopy& copy, std::string* error, bool synced = false);
+    void DiscardCopy(PendingCopy& copy);
+    // Finishes the pending copies in the order copied; one that fails is copied again (three
+    // more tries, as a folder copy's file) and then reported, and the rest are discarded.
+    bool FinishPending();
+    // The temporary files that killed runs left in a folder the copy writes to go, once a run.
+    void RemoveLeftTemporaries(const std::string& folderHost);
     // The designed sentence with, under it, the file and the reason.
     void ReportCopyFailure(bool withCaption, const std::string& error);
     // A write of the sequence that failed: the first is reported, and the sequence stops.
@@ -113,7 +135,17 @@ private:
     int max_ = 0;
     std::map<std::string, int> recorded_;   // entries recorded so far, by section
     bool failed_ = false;                   // a write failed and was reported
+    std::vector<PendingCopy> pending_;      // copied whole, not yet synced and named
+    long long pendingBytes_ = 0;
+    std::set<std::string> swept_;           // host folders cleared of left temporaries
 };
+
+// The hidden name a file is copied under, beside its target, until it is whole and on the disk:
+// "." + the target's name (cut to fit the longest name) + ".~setup-" + six letters or digits
+// (made unique when it is created), given as a template ending in "XXXXXX".
+std::string CopyTemporaryTemplate(const std::string& targetHost);
+// A name of that form: a copy's temporary file, or one that a killed run left.
+bool IsCopyTemporaryName(const std::string& name);
 
 // A decimal code of a package list ("3"); nothing for any other text.
 std::optional<int> ParseListNumber(const std::string& text);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/file/AtomicFile.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
 #include "setup/rules/SharedState.h"
@@ -33,9 +34,18 @@ std::string TargetKey(const std::string& windowsPath)
     return key;
 }
 
+// A file named as the installer's own hidden files (a copy under way, space kept aside): a later
+// run would take it for one that a killed run left, and remove it. Empty for any other name.
+std::string TemporaryName(const std::string& item, const std::string& name)
+{
+    if (!IsCopyTemporaryName(name) && !SpaceReserve::IsReserveName(name)) return std::string();
+    return "\"" + item + "\" is named as a temporary file of the installer, which a later installation removes";
+}
+
 // What the copy of a folder tree would stop at, found before anything is copied: a link (links
-// are never followed, so never installed), a special file, or a subfolder that cannot be read.
-// The files the copy will write are added to `written`.
+// are never followed, so never installed), a special file, a subfolder that cannot be read, or a
+// file named as the installer's temporary files. The files the copy will write are added to
+// `written`.
 std::string CheckTree(const std::vector<fs::directory_entry>& entries, const std::string& source,
                       const std::string& target, std::set<std::string>& written)
 {
@@ -45,6 +55,7 @@ std::string CheckTree(const std::vector<fs::directory_entry>& entries, const std
         std::error_code ec;
         fs::file_status st = e.symlink_status(ec);
         if (fs::is_regular_file(st)) {
+            if (std::string bad = TemporaryName(item, name); !bad.empty()) return bad;
             written.insert(TargetKey(target + "\\" + name));
         } else if (fs::is_symlink(st)) {
             return "\"" + item + "\" is a link, and links are not installed";
@@ -89,6 +100,8 @@ std::string CheckSources(const TIniFile& packageIni, const std::string& installe
             if (fs::exists(st) && !fs::is_regular_file(st) && !kept)
                 return where + "\"" + src.Path + "\" is " +
                        (fs::is_symlink(st) ? "a link, and links are not installed" : "not a file");
+            if (std::string bad = TemporaryName(src.Path, f.F1.substr(f.F1.find_last_of("\\/") + 1)); !bad.empty())
+                return where + bad;
             written.insert(TargetKey(target));
             continue;
         }

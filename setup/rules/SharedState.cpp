@@ -72,6 +72,10 @@ std::string WriteSetupProcessId(int pid)
     // Its section stays, as Windows keeps a section whose last key is deleted.
     if (stale > 0 && stale != pid && ::kill(stale, 0) != 0 && errno == ESRCH && !kv.DeleteKey("SetupInfo", "SetupProcessID"))
         return WriteErrorOf(kv);
+    // So does the space that an installer killed outright kept aside beside the file; that of an
+    // installer that still runs stays (it holds its file while it runs).
+    const std::string folder = std::filesystem::path(kv.FileName()).parent_path().string();
+    if (!kv.FileName().empty()) SpaceReserve::RemoveAbandoned(folder);
     ProcessIdWrite write;
     write.Path = kv.FileName();
     std::error_code ec;
@@ -82,7 +86,6 @@ std::string WriteSetupProcessId(int pid)
     // Space for taking the entry out again is kept aside before the entry is written: the
     // installation may fill the disk, and the entry must not outlast this installer.
     std::string error;
-    const std::string folder = std::filesystem::path(kv.FileName()).parent_path().string();
     if (kv.FileName().empty() || !RemovalReserve().Make(folder, ReserveFor(write.Before.size()), &error))
         return error.empty() ? "the file cannot be written" : error;
     // A file that is there but cannot be read is not one the deletion could put back.

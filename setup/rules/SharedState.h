@@ -23,8 +23,9 @@ std::string SetLanguage();   // [General] SetLanguage, default "0"
 // the write added: when nothing else has been written to the file since, the file is put back
 // as it was (or removed, when the write created it); otherwise the key goes, and with it the
 // [SetupInfo] section when the write created that and it holds no other entry. The write first
-// takes out the entry of an installer that is no longer running, and keeps space aside on the
-// disk for the deletion, which so succeeds also once the installation has filled the disk.
+// takes out the entry of an installer that is no longer running and the space kept aside by
+// installers that are gone, and keeps space aside on the disk for the deletion, which so
+// succeeds also once the installation has filled the disk.
 // Both give the system's reason when the file could not be written, empty when it was.
 std::string WriteSetupProcessId(int pid);
 std::string DeleteSetupProcessId();

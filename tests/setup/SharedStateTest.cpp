@@ -1,6 +1,9 @@
 // "KVFile.ini" and the files of an earlier installer, and the checks on the paths they hold.
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,6 +136,72 @@ TEST(SharedStateTest, TheProcessIdGoesOnAFullDiskAndAStaleOneAtTheNextStart)
     EXPECT_EQ(KvFile().ReadInteger("SetupInfo", "SetupProcessID", 0), 4321);
     EXPECT_EQ(SharedState::DeleteSetupProcessId(), "");
     EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), "[SetupInfo]\r\n" + kv);
+}
+
+// The space an installer keeps aside beside KVFile.ini is there while it runs: the next start
+// removes that of an installer killed outright, never that of one that still runs (two
+// installers may run on one root at once).
+TEST(SharedStateTest, AKilledInstallersReserveGoesAtTheNextStartAndARunningOnesStays)
+{
+    SetupSandbox box;
+    auto reserves = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(box.Host("C:\\Windows")))
+            if (e.path().filename().string().rfind(".reserve.", 0) == 0) names.insert(e.path().filename().string());
+        return names;
+    };
+    // An installer in a process of its own: it records itself, says so, and then is killed or
+    // runs until told to end.
+    struct Installer {
+        pid_t Pid = -1;
+        int End = -1;   // closed: the installer ends
+    };
+    auto start = [](bool killed) {
+        int ready[2], end[2];
+        if (::pipe(ready) != 0 || ::pipe(end) != 0) return Installer{};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(end[1]);
+            SharedState::WriteSetupProcessId(static_cast<int>(::getpid()));
+            char c = 1;
+            if (::write(ready[1], &c, 1) != 1 || killed) ::raise(SIGKILL);
+            while (::read(end[0], &c, 1) > 0) {
+            }
+            SharedState::DeleteSetupProcessId();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(end[0]);
+        char c = 0;
+        if (::read(ready[0], &c, 1) != 1) c = 0;
+        ::close(ready[0]);
+        if (killed) {
+            ::waitpid(pid, nullptr, 0);
+            ::close(end[1]);
+        }
+        return Installer{pid, killed ? -1 : end[1]};
+    };
+
+    start(true);
+    const std::set<std::string> left = reserves();
+    ASSERT_EQ(left.size(), 1u);
+    Installer running = start(false);
+    ASSERT_GT(running.Pid, 0);
+    const std::set<std::string> held = reserves();
+    EXPECT_EQ(held.size(), 1u);
+    EXPECT_EQ(held.count(*left.begin()), 0u) << "the killed installer's reserve is still there";
+
+    EXPECT_EQ(SharedState::WriteSetupProcessId(4321), "");
+    const std::set<std::string> both = reserves();
+    EXPECT_EQ(both.size(), 2u);
+    EXPECT_TRUE(std::includes(both.begin(), both.end(), held.begin(), held.end())) << "the running installer's reserve was taken";
+    EXPECT_EQ(SharedState::DeleteSetupProcessId(), "");
+    EXPECT_EQ(reserves(), held);
+
+    ::close(running.End);
+    ::waitpid(running.Pid, nullptr, 0);
+    EXPECT_TRUE(reserves().empty());
 }
 
 TEST(SharedStateTest, RecordedFoldersMustBeAbsoluteAndStayInTheSandbox)

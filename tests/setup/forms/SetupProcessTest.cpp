@@ -3,11 +3,15 @@
 // a launcher (Setup itself, no user), an older version removed through its own uninstaller (the
 // stand-in uninstaller, installed by the first run), a newer version refused, hostile state files
 // refused and the start without administrator rights.
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -507,6 +511,91 @@ TEST_F(SetupProcess, AFullDiskIsReportedAndTheRerunOnTheFreedDiskInstallsWhole)
         EXPECT_FALSE(launcher.Receive(100));
     }
     EXPECT_GT(failures, 0);
+}
+
+// Setup killed (as a power cut would) while it copies a large file, first a single file, then a
+// file of a folder copied whole (destination code 8), and started again each time: no target's
+// name ever holds part of a file, each rerun removes what the killed run left (its temporary
+// files and the space it kept aside), and the last installs whole and leaves nothing hidden.
+TEST_F(SetupProcess, ACopyKilledPartWayLeavesNoCutFileAndTheRerunInstallsWhole)
+{
+    const std::uintmax_t size = 64u << 20;
+    MakePackage(20, "v20", "[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
+                           "[FileCopyList]\n1=Tool.exe;1;1\n2=Data;8;1\n3=Readme.txt;1;1\n");
+    // A large program made at once (sparse, with bytes at both ends), and the same file again in
+    // the folder copied whole.
+    fs::resize_file(package_ / "Tool.exe", size);
+    std::fstream(package_ / "Tool.exe", std::ios::in | std::ios::out | std::ios::binary).seekp(-7, std::ios::end) << "the end";
+    fs::create_directories(package_ / "Data");
+    fs::create_hard_link(package_ / "Tool.exe", package_ / "Data" / "Big.bin");
+    WriteHostFile(package_ / "SetupWizard.ini", "[Parent Path]\n3=Host\n");
+    SeedKv("[ClientPath]\nHost=C:\\Apps;Host\n");
+    fs::create_directories(C("Apps"));
+    const fs::path product = C("Apps/Tool");
+
+    // Setup started unattended and killed as soon as a large file in `folder` is part way copied;
+    // false when it ended first (a file system that copies a file at once, by cloning it).
+    auto killedWhileCopyingInto = [&](const fs::path& folder) {
+        const pid_t setup = harness::Spawn({SETUP_PROGRAM, "--root=" + root_.string(), "--package=" + package_.string(),
+                                            "1234", "3", "1"}, -1, -1);
+        bool ended = false;
+        harness::WaitUntil(
+            [&] {
+                std::error_code ec;
+                for (const auto& e : fs::directory_iterator(folder, ec)) {
+                    const std::uintmax_t n = e.is_regular_file(ec) ? e.file_size(ec) : 0;
+                    if (!ec && n > (1u << 20) && n < size) return true;
+                }
+                return ended = ::waitpid(setup, nullptr, WNOHANG) == setup;
+            },
+            std::chrono::seconds(60));
+        if (ended) return false;
+        ::kill(setup, SIGKILL);
+        ::waitpid(setup, nullptr, 0);
+        return true;
+    };
+    auto hidden = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.path().filename().string()[0] == '.') names.push_back(e.path().lexically_relative(folder).string());
+        return names;
+    };
+    auto sameBytes = [](const fs::path& a, const fs::path& b) {
+        std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+        std::vector<char> p(1 << 20), q(1 << 20);
+        while (x && y) {
+            x.read(p.data(), static_cast<std::streamsize>(p.size()));
+            y.read(q.data(), static_cast<std::streamsize>(q.size()));
+            if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
+        }
+        return x.eof() && y.eof();
+    };
+    // Each target is missing or whole, never cut.
+    auto noCutTarget = [&] {
+        for (const fs::path& target : {product / "Tool.exe", product / "Data" / "Big.bin"})
+            EXPECT_EQ(fs::exists(target) ? fs::file_size(target) : size, size) << target;
+    };
+
+    const char* const tooQuick = "the copy ended before it could be caught part way";
+    if (!killedWhileCopyingInto(product)) GTEST_SKIP() << tooQuick;
+    noCutTarget();
+    if (!killedWhileCopyingInto(product / "Data")) GTEST_SKIP() << tooQuick;
+    noCutTarget();
+    // The second run took out what the first left: its temporary file beside Tool.exe and its
+    // reserve beside KVFile.ini. Only its own are there.
+    const std::vector<std::string> left = hidden(product);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("Data/.Big.bin.~setup-", 0), 0u) << left[0];
+    EXPECT_EQ(hidden(C("Windows")).size(), 1u);
+
+    int code = -1;
+    EXPECT_EQ(RunUnattended(&code), "PAGE frmCopyForm\nEXIT 0\n");
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(sameBytes(product / "Tool.exe", package_ / "Tool.exe"));
+    EXPECT_TRUE(sameBytes(product / "Data" / "Big.bin", package_ / "Tool.exe"));
+    EXPECT_EQ(ReadHostFile(product / "Readme.txt"), "read me");
+    EXPECT_EQ(hidden(root_), std::vector<std::string>{});
+    EXPECT_EQ(Kv("SetupInfo", "SetupProcessID"), "");
 }
 
 TEST_F(SetupProcess, NewerVersionRefusedAndTheLauncherTold)
