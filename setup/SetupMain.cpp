@@ -34,6 +34,7 @@ int SetupMain(int argc, char** argv)
         return 0;
     }
     if (!options.Error.empty()) {
+        TellLauncherOfFailedStart(options);
         std::fprintf(stderr, "Setup: %s\n%s", options.Error.c_str(), SetupUsage());
         return 2;
     }
@@ -45,6 +46,8 @@ int SetupMain(int argc, char** argv)
     QtSetupUi ui;
     SetupPlatform platform(options, &ui);
     if (!platform.Ok()) {
+        // The launcher first, as every failure tells it before its box.
+        TellLauncherOfFailedStart(options);
         std::fprintf(stderr, "Setup: %s\n", platform.Error().c_str());
         // Said where a user looks too: the sandbox's folders could not be made (a full disk).
         ::MessageBox(nullptr, "Setup cannot prepare its sandbox: " + platform.Error() + ".", "Error", MB_OK | MB_ICONSTOP);
@@ -52,6 +55,8 @@ int SetupMain(int argc, char** argv)
     }
     platform.Install();
     if (!IsAdministrator()) {
+        // Nothing is installed: the launcher must not take the silent end for a success.
+        TellLauncherOfFailedStart(options);
         ::MessageBox(nullptr,
                      "You have no right to install this software, please request for assistance to the system "
                      "administrator !!",

@@ -49,11 +49,21 @@ void TSetupMainForm::GoToStep(const std::string& direction)
         BitBtn1->SetFocus();
         break;
     case 5: {
+        // From this Next to the end of the install sequence the window takes no close and no
+        // click (Part 7.107's sequence disables it only when the copy page's timer runs, a
+        // second later): a close given meanwhile, or one still queued, goes nowhere, so no
+        // question can stand over the running install. A failed try gives it back below; the
+        // sequence enables it again at its end.
+        Enabled = false;
         // The folders and records come first; the copy page shows only when they are in place.
-        // A failure of an earlier try is behind the user, who went back to another folder.
+        // A failure of an earlier try is behind the user, who went back and tries again: the
+        // run counts as failed again only when this try fails too.
+        const bool failedBefore = RunFailed();
         ClearRunFailure();
         std::string keepFolder = InstallFolder;
         if (!PrepareInstallation(*this, frmShortCutForm->Edit1->Text)) {
+            Enabled = true;
+            if (failedBefore) MarkRunFailed();
             if (!ParentPath.empty()) {
                 // Unattended: the launcher has been told; the installer ends. Not through step 7:
                 // the language index it leaves in the registry belongs to a finished

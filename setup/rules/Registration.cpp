@@ -138,14 +138,20 @@ void CopyEngine::RegisterComponents()
     Fields words = SplitFields(in_.Version, ' ');
     TRegistry reg(*Services().Registry);
     reg.RootKey = RegRoot::LocalMachine;
+    const std::string key = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + ProductTitle;
     // The key is made with the entry: a key that cannot be saved is as much a failure as a value.
-    bool ok = reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + ProductTitle, true) &&
+    bool ok = reg.OpenKey(key, true) &&
               reg.WriteString("DisplayName", ProductTitle + " " + words.F3 + " " + words.Rest) &&
               reg.WriteString("DisplayVersion", words.F3 + " " + words.Rest) &&
               reg.WriteString("DisplayIcon", CopyPathTable[1] + "\\" + icon) &&
               reg.WriteString("UninstallString", InstallFolder + "\\UnInstall.exe");
     reg.CloseKey();
-    if (!ok) WriteFailed("The uninstall entry of " + ProductTitle + " could not be written: " + Services().Registry->LastError());
+    // Said as the registry lists' boxes say it: where in the registry, and why.
+    const RegistryStore& store = *Services().Registry;
+    if (!ok)
+        WriteFailed("The uninstall entry of " + ProductTitle + " cannot be written to the registry (" +
+                    RootName(RegRoot::LocalMachine) + key + "): " +
+                    (store.LastWriteError().empty() ? store.LastError() : store.LastWriteError()) + ".");
 }
 
 namespace {

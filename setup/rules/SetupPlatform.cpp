@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "setup/rules/SetupHelpers.h"
+#include "setup/rules/WizardState.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +42,15 @@ const char* SetupUsage()
            "                 entry of the package's SetupWizard.ini to install into (or Pass), and 1 to\n"
            "                 end without the Finish page\n"
            "Without arguments after the options, the wizard asks for a language and walks its pages.\n";
+}
+
+void TellLauncherOfFailedStart(const SetupOptions& options)
+{
+    const SetupCommandLine line = ParseSetupCommandLine(options.Arguments);
+    if (!line.Error.empty() || line.LauncherWindow == 0) return;
+    std::error_code ec;
+    if (options.Root.empty() || !fs::is_directory(options.Root, ec)) return;
+    SocketLauncherChannel(options.Root / "run").PostMessage(line.LauncherWindow, LauncherMessage, LauncherFailed, 0);
 }
 
 SetupPlatform::SetupPlatform(const SetupOptions& options, SetupUi* ui) : ui_(ui)

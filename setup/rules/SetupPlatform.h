@@ -35,6 +35,13 @@ SetupOptions ParseSetupOptions(const std::vector<std::string>& args, const std::
 
 constexpr char PackageDrive = 'D';
 
+// A start that ends before the installer's window (an option it does not know, a sandbox that
+// cannot be set up, a registry file that cannot be read, a user without administrator rights)
+// tells the launcher that started it: 10, posted once to the window of the positional arguments,
+// through the root's run folder. Where the root does not exist (it could not be made) no
+// launcher can be reached and nothing is posted.
+void TellLauncherOfFailedStart(const SetupOptions& options);
+
 class SetupPlatform {
 public:
     // Creates the root and its layout when missing; Ok() tells whether that worked.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "PackageFixture.h"
+#include "platform/file/AtomicFile.h"
 #include "setup/rules/SetupState.h"
 
 namespace fs = std::filesystem;
@@ -428,6 +429,31 @@ TEST(CopyEngineTest, RegistryBuffersNeverOverflow)
             EXPECT_FALSE(box.Registry.QueryValue(RegRoot::CurrentUser, "K", "After"));
         }
     }
+}
+
+// The uninstall entry on a disk that fills up as it is saved: the box says where in the registry
+// and why, and ends as the registry lists' boxes do.
+TEST(CopyEngineTest, AnUninstallEntryThatCannotBeWrittenSaysWhereAndWhy)
+{
+    struct NoFaultAfter {
+        ~NoFaultAfter() { SetNthFileWriteFailureForTests(0); }
+    } noFaultAfter;
+    std::string shown;
+    for (long long n = 1; n <= 20 && shown.empty(); ++n) {
+        SetupSandbox box;
+        PreparePackage(box, "[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\n");
+        RegistryStore registry(box.Root() / "registry.reg");
+        Services().Registry = &registry;
+        SetNthFileWriteFailureForTests(n);
+        CopyEngine(FixtureInputs()).Run();
+        SetNthFileWriteFailureForTests(0);
+        Services().Registry = &box.Registry;
+        for (const auto& b : box.Ui.Boxes)
+            if (b.Text.find("uninstall entry") != std::string::npos) shown = b.Text;
+    }
+    EXPECT_EQ(shown, "The uninstall entry of Tool cannot be written to the registry "
+                     "(HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool): "
+                     "No space left on device.");
 }
 
 TEST(CopyEngineTest, ShortcutFoldersOfAnEarlierVersionAndEmptySections)

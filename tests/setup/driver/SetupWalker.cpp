@@ -167,15 +167,19 @@ void Play()
 {
     static std::string last;
     TSetupMainForm* main = SetupMainForm;
-    if (!main || !main->Visible || !main->Enabled) return;
+    if (!main || !main->Visible) return;
     std::string page = ShownPage();
     if (page.empty()) return;
+    // A page is seen also while the window takes no input (the install's copy page); the user
+    // acts only in a window that takes it.
     if (page != last) {
         Say("PAGE " + page);
         last = page;
-        if (page == "frmSelectFolderForm" && !Env("CALIVO_WALK_BROWSE").empty()) frmSelectFolderForm->BitBtn1->Click();
+        if (page == "frmSelectFolderForm" && !Env("CALIVO_WALK_BROWSE").empty() && main->Enabled)
+            frmSelectFolderForm->BitBtn1->Click();
         return;   // the user reads the page first
     }
+    if (!main->Enabled) return;
     if (ByKeyboard()) {
         PlayByKeyboard(main, page);
         return;

@@ -458,6 +458,42 @@ TEST_F(SetupProcess, AStateFileThatIsNoFileEndsTheRunBeforeAnyPage)
     }
 }
 
+// A registry file that cannot be read (bytes of no text, a lone carriage return) ends the start
+// with its box and exit status 2, and the launcher, whose channel is the root's run folder, is
+// told (10) once; so is a start refused for want of administrator rights (exit status 0).
+TEST_F(SetupProcess, AStartThatFailsBeforeTheWindowTellsTheLauncher)
+{
+    for (const char* junk : {"\x01\x02\xff\xfe junk", "\r[HKEY_CURRENT_USER\\Software]\n"}) {
+        SCOPED_TRACE(junk[0] == '\r' ? "a carriage return alone before the first key" : "binary junk");
+        fs::remove_all(root_);
+        ASSERT_TRUE(SandboxRoot(root_).CreateLayout());
+        fs::create_directories(root_ / "run");
+        WriteHostFile(root_ / "registry.reg", junk);
+        LauncherListener launcher(root_ / "run", 1234);
+        ASSERT_TRUE(launcher.Ok());
+        int code = -1;
+        std::string out = RunUnattended(&code);
+        EXPECT_EQ(code, 2) << out;
+        EXPECT_EQ(out.rfind("BOX Error|Setup cannot prepare its sandbox: ", 0), 0u) << out;
+        auto posted = launcher.Receive(2000);
+        ASSERT_TRUE(posted);
+        EXPECT_EQ(*posted, (PostedMessage{1234, 0x41E, 10, 0}));
+        EXPECT_FALSE(launcher.Receive(100)) << "told once";
+        EXPECT_EQ(ReadHostFile(root_ / "registry.reg"), junk);
+    }
+    fs::remove(root_ / "registry.reg");
+    ::setenv("CALIVO_SETUP_ADMIN", "0", 1);
+    LauncherListener launcher(root_ / "run", 1234);
+    int code = -1;
+    EXPECT_EQ(RunUnattended(&code), "BOX Information|You have no right to install this software, please request for "
+                                    "assistance to the system administrator !!\nEXIT 0\n");
+    EXPECT_EQ(code, 0);
+    auto posted = launcher.Receive(2000);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(*posted, (PostedMessage{1234, 0x41E, 10, 0}));
+    EXPECT_FALSE(launcher.Receive(100)) << "told once";
+}
+
 // The root on a real full disk (a small tmpfs) with only a few pages left, the launcher's
 // unattended install of a program, a read-me and a shortcut: a run that the disk cannot hold
 // ends with a box that gives the system's reason, the launcher told 10 and exit status 1, and it

@@ -4,8 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -268,6 +272,72 @@ TEST(WizardFlowTest, InteractiveInstallWalkedPageByPage)
     EXPECT_TRUE(w.Exits.empty());
 }
 
+// From the Next that starts the install to the end of its sequence a close goes nowhere: the
+// window manager's (a close event) and Alt+F4 that the window answers itself without one, queued
+// as Next starts the install and given during the copy. No question stands over the running
+// install, and the Finish page follows. Before it and on the Finish page a close asks as ever.
+TEST(WizardFlowTest, ClosesDuringTheInstallGoNowhere)
+{
+    Wizard w({"1234", "Pass"});
+    w.Create();
+    QWidget* window = w.Main().Widget();
+    auto queueCloses = [window] {
+        QCoreApplication::postEvent(window, new QCloseEvent);
+        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier));
+    };
+    const std::string question = "Information: Are you sure you want to exit Installation Wizard for Tool ?(Y/N)";
+    w.Prepare();
+    w.Next();
+    frmLicenseForm->RadioButton1->Click();
+    w.Next();
+    frmSelectFolderForm->Label3->Caption = "C:\\Apps";
+    w.Next();
+    ASSERT_EQ(w.ShownPage(), "frmShortCutForm");
+    // On the page before: each close asks; No keeps the wizard.
+    w.seam.QueueAnswer(IDNO);
+    w.seam.QueueAnswer(IDNO);
+    queueCloses();
+    Application->ProcessMessages();
+    EXPECT_EQ(w.seam.BoxSummaries(), (std::vector<std::string>{question, question}));
+
+    // Closes queued as Next starts the install, and given while the copy pumps its messages.
+    queueCloses();
+    w.Next();
+    Application->ProcessMessages();
+    EXPECT_EQ(w.ShownPage(), "frmCopyForm");
+    bool givenDuringCopy = false;
+    QTimer duringCopy;
+    QObject::connect(&duringCopy, &QTimer::timeout, [&] {
+        if (givenDuringCopy || frmCopyForm->Timer1->Enabled) return;
+        givenDuringCopy = true;
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window, &close);
+        QKeyEvent altF4(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+        QCoreApplication::sendEvent(window, &altF4);
+    });
+    duringCopy.start(0);
+    frmCopyForm->Timer1Timer(frmCopyForm);
+    duringCopy.stop();
+    Application->ProcessMessages();
+    EXPECT_TRUE(givenDuringCopy);
+    EXPECT_EQ(w.seam.BoxSummaries().size(), 2u);
+    EXPECT_TRUE(w.Main().Visible);
+    EXPECT_EQ(w.ShownPage(), "frmFinishForm");
+    EXPECT_EQ(w.Main().Step, 6);
+    EXPECT_EQ(w.box.Read("C:\\Apps\\Tool\\Tool.exe"), "program");
+    EXPECT_TRUE(w.box.Launcher.Posted.empty());
+
+    // On the Finish page a close asks again.
+    w.seam.QueueAnswer(IDNO);
+    QCoreApplication::postEvent(window, new QCloseEvent);
+    Application->ProcessMessages();
+    EXPECT_EQ(w.seam.BoxSummaries().size(), 3u);
+    EXPECT_TRUE(w.Main().Visible);
+    w.Next();
+    EXPECT_FALSE(w.Main().Visible);
+    EXPECT_TRUE(w.Exits.empty());
+}
+
 TEST(WizardFlowTest, LanguageDialogCancelledEndsBeforeTheWindow)
 {
     Wizard w({});
@@ -308,8 +378,18 @@ TEST(WizardFlowTest, AFolderThatCannotBeCreatedLetsTheUserGoBack)
     EXPECT_EQ(w.Main().Step, 4);
     EXPECT_EQ(w.ShownPage(), "frmShortCutForm");
     EXPECT_EQ(w.Buttons(), "[< Back][Next >][Cancel]");
+    EXPECT_TRUE(w.Main().Enabled);
     EXPECT_FALSE(KvFile().ValueExists("ClientPath", "Tool"));
-    // Back to the destination, another folder, and on.
+    EXPECT_TRUE(RunFailed());
+    // Back to the destination, a folder that is refused: the run still counts as failed.
+    w.Back();
+    frmSelectFolderForm->Label3->Caption = "C:\\A;B";
+    w.Next();
+    w.Next();
+    EXPECT_EQ(w.seam.Boxes.size(), 2u);
+    EXPECT_EQ(w.Main().Step, 4);
+    EXPECT_TRUE(RunFailed());
+    // Another folder, and on: the run that ends whole is no failed one (exit status 0).
     w.Back();
     EXPECT_EQ(w.ShownPage(), "frmSelectFolderForm");
     frmSelectFolderForm->Label3->Caption = "C:\\Apps";
@@ -317,6 +397,9 @@ TEST(WizardFlowTest, AFolderThatCannotBeCreatedLetsTheUserGoBack)
     w.Next();
     EXPECT_EQ(w.ShownPage(), "frmCopyForm");
     EXPECT_EQ(SharedState::ClientPath("Tool"), "C:\\Apps;Tool");
+    frmCopyForm->Timer1Timer(frmCopyForm);
+    EXPECT_EQ(w.ShownPage(), "frmFinishForm");
+    EXPECT_FALSE(RunFailed());
 }
 
 // Every text of the pages from a language file; a key the file lacks gives an empty text.
