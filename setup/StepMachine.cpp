@@ -50,9 +50,9 @@ void TSetupMainForm::GoToStep(const std::string& direction)
         break;
     case 5: {
         // From this Next to the end of the install sequence the window takes no close and no
-        // click (Part 7.107's sequence disables it only when the copy page's timer runs, a
-        // second later): a close given meanwhile, or one still queued, goes nowhere, so no
-        // question can stand over the running install. A failed try gives it back below; the
+        // click (the copy page's sequence disables it only when its timer runs, a second
+        // later): a close given meanwhile, or one still queued, goes nowhere, so no question
+        // can stand over the running install. A failed try gives it back below; the
         // sequence enables it again at its end.
         Enabled = false;
         // The folders and records come first; the copy page shows only when they are in place.

@@ -160,8 +160,8 @@ std::string WriteLanguageIndex(RegRoot root, const std::string& key, int index)
     const bool written = reg.OpenKey(key, true) && reg.WriteInteger("MultiLanguage", index);
     reg.CloseKey();
     if (written || store.LastWriteError().empty()) return std::string();
-    return "The value MultiLanguage of " + std::string(RootName(root)) + key + " cannot be written to the registry: " +
-           store.LastWriteError() + ".";
+    return "The value MultiLanguage of " + std::string(RootName(root)) + key + " cannot be written to the registry" +
+           RegistryWriteFailure() + ".";
 }
 
 } // namespace

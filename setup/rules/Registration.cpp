@@ -146,19 +146,14 @@ void CopyEngine::RegisterComponents()
               reg.WriteString("DisplayIcon", CopyPathTable[1] + "\\" + icon) &&
               reg.WriteString("UninstallString", InstallFolder + "\\UnInstall.exe");
     reg.CloseKey();
-    // Said as the registry lists' boxes say it: where in the registry, and why.
-    const RegistryStore& store = *Services().Registry;
-    if (!ok)
+    // Said as the registry lists' boxes say it: where in the registry, the file, and why.
+    if (!ok) {
+        const std::string failure = RegistryWriteFailure();
         WriteFailed("The uninstall entry of " + ProductTitle + " cannot be written to the registry (" +
-                    RootName(RegRoot::LocalMachine) + key + "): " +
-                    (store.LastWriteError().empty() ? store.LastError() : store.LastWriteError()) + ".");
+                    RootName(RegRoot::LocalMachine) + key + ")" +
+                    (failure.empty() ? ": " + Services().Registry->LastError() : failure) + ".");
+    }
 }
-
-namespace {
-// The system's reason when the registry's last change could not be saved; empty otherwise (a
-// key or value refused for its name is a package's matter, not a failed write).
-std::string RegistryWriteError() { return Services().Registry ? Services().Registry->LastWriteError() : std::string(); }
-} // namespace
 
 void CopyEngine::WriteRegistryList()
 {
@@ -186,10 +181,10 @@ void CopyEngine::WriteRegistryList()
         reg.RootKey = root;
         auto failed = [&] {
             WriteFailed("[RegistryList] " + std::to_string(i) + " cannot be written to the registry (" + RootName(root) + "\\" +
-                        f.F2 + "): " + RegistryWriteError() + ".");
+                        f.F2 + ")" + RegistryWriteFailure() + ".");
         };
         const bool opened = reg.OpenKey(f.F2, true);
-        if (!opened && !RegistryWriteError().empty()) {
+        if (!opened && !RegistryWriteFailure().empty()) {
             failed();
             return;
         }
@@ -278,7 +273,7 @@ void CopyEngine::WriteRegistryList()
             }
             reg.CloseKey();
             // A failed write ends the list; one that could not be saved is reported.
-            if (!ok && !RegistryWriteError().empty()) failed();
+            if (!ok && !RegistryWriteFailure().empty()) failed();
             if (!ok) return;
         }
         if (*type != 4 && !RecordNext("RegistryList", entry)) return;
@@ -297,9 +292,9 @@ void CopyEngine::DeleteRegistryList()
         reg.RootKey = root;
         if (reg.OpenKey(f.F2, true)) reg.DeleteValue(f.F3);
         reg.CloseKey();
-        if (!RegistryWriteError().empty()) {
+        if (!RegistryWriteFailure().empty()) {
             WriteFailed("[UnRegistryList] " + std::to_string(i) + " cannot be written to the registry (" + RootName(root) + "\\" +
-                        f.F2 + "): " + RegistryWriteError() + ".");
+                        f.F2 + ")" + RegistryWriteFailure() + ".");
             return;
         }
     }

@@ -16,6 +16,14 @@ void GetSystemFolders()
     SystemFolder = Services().Sandbox->ShellFolder(CSIDL_SYSTEMX86);
 }
 
+std::string RegistryWriteFailure()
+{
+    const RegistryStore* store = Services().Registry;
+    if (!store || store->LastWriteError().empty()) return std::string();
+    // The sandbox's registry has no Windows name: its file on this machine is where it failed.
+    return (store->File().empty() ? std::string() : " in " + store->File().string()) + ": " + store->LastWriteError();
+}
+
 void SplitFields(const std::string& text, char delimiter, std::string& field1, std::string& field2,
                  std::string& field3, std::string& field4, std::string& rest)
 {

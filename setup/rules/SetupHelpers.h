@@ -58,6 +58,11 @@ constexpr size_t LongestName = 255;
 std::string NoPlainFile(const std::string& windowsPath);
 std::string NoPlainHostFile(const std::string& hostPath);
 
+// Where and why the registry's last change could not be saved, as the other write failures say
+// it: " in /root/registry.reg: No space left on device". Empty when it was saved, or refused for
+// its name (a package's matter, not a failed write).
+std::string RegistryWriteFailure();
+
 // True when the Windows path names an existing file (not a folder) / an existing folder.
 bool WinFileExists(const std::string& windowsPath);
 bool WinFolderExists(const std::string& windowsPath);

@@ -438,9 +438,10 @@ TEST(CopyEngineTest, AnUninstallEntryThatCannotBeWrittenSaysWhereAndWhy)
     struct NoFaultAfter {
         ~NoFaultAfter() { SetNthFileWriteFailureForTests(0); }
     } noFaultAfter;
-    std::string shown;
+    std::string shown, registryFile;
     for (long long n = 1; n <= 20 && shown.empty(); ++n) {
         SetupSandbox box;
+        registryFile = (box.Root() / "registry.reg").string();
         PreparePackage(box, "[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\n");
         RegistryStore registry(box.Root() / "registry.reg");
         Services().Registry = &registry;
@@ -452,8 +453,8 @@ TEST(CopyEngineTest, AnUninstallEntryThatCannotBeWrittenSaysWhereAndWhy)
             if (b.Text.find("uninstall entry") != std::string::npos) shown = b.Text;
     }
     EXPECT_EQ(shown, "The uninstall entry of Tool cannot be written to the registry "
-                     "(HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool): "
-                     "No space left on device.");
+                     "(HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool) in " +
+                         registryFile + ": No space left on device.");
 }
 
 TEST(CopyEngineTest, ShortcutFoldersOfAnEarlierVersionAndEmptySections)

@@ -168,17 +168,19 @@ TEST(LanguagesTest, AChoiceThatCannotBeStoredSaysWhatAndWhy)
         ~NoFaultAfter() { SetNthFileWriteFailureForTests(0); }
     } noFaultAfter;
     const std::string why = ": No space left on device.";
-    const std::string expected[] = {
-        "The installer language cannot be recorded in C:\\Windows\\KVFile.ini" + why,
-        "The value MultiLanguage of HKEY_CURRENT_USER\\SOFTWARE\\Glyphwork cannot be written to the registry" + why,
-        "The value MultiLanguage of HKEY_CURRENT_USER\\SOFTWARE\\Glyphwork cannot be written to the registry" + why,
-        "The value MultiLanguage of HKEY_LOCAL_MACHINE\\SOFTWARE\\Glyphwork cannot be written to the registry" + why,
-        "The value MultiLanguage of HKEY_LOCAL_MACHINE\\SOFTWARE\\Glyphwork cannot be written to the registry" + why,
-        "",
-    };
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE("write " + std::to_string(n));
         SetupSandbox box;
+        // The sandbox's registry is named by its file, as the other files are by theirs.
+        const std::string inRegistry = " in " + (box.Root() / "registry.reg").string() + why;
+        const std::string expected[] = {
+            "The installer language cannot be recorded in C:\\Windows\\KVFile.ini" + why,
+            "The value MultiLanguage of HKEY_CURRENT_USER\\SOFTWARE\\Glyphwork cannot be written to the registry" + inRegistry,
+            "The value MultiLanguage of HKEY_CURRENT_USER\\SOFTWARE\\Glyphwork cannot be written to the registry" + inRegistry,
+            "The value MultiLanguage of HKEY_LOCAL_MACHINE\\SOFTWARE\\Glyphwork cannot be written to the registry" + inRegistry,
+            "The value MultiLanguage of HKEY_LOCAL_MACHINE\\SOFTWARE\\Glyphwork cannot be written to the registry" + inRegistry,
+            "",
+        };
         RegistryStore registry(box.Root() / "registry.reg");
         Services().Registry = &registry;
         SetNthFileWriteFailureForTests(n);
@@ -189,7 +191,7 @@ TEST(LanguagesTest, AChoiceThatCannotBeStoredSaysWhatAndWhy)
         SetNthFileWriteFailureForTests(1);
         SelectedLanguage = "German";
         EXPECT_EQ(SaveLanguageIndex(),
-                  "The value MultiLanguage of HKEY_CURRENT_USER\\Software\\Glyphwork cannot be written to the registry" + why);
+                  "The value MultiLanguage of HKEY_CURRENT_USER\\Software\\Glyphwork cannot be written to the registry" + inRegistry);
         SetNthFileWriteFailureForTests(0);
         Services().Registry = &box.Registry;
     }
