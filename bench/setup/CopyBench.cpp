@@ -50,9 +50,9 @@ void Run(std::vector<std::string> args)
     waitpid(pid, &status, 0);
 }
 
-// `cp -r`, and optionally `sync -f` of the file system afterwards: the installer syncs each file
-// before it gives it its name (in batches) and the file system once after its copy list, so the
-// nearer comparison includes a sync.
+// `cp -r`, and optionally `sync -f` of the file system afterwards: the installer syncs its copies
+// before it gives them their names (a sync of the file system for each batch of files) and once
+// more after its copy list, so the nearer comparison includes a sync.
 double CopyWithCp(const fs::path& from, const fs::path& to, bool sync)
 {
     auto start = std::chrono::steady_clock::now();
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         Run({"sync"});
     }
     std::printf("files: %d (best of %d rounds)\n", files, rounds);
-    std::printf("installer copy (each file synced):    %.3f s\n", bestEngine);
+    std::printf("installer copy (synced, then named):  %.3f s\n", bestEngine);
     std::printf("whole-package check (before step 5):  %.3f s\n", bestCheck);
     std::printf("cp -r and sync -f:                    %.3f s\n", bestCpSync);
     std::printf("cp -r without a sync:                 %.3f s\n", bestCp);

@@ -47,6 +47,52 @@ int CreateHeldFile(std::string& pathTemplate)
     return -1;
 }
 
+int CreateUnnamedHeldFile(const std::string& folder)
+{
+    // Nothing can take a file without a name: it is held only once it has one (below).
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+namespace {
+
+// Links the open file `fd` at `path`; never follows or replaces what is there (EEXIST).
+bool LinkOpenFile(int fd, const std::string& path)
+{
+    // Root may link a descriptor itself; /proc names it for everyone else.
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+} // namespace
+
+bool NameUnnamedHeldFile(int fd, std::string pathTemplate, const std::string& target)
+{
+    if (LinkOpenFile(fd, target)) return true;
+    if (errno != EEXIST) return false;
+    // Held before it has a name that a sweep would take for a left-over.
+    Lock(fd, true);
+    const size_t suffix = pathTemplate.size() - 6;
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (::getentropy(random, sizeof random) != 0) return false;
+        for (size_t i = 0; i < 6; ++i) pathTemplate[suffix + i] = letters[random[i] % 62];
+        if (!LinkOpenFile(fd, pathTemplate)) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (::rename(pathTemplate.c_str(), target.c_str()) == 0) return true;
+        const int why = errno;
+        ::unlink(pathTemplate.c_str());
+        errno = why;
+        return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
 bool EndsAsHeldFileName(const std::string& name)
 {
     if (name.size() < 6) return false;

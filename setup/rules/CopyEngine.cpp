@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -21,10 +22,30 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* CopyTemporaryMarker = ".~setup-";
-// Copied files that wait to be synced together: fewer syncs of the disk, few open files, and
-// never so many bytes that the window waits long on one sync.
-constexpr size_t MaxPendingCopies = 128;
-constexpr off_t MaxPendingBytes = 64 << 20;
+// Copied files that wait to be synced together: few syncs of the disk (each waits for what the
+// disk has still to write, and commits the file system's journal once), never more open files
+// than the process may have beside its others, and never so many bytes that the window waits
+// long on one sync.
+constexpr off_t MaxPendingBytes = off_t(256) << 20;
+constexpr off_t EarlyWritebackBytes = 1 << 20;
+
+size_t MaxPendingCopies()
+{
+    static const size_t most = [] {
+        // Each waiting copy is an open file: the soft limit (often 1024) is raised towards the
+        // hard one, as far as the batch needs.
+        constexpr rlim_t wanted = 4 * 4096;
+        struct rlimit files {};
+        if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return size_t(256);
+        if (files.rlim_cur < wanted && files.rlim_cur < files.rlim_max) {
+            struct rlimit raised = files;
+            raised.rlim_cur = std::min(wanted, files.rlim_max);
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+        }
+        return static_cast<size_t>(std::clamp<rlim_t>(files.rlim_cur / 4, 16, 4096));
+    }();
+    return most;
+}
 
 bool IsHelpFile(const std::string& name)
 {
@@ -373,16 +394,20 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
         ::close(in);
         return fail(targetHost, std::strerror(fault));
     }
-    // The bytes go to a new hidden file beside the target (created new: nothing there is opened
-    // or followed), which gets the target's name only once it is whole and on the disk: a copy
-    // cut short, by a failure or by a kill, never leaves part of a file under the target's name,
-    // and an old file stays whole until then. A link in the target's place is replaced by the
-    // rename, never followed.
+    // The bytes go to a new file beside the target (created new: nothing there is opened or
+    // followed), which gets the target's name only once it is whole and on the disk: a copy cut
+    // short, by a failure or by a kill, never leaves part of a file under the target's name, and
+    // an old file stays whole until then. A link in the target's place is replaced, never
+    // followed. The file has no name at all until then where the file system allows it (nothing
+    // of it outlasts a kill), else a hidden one that a later run removes.
     PendingCopy copy;
-    copy.Temp = CopyTemporaryTemplate(targetHost);
     copy.Target = targetHost;
     copy.Source = sourceHost;
-    copy.Fd = CreateHeldFile(copy.Temp);
+    copy.Fd = CreateUnnamedHeldFile(fs::path(targetHost).parent_path().string());
+    if (copy.Fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        copy.Temp = CopyTemporaryTemplate(targetHost);
+        copy.Fd = CreateHeldFile(copy.Temp);
+    }
     if (copy.Fd < 0) {
         const int why = errno;
         ::close(in);
@@ -426,8 +451,9 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
         return fail(targetHost, std::strerror(why ? why : EIO));
     }
     if (!defer) return FinishCopy(copy, error);
-    // Its way to the disk starts now; FinishPending waits for it with the others'.
-    ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // A large file's way to the disk starts now, so that the sync in FinishPending finds less
+    // to wait for; small ones go together with that sync.
+    if (st.st_size >= EarlyWritebackBytes) ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
     pending_.push_back(std::move(copy));
     pendingBytes_ += st.st_size;
     return true;
@@ -436,7 +462,11 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
 bool CopyEngine::FinishCopy(PendingCopy& copy, std::string* error, bool synced)
 {
     int why = 0;
-    if ((!synced && ::fsync(copy.Fd) != 0) || ::rename(copy.Temp.c_str(), copy.Target.c_str()) != 0) why = errno;
+    if (!synced && ::fsync(copy.Fd) != 0)
+        why = errno;
+    else if (copy.Temp.empty() ? !NameUnnamedHeldFile(copy.Fd, CopyTemporaryTemplate(copy.Target), copy.Target)
+                               : ::rename(copy.Temp.c_str(), copy.Target.c_str()) != 0)
+        why = errno;
     if (why) {
         DiscardCopy(copy);
         if (error) *error = WindowsName(copy.Target) + ": " + std::strerror(why);
@@ -451,10 +481,23 @@ bool CopyEngine::FinishCopy(PendingCopy& copy, std::string* error, bool synced)
 void CopyEngine::DiscardCopy(PendingCopy& copy)
 {
     if (copy.Fd < 0) return;
-    // Still held, so still this copy's own file.
-    ::unlink(copy.Temp.c_str());
+    // Still held, so still this copy's own file; one without a name goes with its descriptor.
+    if (!copy.Temp.empty()) ::unlink(copy.Temp.c_str());
     ::close(copy.Fd);
     copy.Fd = -1;
+}
+
+bool CopyEngine::SyncFileSystemsOf(const std::vector<PendingCopy>& copies)
+{
+    std::vector<dev_t> synced;
+    for (const PendingCopy& copy : copies) {
+        struct stat st {};
+        if (::fstat(copy.Fd, &st) != 0) return false;
+        if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+        if (::syncfs(copy.Fd) != 0) return false;
+        synced.push_back(st.st_dev);
+    }
+    return true;
 }
 
 bool CopyEngine::FinishPending()
@@ -462,11 +505,14 @@ bool CopyEngine::FinishPending()
     std::vector<PendingCopy> pending = std::move(pending_);
     pending_.clear();
     pendingBytes_ = 0;
-    // All are synced first (most of their bytes are on their way already: the first sync waits
-    // for them, the others find little left to do), then named in the order copied.
+    // All are synced first, then named in the order copied. One sync of each file system they lie
+    // on puts them all on the disk at the cost of one (a sync of each file costs a commit of the
+    // journal each); only when that reports an error is each file synced, so that the error is
+    // laid at the file it belongs to.
     std::vector<int> syncError(pending.size(), 0);
-    for (size_t i = 0; i < pending.size(); ++i)
-        if (::fsync(pending[i].Fd) != 0) syncError[i] = errno;
+    if (!SyncFileSystemsOf(pending))
+        for (size_t i = 0; i < pending.size(); ++i)
+            if (::fsync(pending[i].Fd) != 0) syncError[i] = errno;
     for (size_t i = 0; i < pending.size(); ++i) {
         std::string error;
         bool ok = syncError[i] == 0 && FinishCopy(pending[i], &error, true);
@@ -604,7 +650,7 @@ bool CopyEngine::CopyEntries(const std::vector<fs::directory_entry>& entries, co
                 ReportCopyFailure(true, error);
                 return false;
             }
-            if ((pending_.size() >= MaxPendingCopies || pendingBytes_ >= MaxPendingBytes) && !FinishPending()) return false;
+            if ((pending_.size() >= MaxPendingCopies() || pendingBytes_ >= MaxPendingBytes) && !FinishPending()) return false;
         } else if (fs::is_directory(st)) {
             SetPosition(0);
             bool subListed = false;

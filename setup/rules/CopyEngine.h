@@ -103,6 +103,9 @@ private:
     void DiscardCopy(PendingCopy& copy);
     // Finishes the pending copies in the order copied; one that fails is copied again (three
     // more tries, as a folder copy's file) and then reported, and the rest are discarded.
+    // Syncs each file system that holds one of the copies, once; false when a sync reports an
+    // error.
+    static bool SyncFileSystemsOf(const std::vector<PendingCopy>& copies);
     bool FinishPending();
     // The temporary files that killed runs left in a folder the copy writes to go, once a run.
     void RemoveLeftTemporaries(const std::string& folderHost);

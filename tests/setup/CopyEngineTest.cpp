@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "PackageFixture.h"
 #include "platform/file/AtomicFile.h"
+#include "platform/file/HeldFile.h"
 #include "setup/rules/SetupState.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +192,33 @@ TEST(CopyEngineTest, AFailedCopyIsReportedStopsTheListAndSkipsRegistration)
     EXPECT_FALSE(tree.Run());
     EXPECT_FALSE(IniAt(RecordIniPath).SectionExists("FileCopyList"));
     ASSERT_EQ(second.Ui.Boxes.size(), 1u);
+}
+
+// Files under the copy's hidden names that a killed run left (where the file system gives the
+// copy no unnamed file, or in the instant one is named over an existing target) go at the next
+// copy into their folder; one that a running installer still holds stays, and so does a file of
+// the package's own that merely looks alike.
+TEST(CopyEngineTest, TemporariesThatAKilledRunLeftGoAndHeldOnesStay)
+{
+    SetupSandbox box;
+    PreparePackage(box, "[SourcePath]\n1=Files;\n2=Tree;\n[CopyPath]\n1=Dest_Path;\n"
+                        "[FileCopyList]\n1=Tool.exe;1;1\n2=Samples;8;2\n");
+    const std::vector<std::string> left = {"C:\\Apps\\Tool\\.Tool.exe.~setup-Ab12Cd",
+                                           "C:\\Apps\\Tool\\Samples\\.a.txt.~setup-Zz9Yy8"};
+    for (const std::string& name : left) box.Write(name, "cut");
+    box.Write("C:\\Apps\\Tool\\.Tool.exe.~setup-short", "not six letters or digits: not a copy's");
+    std::string held = box.Host("C:\\Apps\\Tool\\.Other.dll.~setup-XXXXXX").string();
+    fs::create_directories(fs::path(held).parent_path());
+    const int holder = CreateHeldFile(held);
+    ASSERT_GE(holder, 0);
+
+    ASSERT_TRUE(CopyEngine(FixtureInputs()).Run());
+    for (const std::string& name : left) EXPECT_FALSE(box.Exists(name)) << name;
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(box.Exists("C:\\Apps\\Tool\\.Tool.exe.~setup-short"));
+    EXPECT_EQ(box.Read("C:\\Apps\\Tool\\Tool.exe"), "file Tool.exe");
+    EXPECT_EQ(box.Read("C:\\Apps\\Tool\\Samples\\a.txt"), "sample a");
+    ::close(holder);
 }
 
 TEST(CopyEngineTest, HostileListsAreRefusedBeforeAnythingIsWritten)

@@ -569,18 +569,23 @@ TEST_F(SetupProcess, ACopyKilledPartWayLeavesNoCutFileAndTheRerunInstallsWhole)
     fs::create_directories(C("Apps"));
     const fs::path product = C("Apps/Tool");
 
-    // Setup started unattended and killed as soon as a large file in `folder` is part way copied;
-    // false when it ended first (a file system that copies a file at once, by cloning it).
+    // Setup started unattended and killed as soon as a large file in `folder` is part way copied
+    // (seen among its open files: the copy may have no name yet); false when it ended first (a
+    // file system that copies a file at once, by cloning it).
     auto killedWhileCopyingInto = [&](const fs::path& folder) {
         const pid_t setup = harness::Spawn({SETUP_PROGRAM, "--root=" + root_.string(), "--package=" + package_.string(),
                                             "1234", "3", "1"}, -1, -1);
+        const fs::path open = "/proc/" + std::to_string(setup) + "/fd";
         bool ended = false;
         harness::WaitUntil(
             [&] {
                 std::error_code ec;
-                for (const auto& e : fs::directory_iterator(folder, ec)) {
-                    const std::uintmax_t n = e.is_regular_file(ec) ? e.file_size(ec) : 0;
-                    if (!ec && n > (1u << 20) && n < size) return true;
+                for (const auto& e : fs::directory_iterator(open, ec)) {
+                    struct stat st {};
+                    const fs::path file = fs::read_symlink(e.path(), ec);
+                    if (!ec && file.parent_path() == folder && ::stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                        st.st_size > (1 << 20) && static_cast<std::uintmax_t>(st.st_size) < size)
+                        return true;
                 }
                 return ended = ::waitpid(setup, nullptr, WNOHANG) == setup;
             },
@@ -617,11 +622,10 @@ TEST_F(SetupProcess, ACopyKilledPartWayLeavesNoCutFileAndTheRerunInstallsWhole)
     noCutTarget();
     if (!killedWhileCopyingInto(product / "Data")) GTEST_SKIP() << tooQuick;
     noCutTarget();
-    // The second run took out what the first left: its temporary file beside Tool.exe and its
-    // reserve beside KVFile.ini. Only its own are there.
-    const std::vector<std::string> left = hidden(product);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].rfind("Data/.Big.bin.~setup-", 0), 0u) << left[0];
+    // The second run took out what the first left: its reserve beside KVFile.ini, and a copy's
+    // hidden file beside Tool.exe where the file system gives copies no unnamed file. Only the
+    // second run's own can be there.
+    for (const std::string& name : hidden(product)) EXPECT_EQ(name.rfind("Data/.Big.bin.~setup-", 0), 0u) << name;
     EXPECT_EQ(hidden(C("Windows")).size(), 1u);
 
     int code = -1;
