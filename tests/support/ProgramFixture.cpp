@@ -1,5 +1,6 @@
 #include "tests/support/ProgramFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -25,9 +26,11 @@ FakeClock::~FakeClock() { ResetTickClock(); }
 
 void ProgramFixture::SetUp()
 {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("calivo-test-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterised test's name holds '/': one folder of its own, not one inside another that
+    // the end of the test would leave behind.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '_');
+    folder_ = std::filesystem::temp_directory_path() / ("calivo-test-" + std::to_string(::getpid()) + "-" + test);
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     SetApplicationFolder(folder_.string());
