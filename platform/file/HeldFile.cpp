@@ -47,7 +47,7 @@ int CreateHeldFile(std::string& pathTemplate)
     return -1;
 }
 
-int CreateUnnamedHeldFile(const std::string& folder)
+int CreateUnnamedFile(const std::string& folder)
 {
     // Nothing can take a file without a name: it is held only once it has one (below).
     return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -67,7 +67,7 @@ bool LinkOpenFile(int fd, const std::string& path)
 
 } // namespace
 
-bool NameUnnamedHeldFile(int fd, std::string pathTemplate, const std::string& target)
+bool NameUnnamedFile(int fd, std::string pathTemplate, const std::string& target)
 {
     if (LinkOpenFile(fd, target)) return true;
     if (errno != EEXIST) return false;

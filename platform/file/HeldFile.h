@@ -11,15 +11,15 @@
 // its lock. Never opens or follows what is already there. The descriptor, or -1 with errno.
 int CreateHeldFile(std::string& pathTemplate);
 // Creates a new file without a name in `folder` (O_TMPFILE), mode 0600: the file goes with the
-// process however it ends, so nothing is ever left to remove. -1 with errno
-// where the file system cannot make one (EOPNOTSUPP, EISDIR): use CreateHeldFile there.
-int CreateUnnamedHeldFile(const std::string& folder);
-// Gives the file of `fd` (made by CreateUnnamedHeldFile) the name `target`, in one step, once it
+// process however it ends, so nothing is ever left to remove. -1 with errno where the file
+// system cannot make one (EOPNOTSUPP, EISDIR): use CreateHeldFile there.
+int CreateUnnamedFile(const std::string& folder);
+// Gives the file of `fd` (made by CreateUnnamedFile) the name `target`, in one step, once it
 // is whole. Where something is there already (a file, a link), the file is first named from
 // `pathTemplate` as CreateHeldFile names, and held, and then renamed over it: what was there
 // stays whole until then, and a link is replaced, never followed. False with errno on failure;
 // the file then has no name.
-bool NameUnnamedHeldFile(int fd, std::string pathTemplate, const std::string& target);
+bool NameUnnamedFile(int fd, std::string pathTemplate, const std::string& target);
 // The name ends in six letters or digits, as CreateHeldFile makes it.
 bool EndsAsHeldFileName(const std::string& name);
 

@@ -403,7 +403,7 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
     PendingCopy copy;
     copy.Target = targetHost;
     copy.Source = sourceHost;
-    copy.Fd = CreateUnnamedHeldFile(fs::path(targetHost).parent_path().string());
+    copy.Fd = CreateUnnamedFile(fs::path(targetHost).parent_path().string());
     if (copy.Fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         copy.Temp = CopyTemporaryTemplate(targetHost);
         copy.Fd = CreateHeldFile(copy.Temp);
@@ -464,7 +464,7 @@ bool CopyEngine::FinishCopy(PendingCopy& copy, std::string* error, bool synced)
     int why = 0;
     if (!synced && ::fsync(copy.Fd) != 0)
         why = errno;
-    else if (copy.Temp.empty() ? !NameUnnamedHeldFile(copy.Fd, CopyTemporaryTemplate(copy.Target), copy.Target)
+    else if (copy.Temp.empty() ? !NameUnnamedFile(copy.Fd, CopyTemporaryTemplate(copy.Target), copy.Target)
                                : ::rename(copy.Temp.c_str(), copy.Target.c_str()) != 0)
         why = errno;
     if (why) {

@@ -85,13 +85,13 @@ private:
     bool CopyEntries(const std::vector<std::filesystem::directory_entry>& entries, const std::string& targetHost,
                      const std::string& targetWin);
     bool MakeTargetFolder(const std::string& targetHost);
-    // A file copied whole under its hidden temporary name beside its target (CopyTemporaryTemplate),
-    // which the copy holds until the file has its own name.
+    // A file copied whole beside its target, without a name or under its hidden temporary one
+    // (`Temp`, CopyTemporaryTemplate), which the copy holds until the file has its own name.
     struct PendingCopy {
         int Fd = -1;
         std::string Temp, Target, Source;
     };
-    // Copies a file under its temporary name and, once it is whole and on the disk, gives it its
+    // Copies a file beside its target and, once it is whole and on the disk, gives it its
     // own name; with `defer`, the file waits among the pending copies for FinishPending instead,
     // which syncs many at once. `error`: the Windows path that failed and the system's reason
     // ("C:\Apps\Tool.exe: No space left on device").
@@ -101,11 +101,11 @@ private:
     // file goes otherwise.
     bool FinishCopy(PendingCopy& copy, std::string* error, bool synced = false);
     void DiscardCopy(PendingCopy& copy);
-    // Finishes the pending copies in the order copied; one that fails is copied again (three
-    // more tries, as a folder copy's file) and then reported, and the rest are discarded.
     // Syncs each file system that holds one of the copies, once; false when a sync reports an
     // error.
     static bool SyncFileSystemsOf(const std::vector<PendingCopy>& copies);
+    // Finishes the pending copies in the order copied; one that fails is copied again (three
+    // more tries, as a folder copy's file) and then reported, and the rest are discarded.
     bool FinishPending();
     // The temporary files that killed runs left in a folder the copy writes to go, once a run.
     void RemoveLeftTemporaries(const std::string& folderHost);
@@ -143,7 +143,8 @@ private:
     std::set<std::string> swept_;           // host folders cleared of left temporaries
 };
 
-// The hidden name a file is copied under, beside its target, until it is whole and on the disk:
+// The hidden name a copy has beside its target where it cannot be without one (a file system
+// without unnamed files; the instant before it replaces an existing file):
 // "." + the target's name (cut to fit the longest name) + ".~setup-" + six letters or digits
 // (made unique when it is created), given as a template ending in "XXXXXX".
 std::string CopyTemporaryTemplate(const std::string& targetHost);

@@ -372,6 +372,23 @@ TEST(CopyEngineTest, LinksNeverLeadTheCopyOutOfTheInstallation)
         EXPECT_FALSE(engine.Run());
         EXPECT_EQ(ReadHostFile(box.Outside() / "b.txt"), "outside");
     }
+    // A folder copy replaces what is there: an older file, and a link in a file's place (the link
+    // goes, what it leads to stays), with nothing hidden left beside them.
+    {
+        SetupSandbox box;
+        PreparePackage(box, "[SourcePath]\n1=Tree;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Samples;8;1\n");
+        box.Write("C:\\Apps\\Tool\\Samples\\a.txt", "older sample");
+        WriteHostFile(box.Outside() / "b.txt", "outside");
+        fs::create_directories(box.Host("C:\\Apps\\Tool\\Samples\\Nested"));
+        fs::create_symlink(box.Outside() / "b.txt", box.Host("C:\\Apps\\Tool\\Samples\\Nested\\b.txt"));
+        ASSERT_TRUE(CopyEngine(FixtureInputs()).Run());
+        EXPECT_EQ(box.Read("C:\\Apps\\Tool\\Samples\\a.txt"), "sample a");
+        EXPECT_FALSE(fs::is_symlink(box.Host("C:\\Apps\\Tool\\Samples\\Nested\\b.txt")));
+        EXPECT_EQ(box.Read("C:\\Apps\\Tool\\Samples\\Nested\\b.txt"), "sample b");
+        EXPECT_EQ(ReadHostFile(box.Outside() / "b.txt"), "outside");
+        EXPECT_EQ(TreeListing(box.Host("C:\\Apps\\Tool\\Samples")),
+                  "Nested/\nNested/b.txt = sample b\na.txt = sample a\n");
+    }
 }
 
 // Components found in place are registered, but never through a link and never a program that
