@@ -1,0 +1,78 @@
+#include "platform/file/SyncFiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Well under the half second after which a window that does not repaint looks hung, and long
+// enough that the pumping costs nothing next to the syncs.
+constexpr std::chrono::milliseconds PumpInterval{20};
+
+} // namespace
+
+std::vector<int> RunOnWorkers(std::size_t count, const std::function<int(std::size_t)>& task,
+                              const std::function<void()>& whileWaiting, unsigned workers)
+{
+    std::vector<int> results(count, 0);
+    if (count == 0) return results;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::size_t done = 0;
+    {
+        // Declared after what the workers use, so that an exception from whileWaiting leaves
+        // through their destructors: stop asked, then joined, before any of that goes.
+        std::vector<std::jthread> pool;
+        const std::size_t threads = std::clamp<std::size_t>(workers, 1, count);
+        pool.reserve(threads);
+        for (std::size_t t = 0; t < threads; ++t)
+            pool.emplace_back([&](std::stop_token stop) {
+                while (!stop.stop_requested()) {
+                    const std::size_t i = next.fetch_add(1);
+                    if (i >= count) return;
+                    results[i] = task(i);
+                    std::lock_guard lock(mutex);
+                    if (++done == count) allDone.notify_one();
+                }
+            });
+        std::unique_lock lock(mutex);
+        while (!allDone.wait_for(lock, PumpInterval, [&] { return done == count; })) {
+            lock.unlock();
+            whileWaiting();
+            lock.lock();
+        }
+    }
+    return results;
+}
+
+std::vector<int> SyncFiles(const std::vector<int>& fds, const std::function<void()>& whileWaiting, bool dataOnly,
+                           unsigned workers)
+{
+    // Starting every file's write-back before the first sync waits lets the device take them all
+    // in one stream; even the start can block when the device's queue is full, so it runs on the
+    // workers too. Its own failures show again in the sync, which reports them.
+    RunOnWorkers(
+        fds.size(),
+        [&](std::size_t i) {
+            ::sync_file_range(fds[i], 0, 0, SYNC_FILE_RANGE_WRITE);
+            return 0;
+        },
+        whileWaiting, workers);
+    return RunOnWorkers(
+        fds.size(),
+        [&](std::size_t i) {
+            int rc;
+            do rc = dataOnly ? ::fdatasync(fds[i]) : ::fsync(fds[i]);
+            while (rc != 0 && errno == EINTR);
+            return rc == 0 ? 0 : errno;
+        },
+        whileWaiting, workers);
+}

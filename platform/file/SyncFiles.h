@@ -1,0 +1,28 @@
+#pragma once
+// Making a batch of written files durable while the caller's window stays live. A sync of the whole
+// file system (syncfs) also waits for every other program's dirty data, seconds beside a large
+// writer; these wait only for the descriptors given, and let the caller pump its window meanwhile.
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+// How many syncs run at once by default. A journaling file system folds the syncs that arrive
+// together into few commits, so a handful in flight is much faster than one after another, while
+// more threads than that only add contention (bench/setup/CopyBench.cpp measures it).
+inline constexpr unsigned DefaultSyncWorkers = 8;
+
+// Makes the data of every descriptor in `fds` durable: first starts the write-back of all of them,
+// then syncs each (fdatasync, or fsync when !dataOnly, as a folder's entries need), several at once
+// on up to `workers` threads. Meanwhile the calling thread calls `whileWaiting` about every 20 ms
+// until all are done (never from another thread; not at all when they are done sooner). Returns
+// each descriptor's errno in the order given, 0 where its sync succeeded; one descriptor failing
+// (EBADF, EINVAL for a pipe, EIO) leaves the others' syncs and results as they are. An exception
+// from `whileWaiting` propagates once the syncs under way have ended; no new one is started then.
+std::vector<int> SyncFiles(const std::vector<int>& fds, const std::function<void()>& whileWaiting, bool dataOnly = true,
+                           unsigned workers = DefaultSyncWorkers);
+
+// The pool under SyncFiles: runs task(0) ... task(count - 1), each once, on up to `workers`
+// threads (at least one, never more than `count`), while the calling thread calls `whileWaiting`
+// as above. Returns the tasks' results in index order. `task` must not throw.
+std::vector<int> RunOnWorkers(std::size_t count, const std::function<int(std::size_t)>& task,
+                              const std::function<void()>& whileWaiting, unsigned workers);
