@@ -137,6 +137,14 @@ std::string CheckPackage(const TIniFile& packageIni, const std::string& installe
         if (packageIni.ValueExists(section, std::to_string(PathTableSlots)))
             return "[" + std::string(section) + "] holds more than " + std::to_string(PathTableSlots - 1) + " entries";
     }
+    // The other lists are read entry by entry up to the first missing number and at most 99
+    // entries, so entries past 99 would be left out without a word: refused instead. A number
+    // after a gap is no entry of its list, as the lists have always been read.
+    for (const char* section : {"FileCopyList", "DllRegistryList", "ProgramRegistryList", "AsmRegisterList", "RegistryList",
+                                "UnRegistryList", "ProgramShortCut", "DesktopShortCut", "ChangeDefaultPath"}) {
+        if (count(section) == MaxNumberedKeys && packageIni.ValueExists(section, std::to_string(MaxNumberedKeys + 1)))
+            return "[" + std::string(section) + "] holds more than " + std::to_string(MaxNumberedKeys) + " entries";
+    }
     auto sources = SourcePathsOf(packageIni);
     auto copies = CopyPathsOf(packageIni);
     // A slot holds the folder as resolved: a [CopyPath] entry's keyword becomes the product
