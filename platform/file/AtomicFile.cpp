@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "platform/file/Beneath.h"
 #include "platform/file/HeldFile.h"
 
 namespace {
@@ -17,15 +18,16 @@ long long injectedLimit = -1;
 std::atomic<long long> failingWrite{0};
 std::atomic<long long> writesSeen{0};
 SpaceReserve* armedReserve = nullptr;
+std::function<void()> writeHook;
 
 bool IsFullDisk(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // The permissions a rewritten file gets: an existing file's own, else what open() would give a
-// new one, 0666 less the umask.
-void TakeTargetMode(int fd, const std::string& path)
+// new one, 0666 less the umask. A link in the file's place lends it nothing: it is replaced.
+void TakeTargetMode(int fd, int dir, const std::string& name)
 {
     struct stat old{};
-    if (::stat(path.c_str(), &old) == 0) {
+    if (::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
         ::fchmod(fd, old.st_mode & 07777);
         return;
     }
@@ -34,16 +36,14 @@ void TakeTargetMode(int fd, const std::string& path)
     ::fchmod(fd, 0666 & ~mask);
 }
 
-void SyncFolder(const std::filesystem::path& folder)
+// A rewrite's temporary of the file `target`: "." + its name + "." + six letters or digits.
+bool IsTemporaryOf(const std::string& name, const std::string& target)
 {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    return name.size() == target.size() + 8 && name[0] == '.' && name.compare(1, target.size(), target) == 0 &&
+           name[target.size() + 1] == '.' && EndsAsHeldFileName(name);
 }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) { return FileErrorText(error); }
 
 // Writes all bytes, retrying short writes and interruptions.
 bool WriteAll(int fd, const unsigned char* bytes, std::size_t size, int& error)
@@ -81,21 +81,32 @@ void SetNthFileWriteFailureForTests(long long nth)
 
 long long FileWritesForTests() { return writesSeen; }
 
+void SetFileWriteHookForTests(std::function<void()> hook) { writeHook = std::move(hook); }
+
 int FileWriteFault()
 {
+    if (writeHook) writeHook();
     const long long seen = ++writesSeen;
     return failingWrite > 0 && seen >= failingWrite ? ENOSPC : 0;
 }
 
 bool CreateFolderChecked(const std::string& path, std::string* error)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return true;
-    int fault = FileWriteFault();
-    if (fault == 0 && ::mkdir(path.c_str(), 0777) == 0) return true;
+    WritePlace place(path);
+    auto isFolder = [&](int& why) {
+        struct stat st {};
+        if (::fstatat(place.Dir(), place.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        // A link in the folder's place is never taken for it, wherever it leads.
+        why = S_ISDIR(st.st_mode) ? 0 : S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+        return S_ISDIR(st.st_mode);
+    };
+    int fault = place.Ok() ? 0 : place.Error();
+    if (!fault && isFolder(fault)) return true;
+    if (!fault) fault = FileWriteFault();
+    if (fault == 0 && ::mkdirat(place.Dir(), place.Name().c_str(), 0777) == 0) return true;
     if (fault == 0) fault = errno;
     // Made meanwhile by someone else: it is there, which is all that was asked.
-    if (fault == EEXIST && std::filesystem::is_directory(path, ec)) return true;
+    if (fault == EEXIST && isFolder(fault)) return true;
     if (error) *error = ErrnoText(fault);
     return false;
 }
@@ -107,30 +118,35 @@ void SpaceReserve::Release()
     if (armedReserve == this) armedReserve = nullptr;
     if (fd_ < 0) return;
     ::close(fd_);
-    ::unlink(file_.c_str());
-    fd_ = -1;
+    ::unlinkat(dir_, file_.c_str(), 0);
+    ::close(dir_);
+    fd_ = dir_ = -1;
     file_.clear();
 }
 
 bool SpaceReserve::Make(const std::string& folder, std::size_t bytes, std::string* error)
 {
     Release();
-    std::string pattern = (std::filesystem::path(folder) / (std::string(ReservePrefix) + "XXXXXX")).string();
+    std::string name = std::string(ReservePrefix) + "XXXXXX";
     int fault = FileWriteFault();
-    const int fd = fault ? -1 : CreateHeldFile(pattern);
+    const int dir = fault ? -1 : OpenFolderForWrite(folder);
+    if (dir < 0 && !fault) fault = errno;
+    const int fd = dir < 0 ? -1 : CreateHeldFileAt(dir, name);
     if (fd < 0 && !fault) fault = errno;
     // Allocated, not just sized: the blocks are the disk's promise that the later write fits.
     if (fd >= 0) fault = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes));
     if (fault) {
         if (fd >= 0) {
             ::close(fd);
-            ::unlink(pattern.c_str());
+            ::unlinkat(dir, name.c_str(), 0);
         }
+        if (dir >= 0) ::close(dir);
         if (error) *error = ErrnoText(fault);
         return false;
     }
     fd_ = fd;
-    file_ = pattern;
+    dir_ = dir;
+    file_ = name;
     folder_ = std::filesystem::path(folder).lexically_normal().string();
     bytes_ = bytes;
     return true;
@@ -144,7 +160,7 @@ bool SpaceReserve::IsReserveName(const std::string& name)
 
 int SpaceReserve::RemoveAbandoned(const std::string& folder) { return RemoveAbandonedFiles(folder, IsReserveName); }
 
-bool SpaceReserve::WriteInto(const std::string& path, const void* data, std::size_t size, std::string& error)
+bool SpaceReserve::WriteInto(const std::string& target, const void* data, std::size_t size, std::string& error)
 {
     if (fd_ < 0 || size > bytes_) return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -158,30 +174,44 @@ bool SpaceReserve::WriteInto(const std::string& path, const void* data, std::siz
         }
         done += static_cast<std::size_t>(n);
     }
-    TakeTargetMode(fd_, path);
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::fsync(fd_) != 0 || ::rename(file_.c_str(), path.c_str()) != 0) {
+    TakeTargetMode(fd_, dir_, target);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::fsync(fd_) != 0 ||
+        ::renameat(dir_, file_.c_str(), dir_, target.c_str()) != 0) {
         error = ErrnoText(errno);
         return false;
     }
     ::close(fd_);
     fd_ = -1;
     file_.clear();
-    SyncFolder(folder_);
+    ::fsync(dir_);
+    ::close(dir_);
+    dir_ = -1;
     return true;
 }
 
 ArmedSpaceReserve::ArmedSpaceReserve(SpaceReserve& reserve) : previous_(armedReserve) { armedReserve = &reserve; }
 ArmedSpaceReserve::~ArmedSpaceReserve() { armedReserve = previous_; }
 
+int RemoveAbandonedTemporaries(const std::string& path)
+{
+    const WritePlace place(path);
+    if (!place.Ok()) return 0;
+    return RemoveAbandonedFilesAt(place.Dir(), [&](const std::string& name) { return IsTemporaryOf(name, place.Name()); });
+}
+
 FileWriteResult WriteFileAtomically(const std::string& path, const void* data, std::size_t size)
 {
     FileWriteResult result;
-    const std::filesystem::path target(path);
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int error = FileWriteFault();
-    const int fd = error ? -1 : ::mkstemp(pattern.data());
+    // The folder is held open from here on: the temporary, its rename and the folder's sync all
+    // happen in the folder found now, whatever is renamed or swapped meanwhile.
+    const WritePlace place(path);
+    const std::string& target = place.Name();
+    int error = place.Ok() ? 0 : place.Error();
+    // Temporaries that killed writers of this file left; a running writer's stays (it holds it).
+    if (!error) RemoveAbandonedFilesAt(place.Dir(), [&](const std::string& name) { return IsTemporaryOf(name, target); });
+    std::string temporary = "." + target + ".XXXXXX";
+    if (!error) error = FileWriteFault();
+    const int fd = error ? -1 : CreateHeldFileAt(place.Dir(), temporary);
     if (fd < 0 && !error) error = errno;
     bool ok = fd >= 0 && WriteAll(fd, static_cast<const unsigned char*>(data), size, error);
     if (ok && ::fsync(fd) != 0) {
@@ -190,22 +220,24 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
     }
     // Keep the permissions an existing file had; a new file gets what open() would give it, 0666
     // less the umask (0644 under the usual 022).
-    if (ok) TakeTargetMode(fd, path);
+    if (ok) TakeTargetMode(fd, place.Dir(), target);
+    // Renamed while still held, so that no sweep takes it for a left-over before it has its name.
+    if (ok && ::renameat(place.Dir(), temporary.c_str(), place.Dir(), target.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok && fd >= 0) ::unlinkat(place.Dir(), temporary.c_str(), 0);
     if (fd >= 0 && ::close(fd) != 0 && ok) {
         error = errno;
         ok = false;
     }
-    if (ok && ::rename(pattern.c_str(), path.c_str()) != 0) {
-        error = errno;
-        ok = false;
-    }
     if (!ok) {
-        if (fd >= 0) ::unlink(pattern.c_str());
         result.Error = ErrnoText(error);
         // A full disk, and space was kept aside in this folder for this write.
         std::string reserveError;
-        if (IsFullDisk(error) && armedReserve && armedReserve->folder_ == folder.lexically_normal().string() &&
-            armedReserve->WriteInto(path, data, size, reserveError)) {
+        if (place.Ok() && IsFullDisk(error) && armedReserve &&
+            armedReserve->folder_ == std::filesystem::path(place.Folder()).lexically_normal().string() &&
+            armedReserve->WriteInto(target, data, size, reserveError)) {
             result.Error.clear();
             result.Written = true;
         } else if (!reserveError.empty()) {
@@ -214,7 +246,7 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
         return result;
     }
     // The rename itself reaches the disk only with the folder's entry.
-    SyncFolder(folder);
+    ::fsync(place.Dir());
     result.Written = true;
     return result;
 }

@@ -4,8 +4,13 @@
 // the target. On any failure the old file stays as it was and the reason is returned, so a
 // caller never reports "saved" for what is not on disk. Plain POSIX, no toolkit: the program,
 // its rules, the register server and the installer all write their files through it.
+// The temporary (".<name>.XXXXXX") is held while it exists (platform/file/HeldFile.h): one that a
+// killed writer left is removed by the next rewrite of the same file, never one that a running
+// writer still holds. Folders are opened as platform/file/Beneath.h says, so a write beneath a
+// confinement root never passes a link.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include <string>
 #include <string_view>
@@ -22,6 +27,10 @@ inline FileWriteResult WriteFileAtomically(const std::string& path, std::string_
     return WriteFileAtomically(path, text.data(), text.size());
 }
 
+// Removes the temporaries that killed rewrites of `path` left beside it (a running writer's
+// stays); the next rewrite of the file does it too. How many went.
+int RemoveAbandonedTemporaries(const std::string& path);
+
 // Tests make the next writes fail as a full disk would (after `bytesAccepted` bytes of a
 // file); a negative value turns the injection off.
 void SetFileWriteFailureForTests(long long bytesAccepted);
@@ -34,6 +43,9 @@ void SetFileWriteFailureForTests(long long bytesAccepted);
 // still succeeds.
 void SetNthFileWriteFailureForTests(long long nth);
 long long FileWritesForTests();
+// Tests run `hook` at each of those writes, just before it takes its space (to change the disk
+// under a write in progress, as another program might); an empty one turns it off.
+void SetFileWriteHookForTests(std::function<void()> hook);
 // Asked by each writer before it takes space: ENOSPC when this write is the one to fail, else 0.
 int FileWriteFault();
 
@@ -65,9 +77,11 @@ public:
 
 private:
     friend FileWriteResult WriteFileAtomically(const std::string&, const void*, std::size_t);
-    // Writes the bytes into the reserve and renames it to `path`; false when they do not fit.
-    bool WriteInto(const std::string& path, const void* data, std::size_t size, std::string& error);
+    // Writes the bytes into the reserve and renames it to `target` in its folder; false when they
+    // do not fit.
+    bool WriteInto(const std::string& target, const void* data, std::size_t size, std::string& error);
     int fd_ = -1;
+    int dir_ = -1;   // the folder, held open: the rename lands where the reserve was made
     std::string file_;
     std::string folder_;
     std::size_t bytes_ = 0;

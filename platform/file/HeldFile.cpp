@@ -1,13 +1,15 @@
 #include "platform/file/HeldFile.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/file/Beneath.h"
 
 namespace {
 
@@ -22,23 +24,53 @@ bool Lock(int fd, bool wait)
     return true;
 }
 
+// `nameTemplate` with its last six characters made random letters and digits.
+bool FillTemplate(std::string& nameTemplate)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    if (nameTemplate.size() < 6) {
+        errno = EINVAL;
+        return false;
+    }
+    unsigned char random[6];
+    if (::getentropy(random, sizeof random) != 0) return false;
+    const size_t suffix = nameTemplate.size() - 6;
+    for (size_t i = 0; i < 6; ++i) nameTemplate[suffix + i] = letters[random[i] % 62];
+    return true;
+}
+
+// Links the open file `fd` as `name` in `dir`; never follows or replaces what is there (EEXIST).
+bool LinkOpenFile(int fd, int dir, const std::string& name)
+{
+    // Root may link a descriptor itself; /proc names it for everyone else.
+    if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 } // namespace
 
-int CreateHeldFile(std::string& pathTemplate)
+int CreateHeldFileAt(int dir, std::string& nameTemplate)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = pathTemplate;
+        std::string name = nameTemplate;
+        if (!FillTemplate(name)) return -1;
         // O_CREAT | O_EXCL: a new file, never what is there, never through a link.
-        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-        if (fd < 0) return -1;
+        const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
         // A file system without locks leaves the file unheld: a later run then never takes it
         // for a left-over either (it cannot lock it).
         Lock(fd, true);
         // A sweep that took the new file for a left-over between its creation and the lock has
         // removed it: make another.
         struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named)) {
-            pathTemplate = path;
+        if (::fstat(fd, &held) == 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(held, named)) {
+            nameTemplate = name;
             return fd;
         }
         ::close(fd);
@@ -47,50 +79,66 @@ int CreateHeldFile(std::string& pathTemplate)
     return -1;
 }
 
-int CreateUnnamedFile(const std::string& folder)
+int CreateHeldFile(std::string& pathTemplate)
+{
+    WritePlace place(pathTemplate);
+    if (!place.Ok()) {
+        errno = place.Error();
+        return -1;
+    }
+    std::string name = place.Name();
+    const int fd = CreateHeldFileAt(place.Dir(), name);
+    if (fd >= 0) pathTemplate.replace(pathTemplate.size() - name.size(), name.size(), name);
+    return fd;
+}
+
+int CreateUnnamedFileAt(int dir)
 {
     // Nothing can take a file without a name: it is held only once it has one (below).
-    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
 
-namespace {
-
-// Links the open file `fd` at `path`; never follows or replaces what is there (EEXIST).
-bool LinkOpenFile(int fd, const std::string& path)
+bool NameUnnamedFileAt(int fd, int dir, std::string nameTemplate, const std::string& target, bool replace)
 {
-    // Root may link a descriptor itself; /proc names it for everyone else.
-    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
-    if (errno != ENOENT && errno != EPERM) return false;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-} // namespace
-
-bool NameUnnamedFile(int fd, std::string pathTemplate, const std::string& target)
-{
-    if (LinkOpenFile(fd, target)) return true;
-    if (errno != EEXIST) return false;
+    if (LinkOpenFile(fd, dir, target)) return true;
+    if (errno != EEXIST || !replace) return false;
     // Held before it has a name that a sweep would take for a left-over.
     Lock(fd, true);
-    const size_t suffix = pathTemplate.size() - 6;
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[6];
-        if (::getentropy(random, sizeof random) != 0) return false;
-        for (size_t i = 0; i < 6; ++i) pathTemplate[suffix + i] = letters[random[i] % 62];
-        if (!LinkOpenFile(fd, pathTemplate)) {
+        if (!FillTemplate(nameTemplate)) return false;
+        if (!LinkOpenFile(fd, dir, nameTemplate)) {
             if (errno == EEXIST) continue;
             return false;
         }
-        if (::rename(pathTemplate.c_str(), target.c_str()) == 0) return true;
+        if (::renameat(dir, nameTemplate.c_str(), dir, target.c_str()) == 0) return true;
         const int why = errno;
-        ::unlink(pathTemplate.c_str());
+        ::unlinkat(dir, nameTemplate.c_str(), 0);
         errno = why;
         return false;
     }
     errno = EEXIST;
     return false;
+}
+
+bool RenameHeldFileAt(int dir, const std::string& name, const std::string& target, bool replace)
+{
+    if (replace) return ::renameat(dir, name.c_str(), dir, target.c_str()) == 0;
+    if (::renameat2(dir, name.c_str(), dir, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system that cannot rename without replacing: a second name fails where one is there,
+    // and then the first goes.
+    if (::linkat(dir, name.c_str(), dir, target.c_str(), 0) == 0) {
+        ::unlinkat(dir, name.c_str(), 0);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return false;
+    // Neither (a file system without hard links): look, then rename, the closest it allows.
+    struct stat st {};
+    if (::fstatat(dir, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(dir, name.c_str(), dir, target.c_str()) == 0;
 }
 
 bool EndsAsHeldFileName(const std::string& name)
@@ -103,12 +151,10 @@ bool EndsAsHeldFileName(const std::string& name)
     return true;
 }
 
-int RemoveAbandonedFiles(const std::string& folder, const std::function<bool(const std::string&)>& isOurs)
+int RemoveAbandonedFilesAt(int dir, const std::function<bool(const std::string&)>& isOurs)
 {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return 0;
     std::vector<std::string> names;
-    const int listing = ::dup(dir);
+    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr) {
         while (const dirent* e = ::readdir(d))
             if (isOurs(e->d_name)) names.push_back(e->d_name);
@@ -131,6 +177,14 @@ int RemoveAbandonedFiles(const std::string& folder, const std::function<bool(con
             ++removed;
         ::close(fd);
     }
+    return removed;
+}
+
+int RemoveAbandonedFiles(const std::string& folder, const std::function<bool(const std::string&)>& isOurs)
+{
+    const int dir = OpenFolderForWrite(folder);
+    if (dir < 0) return 0;
+    const int removed = RemoveAbandonedFilesAt(dir, isOurs);
     ::close(dir);
     return removed;
 }

@@ -1,6 +1,10 @@
 #include "platform/win/LauncherChannel.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/file/Beneath.h"
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -28,14 +32,26 @@ std::filesystem::path SocketLauncherChannel::SocketPath(const std::filesystem::p
 
 void SocketLauncherChannel::PostMessage(uint32_t window, unsigned message, uint32_t wParam, int32_t lParam)
 {
+    // The launcher's socket is reached from the sandbox root without passing a link (a folder on
+    // the way swapped for one would send the message elsewhere): the socket itself is held by a
+    // descriptor, and the message goes to it through that descriptor's name in /proc.
+    const WritePlace place(SocketPath(folder_, window).string());
+    const int node = place.Ok() ? ::openat(place.Dir(), place.Name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (node < 0) return;
+    struct stat st {};
     sockaddr_un addr;
-    if (!FillAddress(SocketPath(folder_, window), addr)) return;
-    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return;
+    const bool socketThere = ::fstat(node, &st) == 0 && S_ISSOCK(st.st_mode) &&
+                             FillAddress("/proc/self/fd/" + std::to_string(node), addr);
+    int fd = socketThere ? ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
+    if (fd < 0) {
+        ::close(node);
+        return;
+    }
     std::string text = std::to_string(message) + " " + std::to_string(wParam) + " " + std::to_string(lParam);
     ssize_t n = ::sendto(fd, text.data(), text.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     (void)n;
     ::close(fd);
+    ::close(node);
 }
 
 LauncherListener::LauncherListener(const std::filesystem::path& folder, uint32_t window)

@@ -12,6 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/file/Beneath.h"
+
 extern char** environ;
 
 namespace {
@@ -88,7 +90,9 @@ bool IsSafeToRun(const std::filesystem::path& program, std::string* error)
 void HostProcessRunner::Log(const std::string& line)
 {
     if (log_.empty()) return;
-    int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Beneath the sandbox root, never through a link (platform/file/Beneath.h).
+    const WritePlace place(log_.string());
+    const int fd = place.Ok() ? ::openat(place.Dir(), place.Name().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
     if (fd < 0) return;
     std::string l = line + "\n";
     ssize_t n = ::write(fd, l.data(), l.size());

@@ -1,5 +1,8 @@
 #include "platform/win/SandboxRoot.h"
 
+#include "platform/file/AtomicFile.h"
+#include "platform/file/Beneath.h"
+
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -65,11 +68,15 @@ bool SameTextNoCase(const std::string& a, const std::string& b)
 SandboxRoot::SandboxRoot(const fs::path& root, std::string userName)
     : root_(fs::weakly_canonical(root)), user_(std::move(userName))
 {
+    // Every write beneath the root is opened from it one part at a time, never through a link:
+    // the mapping below only finds the way, and a folder swapped for a link after that is refused.
+    ConfineWritesBeneath(root_.string());
 }
 
 void SandboxRoot::MapDrive(char letter, const fs::path& hostFolder)
 {
     drives_[Upper(letter)] = fs::weakly_canonical(hostFolder);
+    ConfineWritesBeneath(drives_[Upper(letter)].string());
 }
 
 fs::path SandboxRoot::DriveFolder(char upperLetter) const
@@ -109,11 +116,19 @@ bool SandboxRoot::CreateLayout(std::string* error) const
                            CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY};
     for (int id : folders) {
         HostPath p = ToHost(ShellFolder(id));
-        std::error_code ec;
-        if (p.Ok) fs::create_directories(p.Path, ec);
-        if (!p.Ok || ec) {
-            if (error) *error = p.Ok ? "cannot create " + p.Path.string() + ": " + ec.message() : p.Error;
+        if (!p.Ok) {
+            if (error) *error = p.Error;
             return false;
+        }
+        // Each folder from the root down, none through a link.
+        fs::path made = root_;
+        std::string why;
+        for (const fs::path& part : p.Path.lexically_relative(root_)) {
+            made /= part;
+            if (!CreateFolderChecked(made.string(), &why)) {
+                if (error) *error = "cannot create " + made.string() + ": " + why;
+                return false;
+            }
         }
     }
     return true;

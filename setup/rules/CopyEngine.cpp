@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/file/AtomicFile.h"
+#include "platform/file/Beneath.h"
 #include "platform/file/HeldFile.h"
+#include "platform/file/SyncFiles.h"
 #include "setup/rules/MessageTexts.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
@@ -28,24 +30,51 @@ constexpr const char* CopyTemporaryMarker = ".~setup-";
 // long on one sync.
 constexpr off_t MaxPendingBytes = off_t(256) << 20;
 constexpr off_t EarlyWritebackBytes = 1 << 20;
+constexpr off_t CopyStepBytes = off_t(32) << 20;
 
-size_t MaxPendingCopies()
+// The copy page is painted between the steps of a long copy or sync.
+void PumpWindow()
 {
-    static const size_t most = [] {
-        // Each waiting copy is an open file: the soft limit (often 1024) is raised towards the
-        // hard one, as far as the batch needs.
-        constexpr rlim_t wanted = 4 * 4096;
-        struct rlimit files {};
-        if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return size_t(256);
-        if (files.rlim_cur < wanted && files.rlim_cur < files.rlim_max) {
-            struct rlimit raised = files;
-            raised.rlim_cur = std::min(wanted, files.rlim_max);
-            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
-        }
-        return static_cast<size_t>(std::clamp<rlim_t>(files.rlim_cur / 4, 16, 4096));
-    }();
-    return most;
+    if (Services().Ui) Services().Ui->ProcessMessages();
 }
+
+// The soft limit of open files, raised towards the hard one while copies wait in batches, and
+// put back as it was: the programs the installer starts later inherit it.
+class RaisedFileLimit {
+public:
+    RaisedFileLimit()
+    {
+        constexpr rlim_t wanted = 4 * 4096;
+        if (::getrlimit(RLIMIT_NOFILE, &before_) != 0) return;
+        struct rlimit raised = before_;
+        raised.rlim_cur = std::max(before_.rlim_cur, std::min(wanted, before_.rlim_max));
+        if (raised.rlim_cur != before_.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &raised) == 0) raisedTo_ = raised.rlim_cur;
+    }
+    ~RaisedFileLimit()
+    {
+        if (raisedTo_) ::setrlimit(RLIMIT_NOFILE, &before_);
+    }
+    RaisedFileLimit(const RaisedFileLimit&) = delete;
+    RaisedFileLimit& operator=(const RaisedFileLimit&) = delete;
+    // How many more files the process may open now, less some room for what else it opens
+    // meanwhile (a source file, the record, a folder, the window system), at most MaxBatch.
+    size_t FilesToSpare() const
+    {
+        struct rlimit now {};
+        if (::getrlimit(RLIMIT_NOFILE, &now) != 0) return 0;
+        size_t open = 0;
+        std::error_code ec;
+        for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++open;
+        const size_t room = 32;
+        const size_t limit = now.rlim_cur == RLIM_INFINITY ? MaxBatch : static_cast<size_t>(now.rlim_cur);
+        return limit > open + room ? std::min(limit - open - room, MaxBatch) : 0;
+    }
+
+private:
+    static constexpr size_t MaxBatch = 2 * 4096;
+    struct rlimit before_ {};
+    rlim_t raisedTo_ = 0;
+};
 
 bool IsHelpFile(const std::string& name)
 {
@@ -137,11 +166,19 @@ bool CopyEngine::NeedFolder(const std::string& folder, int attempts)
 
 std::string CopyEngine::WindowsName(const std::string& host) const
 {
-    // The folder is mapped, not the name itself: a link is named where it is, not where it leads.
-    const fs::path path(host);
-    std::string folder = Services().Sandbox ? Services().Sandbox->ToWindows(path.parent_path()) : std::string();
-    if (folder.empty()) return host;
-    return folder + (folder.back() == '\\' ? "" : "\\") + path.filename().string();
+    // Named where it is, not where a link on the way leads: the copy never follows one, and the
+    // box says which path met it.
+    const fs::path path = fs::path(host).lexically_normal();
+    if (SandboxRoot* sandbox = Services().Sandbox)
+        for (const auto& [letter, folder] : sandbox->Drives()) {
+            const fs::path relative = path.lexically_relative(folder);
+            if (relative.empty() || *relative.begin() == "..") continue;
+            std::string name = std::string(1, letter) + ":";
+            for (const fs::path& part : relative)
+                if (part != ".") name += "\\" + part.string();
+            return name.size() == 2 ? name + "\\" : name;
+        }
+    return host;
 }
 
 bool CopyEngine::RecordListEntry(const std::string& section, int key, const std::string& entry)
@@ -215,15 +252,17 @@ bool CopyEngine::Run()
     RecordCounter = 1;
     SetPosition(0);
     SetMax(CountNumberedKeys("FileCopyList"));
-    bool copied = CopyFileList();
-    // Each file was on the disk before it got its name; one sync for the whole list puts the names
-    // there too before the installation goes on.
-    if (std::string host = HostPathOf(InstallFolder); !host.empty()) {
-        int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
+    bool copied = false;
+    {
+        // Copies of a folder wait in batches, each an open file: the open-file limit is raised for
+        // them and put back before any program is started.
+        RaisedFileLimit limit;
+        maxPending_ = limit.FilesToSpare() / 2;   // a copy and the folder it is named in
+        if (maxPending_ < 1) maxPending_ = 1;
+        copied = CopyFileList();
+        // Each file was on the disk before it got its name; the single files' folders are synced
+        // once for all the names made in them, before the installation goes on.
+        copied = copied && !failed_ && SyncNamedFolders();
     }
     if (!copied || failed_) return false;
 
@@ -377,48 +416,59 @@ void CopyEngine::RemoveLeftTemporaries(const std::string& folderHost)
     if (swept_.insert(folderHost).second) RemoveAbandonedFiles(folderHost, IsCopyTemporaryName);
 }
 
-bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error, bool defer)
+bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error, bool defer,
+                              bool replace, bool* kept)
 {
-    auto fail = [&](const std::string& host, const std::string& reason) {
-        if (error) *error = WindowsName(host) + ": " + reason;
+    auto fail = [&](const std::string& host, int why) {
+        if (error) *error = WindowsName(host) + ": " + FileErrorText(why);
         return false;
     };
     int in = ::open(sourceHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) return fail(sourceHost, std::strerror(errno));
+    if (in < 0) return fail(sourceHost, errno);
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
-        return fail(sourceHost, "not a file");
+        if (error) *error = WindowsName(sourceHost) + ": not a file";
+        return false;
     }
     if (int fault = FileWriteFault()) {
         ::close(in);
-        return fail(targetHost, std::strerror(fault));
+        return fail(targetHost, fault);
     }
-    // The bytes go to a new file beside the target (created new: nothing there is opened or
-    // followed), which gets the target's name only once it is whole and on the disk: a copy cut
-    // short, by a failure or by a kill, never leaves part of a file under the target's name, and
-    // an old file stays whole until then. A link in the target's place is replaced, never
-    // followed. The file has no name at all until then where the file system allows it (nothing
-    // of it outlasts a kill), else a hidden one that a later run removes.
+    // The bytes go to a new file in the target's folder, which is opened from the sandbox root
+    // without passing a link and held from now on, so that the file is made, named and synced in
+    // that folder whatever is swapped in on the way meanwhile. The file is created new (nothing
+    // there is opened or followed) and gets the target's name only once it is whole and on the
+    // disk: a copy cut short, by a failure or by a kill, never leaves part of a file under the
+    // target's name, and an old file stays whole until then. A link in the target's place is
+    // replaced, never followed. The file has no name at all until then where the file system
+    // allows it (nothing of it outlasts a kill), else a hidden one that a later run removes.
     PendingCopy copy;
+    copy.Place = WritePlace(targetHost);
     copy.Target = targetHost;
     copy.Source = sourceHost;
-    copy.Fd = CreateUnnamedFile(fs::path(targetHost).parent_path().string());
+    copy.Replace = replace;
+    if (!copy.Place.Ok()) {
+        ::close(in);
+        return fail(targetHost, copy.Place.Error());
+    }
+    copy.Fd = CreateUnnamedFileAt(copy.Place.Dir());
     if (copy.Fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        copy.Temp = CopyTemporaryTemplate(targetHost);
-        copy.Fd = CreateHeldFile(copy.Temp);
+        copy.Temp = fs::path(CopyTemporaryTemplate(targetHost)).filename().string();
+        copy.Fd = CreateHeldFileAt(copy.Place.Dir(), copy.Temp);
     }
     if (copy.Fd < 0) {
         const int why = errno;
         ::close(in);
-        return fail(targetHost, std::strerror(why));
+        return fail(targetHost, why);
     }
     const int out = copy.Fd;
     bool ok = true;
     int why = 0;
     off_t left = st.st_size;
     while (ok && left > 0) {
-        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+        // In steps, so that the window is painted while a large file copies.
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(std::min(left, CopyStepBytes)), 0);
         if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
             // Fall back to plain reads and writes.
             char buf[1 << 16];
@@ -442,36 +492,54 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
             ok = false;
         } else {
             left -= n;
+            if (left > 0 && n >= CopyStepBytes) PumpWindow();
         }
     }
     if (ok && ::fchmod(out, InstalledMode(st.st_mode)) != 0) why = errno, ok = false;
     ::close(in);
     if (!ok) {
         DiscardCopy(copy);
-        return fail(targetHost, std::strerror(why ? why : EIO));
+        return fail(targetHost, why ? why : EIO);
     }
-    if (!defer) return FinishCopy(copy, error);
-    // A large file's way to the disk starts now, so that the sync in FinishPending finds less
-    // to wait for; small ones go together with that sync.
+    // Its way to the disk starts now, so that the sync finds less to wait for.
     if (st.st_size >= EarlyWritebackBytes) ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (!defer) return FinishCopy(copy, error, false, kept);
     pending_.push_back(std::move(copy));
     pendingBytes_ += st.st_size;
     return true;
 }
 
-bool CopyEngine::FinishCopy(PendingCopy& copy, std::string* error, bool synced)
+bool CopyEngine::FinishCopy(PendingCopy& copy, std::string* error, bool synced, bool* kept)
 {
-    int why = 0;
-    if (!synced && ::fsync(copy.Fd) != 0)
+    int why = synced ? 0 : SyncFiles({copy.Fd}, PumpWindow).front();
+    const std::string name = copy.Place.Name();
+    if (!why && !(copy.Temp.empty()
+                      ? NameUnnamedFileAt(copy.Fd, copy.Place.Dir(),
+                                          fs::path(CopyTemporaryTemplate(copy.Target)).filename().string(), name,
+                                          copy.Replace)
+                      : RenameHeldFileAt(copy.Place.Dir(), copy.Temp, name, copy.Replace)))
         why = errno;
-    else if (copy.Temp.empty() ? !NameUnnamedFile(copy.Fd, CopyTemporaryTemplate(copy.Target), copy.Target)
-                               : ::rename(copy.Temp.c_str(), copy.Target.c_str()) != 0)
-        why = errno;
+    if (why == EEXIST && !copy.Replace && kept) {
+        // Something appeared at a single file's target while it was copied: it is kept, as one
+        // there before would have been, and the copy goes.
+        DiscardCopy(copy);
+        *kept = true;
+        return true;
+    }
     if (why) {
         DiscardCopy(copy);
-        if (error) *error = WindowsName(copy.Target) + ": " + std::strerror(why);
+        if (error) *error = WindowsName(copy.Target) + ": " + FileErrorText(why);
         return false;
     }
+    // The name reaches the disk with its folder, synced once for all the names made in it.
+    struct stat folder {};
+    bool known = false;
+    if (::fstat(copy.Place.Dir(), &folder) == 0)
+        for (const WritePlace& named : namedIn_) {
+            struct stat seen {};
+            known = known || (::fstat(named.Dir(), &seen) == 0 && seen.st_dev == folder.st_dev && seen.st_ino == folder.st_ino);
+        }
+    if (!known) namedIn_.push_back(std::move(copy.Place));
     // Synced before it was named: closing it can lose nothing any more.
     ::close(copy.Fd);
     copy.Fd = -1;
@@ -482,21 +550,23 @@ void CopyEngine::DiscardCopy(PendingCopy& copy)
 {
     if (copy.Fd < 0) return;
     // Still held, so still this copy's own file; one without a name goes with its descriptor.
-    if (!copy.Temp.empty()) ::unlink(copy.Temp.c_str());
+    if (!copy.Temp.empty() && copy.Place.Ok()) ::unlinkat(copy.Place.Dir(), copy.Temp.c_str(), 0);
     ::close(copy.Fd);
     copy.Fd = -1;
 }
 
-bool CopyEngine::SyncFileSystemsOf(const std::vector<PendingCopy>& copies)
+bool CopyEngine::SyncNamedFolders()
 {
-    std::vector<dev_t> synced;
-    for (const PendingCopy& copy : copies) {
-        struct stat st {};
-        if (::fstat(copy.Fd, &st) != 0) return false;
-        if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
-        if (::syncfs(copy.Fd) != 0) return false;
-        synced.push_back(st.st_dev);
-    }
+    std::vector<WritePlace> folders = std::move(namedIn_);
+    namedIn_.clear();
+    std::vector<int> fds;
+    for (const WritePlace& folder : folders) fds.push_back(folder.Dir());
+    const std::vector<int> errors = SyncFiles(fds, PumpWindow, false);
+    for (size_t i = 0; i < folders.size(); ++i)
+        if (errors[i] != 0) {
+            ReportCopyFailure(true, WindowsName(folders[i].Folder()) + ": " + FileErrorText(errors[i]));
+            return false;
+        }
     return true;
 }
 
@@ -505,23 +575,21 @@ bool CopyEngine::FinishPending()
     std::vector<PendingCopy> pending = std::move(pending_);
     pending_.clear();
     pendingBytes_ = 0;
-    // All are synced first, then named in the order copied. One sync of each file system they lie
-    // on puts them all on the disk at the cost of one (a sync of each file costs a commit of the
-    // journal each); only when that reports an error is each file synced, so that the error is
-    // laid at the file it belongs to.
-    std::vector<int> syncError(pending.size(), 0);
-    if (!SyncFileSystemsOf(pending))
-        for (size_t i = 0; i < pending.size(); ++i)
-            if (::fsync(pending[i].Fd) != 0) syncError[i] = errno;
+    // All are synced first, each on its own (never waiting for other programs' writes to the same
+    // disk), several at once so that the file system commits them together, while the window is
+    // painted; then they are named in the order copied.
+    std::vector<int> fds;
+    for (const PendingCopy& copy : pending) fds.push_back(copy.Fd);
+    const std::vector<int> syncError = SyncFiles(fds, PumpWindow);
     for (size_t i = 0; i < pending.size(); ++i) {
         std::string error;
         bool ok = syncError[i] == 0 && FinishCopy(pending[i], &error, true);
         if (syncError[i] != 0) {
             DiscardCopy(pending[i]);
-            error = WindowsName(pending[i].Target) + ": " + std::strerror(syncError[i]);
+            error = WindowsName(pending[i].Target) + ": " + FileErrorText(syncError[i]);
         }
         for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
-            if (Services().Ui) Services().Ui->ProcessMessages();
+            PumpWindow();
             ok = CopyHostFile(pending[i].Source, pending[i].Target, &error);
         }
         if (!ok) {
@@ -530,7 +598,7 @@ bool CopyEngine::FinishPending()
             return false;
         }
     }
-    return true;
+    return SyncNamedFolders();
 }
 
 void CopyEngine::ReportCopyFailure(bool withCaption, const std::string& error)
@@ -572,10 +640,12 @@ bool CopyEngine::CopyOneFile(const std::string& source, const std::string& targe
     // A target that is already there is kept, and is not counted as written by this run.
     if (FileExistsFind(target)) return true;
     std::string error = target + ": the file lies outside the sandbox";
-    bool ok = !targetHost.empty() && CopyHostFile(sourceHost, targetHost, &error);
+    // Nor is one that appears while the file copies: single files never replace a target.
+    bool kept = false;
+    bool ok = !targetHost.empty() && CopyHostFile(sourceHost, targetHost, &error, false, false, &kept);
     if (!ok && !targetHost.empty()) {
-        if (Services().Ui) Services().Ui->ProcessMessages();
-        ok = CopyHostFile(sourceHost, targetHost, &error);
+        PumpWindow();
+        ok = CopyHostFile(sourceHost, targetHost, &error, false, false, &kept);
     }
     if (!ok) {
         ReportCopyFailure(false, error);
@@ -597,21 +667,13 @@ bool CopyEngine::CopyFolderTree(const std::string& source, const std::string& ta
 
 bool CopyEngine::MakeTargetFolder(const std::string& targetHost)
 {
-    std::error_code ec;
-    fs::file_status targetStatus = fs::symlink_status(targetHost, ec);
+    // A file or a link where the folder goes is never written through (ENOTDIR, ELOOP).
     std::string error;
-    if (!fs::exists(targetStatus)) {
-        if (!CreateFolderChecked(targetHost, &error)) {
-            ReportCopyFailure(true, WindowsName(targetHost) + ": " + error);
-            return false;
-        }
-    } else if (!fs::is_directory(targetStatus)) {
-        // A file or a link where the folder goes: never written through.
-        ReportCopyFailure(true, WindowsName(targetHost) + ": " + std::strerror(ENOTDIR));
+    if (!CreateFolderChecked(targetHost, &error)) {
+        ReportCopyFailure(true, WindowsName(targetHost) + ": " + error);
         return false;
-    } else {
-        RemoveLeftTemporaries(targetHost);
     }
+    RemoveLeftTemporaries(targetHost);
     return true;
 }
 
@@ -650,7 +712,7 @@ bool CopyEngine::CopyEntries(const std::vector<fs::directory_entry>& entries, co
                 ReportCopyFailure(true, error);
                 return false;
             }
-            if ((pending_.size() >= MaxPendingCopies() || pendingBytes_ >= MaxPendingBytes) && !FinishPending()) return false;
+            if ((pending_.size() >= maxPending_ || pendingBytes_ >= MaxPendingBytes) && !FinishPending()) return false;
         } else if (fs::is_directory(st)) {
             SetPosition(0);
             bool subListed = false;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/Beneath.h"
 #include "platform/vcl/IniFiles.h"
 
 // What the installer's main window knows that the engine needs.
@@ -85,28 +86,33 @@ private:
     bool CopyEntries(const std::vector<std::filesystem::directory_entry>& entries, const std::string& targetHost,
                      const std::string& targetWin);
     bool MakeTargetFolder(const std::string& targetHost);
-    // A file copied whole beside its target, without a name or under its hidden temporary one
-    // (`Temp`, CopyTemporaryTemplate), which the copy holds until the file has its own name.
+    // A file copied whole beside its target, in the target's folder held open from the copy's
+    // start (nothing swapped in on the way meanwhile can move it), without a name or under its
+    // hidden temporary one (`Temp`, CopyTemporaryTemplate), which the copy holds until the file has
+    // its own name.
     struct PendingCopy {
+        WritePlace Place{std::string()};
         int Fd = -1;
+        bool Replace = false;   // a folder copy's file replaces what is there; a single file never
         std::string Temp, Target, Source;
     };
     // Copies a file beside its target and, once it is whole and on the disk, gives it its
     // own name; with `defer`, the file waits among the pending copies for FinishPending instead,
     // which syncs many at once. `error`: the Windows path that failed and the system's reason
-    // ("C:\Apps\Tool.exe: No space left on device").
+    // ("C:\Apps\Tool.exe: No space left on device"). A single file (not `replace`) whose target
+    // appeared while it was copied leaves that target as it is: `kept` is set and the copy goes.
     bool CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error,
-                      bool defer = false);
+                      bool defer = false, bool replace = true, bool* kept = nullptr);
     // Syncs a copied file to the disk (unless `synced`) and gives it its own name; the temporary
     // file goes otherwise.
-    bool FinishCopy(PendingCopy& copy, std::string* error, bool synced = false);
+    bool FinishCopy(PendingCopy& copy, std::string* error, bool synced = false, bool* kept = nullptr);
     void DiscardCopy(PendingCopy& copy);
-    // Syncs each file system that holds one of the copies, once; false when a sync reports an
-    // error.
-    static bool SyncFileSystemsOf(const std::vector<PendingCopy>& copies);
     // Finishes the pending copies in the order copied; one that fails is copied again (three
     // more tries, as a folder copy's file) and then reported, and the rest are discarded.
     bool FinishPending();
+    // Syncs the folders that copies were named in since the last time, so that the names are on
+    // the disk too; a failure is reported as the copy's.
+    bool SyncNamedFolders();
     // The temporary files that killed runs left in a folder the copy writes to go, once a run.
     void RemoveLeftTemporaries(const std::string& folderHost);
     // The designed sentence with, under it, the file and the reason.
@@ -139,6 +145,8 @@ private:
     std::map<std::string, int> recorded_;   // entries recorded so far, by section
     bool failed_ = false;                   // a write failed and was reported
     std::vector<PendingCopy> pending_;      // copied whole, not yet synced and named
+    std::vector<WritePlace> namedIn_;       // folders with names not yet synced, one each
+    size_t maxPending_ = 1;                 // copies that may wait at once (open files allow it)
     long long pendingBytes_ = 0;
     std::set<std::string> swept_;           // host folders cleared of left temporaries
 };

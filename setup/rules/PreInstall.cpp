@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file/Beneath.h"
 #include "platform/win/SandboxRoot.h"
 #include "setup/rules/InstalledRecord.h"
 #include "setup/rules/Languages.h"
@@ -175,7 +176,7 @@ bool RemoveOldVersion(SetupWizardState& s)
     bool removed = key.empty() || !KvFile().ValueExists("ClientPath", key);
     if (removed && WinFileExists(program)) {
         std::string host = HostPathOf(program);
-        if (!host.empty()) ::unlink(host.c_str());
+        if (!host.empty()) RemoveFileAt(host);
     }
     OpenLanguageFile();
     return removed;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/file/AtomicFile.h"
+#include "platform/file/Beneath.h"
 #include "setup/rules/MessageTexts.h"
 #include "setup/rules/SetupState.h"
 
@@ -85,33 +86,15 @@ bool CreateFolder(const std::string& folder, int attempts)
     return false;
 }
 
-namespace {
-
-void RemoveTree(const fs::path& folder)
-{
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        fs::file_status st = it->symlink_status(e2);
-        if (fs::is_directory(st)) RemoveTree(it->path());
-        else fs::remove(it->path(), e2);   // files and links (the link itself)
-    }
-    std::error_code e3;
-    fs::remove(folder, e3);   // fails, and is ignored, when something inside stayed
-}
-
-} // namespace
-
 bool DeleteFolderTree(const std::string& folder)
 {
     SandboxRoot* sandbox = Services().Sandbox;
     if (!sandbox || folder.empty() || sandbox->IsProtectedFolder(folder)) return true;
     HostPath p = sandbox->ToHost(folder);
     if (!p.Ok) return true;
-    std::error_code ec;
-    // The folder itself must be a real folder: a link in its place is not followed.
-    if (!fs::is_directory(fs::symlink_status(p.Path, ec))) return true;
-    RemoveTree(p.Path);
+    // Opened from the root without passing a link, the folder itself included: a link in its place,
+    // or one swapped in meanwhile, is not followed, and a link inside goes as a link.
+    RemoveFolderTree(p.Path.string());
     return true;
 }
 

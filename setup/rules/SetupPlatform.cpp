@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/file/AtomicFile.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/WizardState.h"
 
@@ -72,6 +73,11 @@ SetupPlatform::SetupPlatform(const SetupOptions& options, SetupUi* ui) : ui_(ui)
         error_ = "cannot create " + (options.Root / "run").string() + ": " + ec.message();
         return;
     }
+    // Rewrites of the shared state files that a killed installer left half done: their
+    // temporaries go (a running installer's stay, it holds them).
+    RemoveAbandonedTemporaries((options.Root / "registry.reg").string());
+    if (HostPath kv = sandbox_->ToHost(sandbox_->WindowsFolder() + "\\KVFile.ini"); kv.Ok)
+        RemoveAbandonedTemporaries(kv.Path.string());
     registry_ = std::make_unique<RegistryStore>(options.Root / "registry.reg");
     // A registry file that is no regular file is the installer's to refuse, with its box and
     // the launcher told, as any other state file it cannot use; a malformed one ends the start.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/file/AtomicFile.h"
+#include "platform/file/Beneath.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
 
@@ -115,8 +116,7 @@ std::string DeleteSetupProcessId()
     if (ours && FileBytes(kv.FileName()) == write.After) {
         // Nothing else has been written since (a refused package, a cancelled wizard): the file
         // goes back to what it was byte for byte, or away when the write made it.
-        std::error_code ec;
-        if (!write.FileExisted ? std::filesystem::remove(kv.FileName(), ec)
+        if (!write.FileExisted ? RemoveFileAt(kv.FileName())
                                : WriteFileAtomically(kv.FileName(), write.Before).Written)
             return std::string();
     }

@@ -2,11 +2,15 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <iterator>
+#include <set>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file/AtomicFile.h"
+#include "platform/file/HeldFile.h"
 
 namespace {
 
@@ -123,6 +127,35 @@ TEST_F(AtomicFileTest, SpaceKeptAsideCarriesOneWriteOnAFullDisk)
     EXPECT_EQ(error, "No space left on device");
     SetNthFileWriteFailureForTests(0);
     EXPECT_EQ(EntriesIn(), 1u);
+}
+
+// A rewrite killed after it made its temporary leaves it beside the file; the next rewrite of the
+// same file removes it, but neither the temporary of a writer that still runs (held) nor a file
+// that merely looks alike.
+TEST_F(AtomicFileTest, AKilledRewritesTemporaryGoesAtTheNextRewriteAndARunningOnesStays)
+{
+    const std::string target = (dir / "Bank.cfg").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::string temporary = (dir / ".Bank.cfg.XXXXXX").string();
+        if (CreateHeldFile(temporary) >= 0) ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string running = (dir / ".Bank.cfg.XXXXXX").string();
+    const int holder = CreateHeldFile(running);
+    ASSERT_GE(holder, 0);
+    for (const char* alike : {".Bank.cfg.before-run", ".Other.cfg.Ab12Cd"}) std::ofstream(dir / alike) << "keep";
+    ASSERT_EQ(EntriesIn(), 4u);
+
+    ASSERT_TRUE(WriteFileAtomically(target, "saved").Written);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Bank.cfg", fs::path(running).filename().string(), ".Bank.cfg.before-run",
+                                            ".Other.cfg.Ab12Cd"}));
+    ::close(holder);
 }
 
 }  // namespace

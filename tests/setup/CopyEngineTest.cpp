@@ -533,3 +533,95 @@ TEST(CopyEngineTest, ShortcutFoldersOfAnEarlierVersionAndEmptySections)
 }
 
 } // namespace
+
+namespace {
+
+// Runs `hook` at each write the installer is about to make until the test ends.
+struct WriteHook {
+    explicit WriteHook(std::function<void()> hook) { SetFileWriteHookForTests(std::move(hook)); }
+    ~WriteHook() { SetFileWriteHookForTests(nullptr); }
+};
+
+// Renames the folder at `host` away (inside the sandbox) and puts a link to `to` in its place, as
+// another user's program could while an install runs.
+void SwapForLink(const fs::path& host, const fs::path& to)
+{
+    fs::rename(host, host.string() + ".moved");
+    fs::create_directory_symlink(to, host);
+}
+
+} // namespace
+
+// The copy page's status line: which file the copy is at.
+struct StatusSeen : InstallProgress {
+    std::string Status;
+    void SetStatus(const std::string& text) override { Status = text; }
+};
+
+// A folder of the installation swapped for a link to somewhere outside the sandbox while the
+// install runs (after every check that looked at it, just before a file is written into it):
+// nothing is written outside, and the install fails with the box naming the path and the link,
+// and the launcher told.
+TEST(CopyEngineTest, LinksSwappedInDuringTheInstallLeadNothingOutOfTheRoot)
+{
+    struct Case {
+        const char* name;
+        const char* list;
+        const char* swapped;   // the folder swapped for the link ...
+        const char* at;        // ... as the copy of this file begins
+    } cases[] = {
+        {"a folder of a folder copy", "[SourcePath]\n1=Tree;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Samples;8;1\n",
+         "C:\\Apps\\Tool\\Samples\\Nested", "C:\\Apps\\Tool\\Samples\\Nested\\b.txt"},
+        {"the product folder of single files",
+         "[SourcePath]\n1=Default;\n2=Files;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Setup.txt;1;1\n2=Tool.exe;1;2\n",
+         "C:\\Apps\\Tool", "C:\\Apps\\Tool\\Tool.exe"},
+        {"a folder above it", "[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Tool.exe;1;1\n",
+         "C:\\Apps", "C:\\Apps\\Tool\\Tool.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupSandbox box;
+        PreparePackage(box, c.list);
+        StatusSeen progress;
+        bool swapped = false;
+        WriteHook hook([&] {
+            if (swapped || progress.Status != c.at) return;
+            SwapForLink(box.Host(c.swapped), box.Outside());
+            swapped = true;
+        });
+        InstallInputs in = FixtureInputs();
+        in.LauncherWindow = 4242;
+        EXPECT_FALSE(CopyEngine(in, &progress).Run());
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(TreeListing(box.Outside()), "");
+        EXPECT_EQ(box.Launcher.Posted, (std::vector<PostedMessage>{{4242, 0x41E, 10, 0}}));
+        ASSERT_EQ(box.Ui.Boxes.size(), 1u);
+        EXPECT_EQ(box.Ui.Boxes[0].Text, "Copy file ToolPack fail, please reinstall after restart the computer !!\n" +
+                                            std::string(c.at) + ": a symbolic link stands on the path");
+    }
+}
+
+// A file put at a single file's target while the package's file is copied there is the user's:
+// it stays byte for byte, as one there before the copy would, and the installation goes on.
+TEST(CopyEngineTest, AFileThatAppearsAtASingleFilesTargetDuringItsCopyIsKept)
+{
+    SetupSandbox box;
+    PreparePackage(box, "[SourcePath]\n1=Default;\n2=Files;\n[CopyPath]\n1=Dest_Path;\n"
+                        "[FileCopyList]\n1=Tool.exe;1;2\n2=Setup.txt;1;1\n");
+    StatusSeen progress;
+    bool put = false;
+    WriteHook hook([&] {
+        // The copy of Tool.exe begins: its target was looked at, and nothing was there.
+        if (put || progress.Status != "C:\\Apps\\Tool\\Tool.exe") return;
+        box.Write("C:\\Apps\\Tool\\Tool.exe", "USER FILE");
+        put = true;
+    });
+    ASSERT_TRUE(CopyEngine(FixtureInputs(), &progress).Run());
+    EXPECT_TRUE(put);
+    EXPECT_EQ(box.Read("C:\\Apps\\Tool\\Tool.exe"), "USER FILE");
+    EXPECT_EQ(box.Read("C:\\Apps\\Tool\\Setup.txt"), "setup notes");
+    EXPECT_TRUE(box.Ui.Boxes.empty());
+    // Nothing of the discarded copy is left beside it.
+    for (const fs::directory_entry& e : fs::directory_iterator(box.Host("C:\\Apps\\Tool")))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}

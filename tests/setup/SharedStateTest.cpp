@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "PackageFixture.h"
 #include "SetupSandbox.h"
 #include "platform/file/AtomicFile.h"
+#include "platform/file/HeldFile.h"
+#include "setup/rules/SetupPlatform.h"
 #include "setup/rules/SetupState.h"
 #include "setup/rules/SharedState.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -262,3 +267,67 @@ TEST(SharedStateTest, TheEarlierInstallersFiles)
 }
 
 } // namespace
+
+// A rewrite of a state file that a kill cut short leaves its temporary beside the file; the next
+// installer's start removes it, but never the temporary of a writer that still runs.
+TEST(SharedStateTest, AKilledRewritesTemporaryGoesAtTheNextStartAndARunningOnesStays)
+{
+    SetupSandbox box;
+    const fs::path root = box.Root();
+    const fs::path windows = box.Host("C:\\Windows");
+    // A writer killed in the middle of each file's rewrite.
+    for (const fs::path& file : {root / "registry.reg", windows / "KVFile.ini"}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+            if (CreateHeldFile(temporary) >= 0) ::raise(SIGKILL);
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    // And one that runs: this process holds its temporary.
+    std::string running = (windows / ".KVFile.ini.XXXXXX").string();
+    const int holder = CreateHeldFile(running);
+    ASSERT_GE(holder, 0);
+    auto temporaries = [&] {
+        std::set<std::string> names;
+        for (const fs::path& folder : {root, windows})
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().filename().string().find(".reg.") != std::string::npos ||
+                    e.path().filename().string().find(".ini.") != std::string::npos)
+                    names.insert(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(temporaries().size(), 3u);
+
+    SetupOptions options;
+    options.Root = root;
+    options.Package = box.Package();
+    SetupPlatform start(options, nullptr);
+    EXPECT_TRUE(start.Ok()) << start.Error();
+    EXPECT_EQ(temporaries(), std::set<std::string>{fs::path(running).filename().string()});
+    ::close(holder);
+}
+
+// C:\Windows swapped for a link to a folder outside the sandbox just as KVFile.ini is written:
+// nothing goes there, and the write says why it failed.
+TEST(SharedStateTest, AWindowsFolderSwappedForALinkTakesNoStateFile)
+{
+    SetupSandbox box;
+    WriteHostFile(box.Outside() / "KVFile.ini", "[General]\r\nOther=1\r\n");
+    const fs::path windows = box.Host("C:\\Windows");
+    bool swapped = false;
+    SetFileWriteHookForTests([&] {
+        if (swapped) return;
+        fs::rename(windows, windows.string() + ".moved");
+        fs::create_directory_symlink(box.Outside(), windows);
+        swapped = true;
+    });
+    const std::string error = SharedState::WriteSetupProcessId(4321);
+    SetFileWriteHookForTests(nullptr);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(error, "a symbolic link stands on the path");
+    EXPECT_EQ(TreeListing(box.Outside()), "KVFile.ini = [General]\r\nOther=1\r\n\n");
+}
