@@ -96,8 +96,9 @@ bool CreateFolderChecked(const std::string& path, std::string* error)
     auto isFolder = [&](int& why) {
         struct stat st {};
         if (::fstatat(place.Dir(), place.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-        // A link in the folder's place is never taken for it, wherever it leads.
-        why = S_ISDIR(st.st_mode) ? 0 : S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+        // A link in the folder's place is never taken for it, wherever it leads; anything else
+        // there is what mkdir would find.
+        why = S_ISDIR(st.st_mode) ? 0 : S_ISLNK(st.st_mode) ? ELOOP : EEXIST;
         return S_ISDIR(st.st_mode);
     };
     int fault = place.Ok() ? 0 : place.Error();

@@ -120,7 +120,9 @@ bool SandboxRoot::CreateLayout(std::string* error) const
             if (error) *error = p.Error;
             return false;
         }
-        // Each folder from the root down, none through a link.
+        // Each folder from the root down, none through a link; the root itself is the caller's.
+        std::error_code ec;
+        fs::create_directories(root_, ec);
         fs::path made = root_;
         std::string why;
         for (const fs::path& part : p.Path.lexically_relative(root_)) {
