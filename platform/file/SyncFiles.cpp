@@ -18,12 +18,13 @@ constexpr std::chrono::milliseconds PumpInterval{20};
 
 } // namespace
 
-std::vector<int> RunOnWorkers(std::size_t count, const std::function<int(std::size_t)>& task,
-                              const std::function<void()>& whileWaiting, unsigned workers)
+std::vector<int> RunOnWorkers(std::size_t count, const std::function<void(std::size_t)>& prepare,
+                              const std::function<int(std::size_t)>& task, const std::function<void()>& whileWaiting,
+                              unsigned workers)
 {
     std::vector<int> results(count, 0);
     if (count == 0) return results;
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> nextPrepared{0}, next{0};
     std::mutex mutex;
     std::condition_variable allDone;
     std::size_t done = 0;
@@ -35,6 +36,9 @@ std::vector<int> RunOnWorkers(std::size_t count, const std::function<int(std::si
         pool.reserve(threads);
         for (std::size_t t = 0; t < threads; ++t)
             pool.emplace_back([&](std::stop_token stop) {
+                if (prepare)
+                    for (std::size_t i = nextPrepared.fetch_add(1); i < count && !stop.stop_requested(); i = nextPrepared.fetch_add(1))
+                        prepare(i);
                 while (!stop.stop_requested()) {
                     const std::size_t i = next.fetch_add(1);
                     if (i >= count) return;
@@ -58,16 +62,10 @@ std::vector<int> SyncFiles(const std::vector<int>& fds, const std::function<void
 {
     // Starting every file's write-back before the first sync waits lets the device take them all
     // in one stream; even the start can block when the device's queue is full, so it runs on the
-    // workers too. Its own failures show again in the sync, which reports them.
-    RunOnWorkers(
-        fds.size(),
-        [&](std::size_t i) {
-            ::sync_file_range(fds[i], 0, 0, SYNC_FILE_RANGE_WRITE);
-            return 0;
-        },
-        whileWaiting, workers);
+    // workers too, in the same pool, so that the pumping keeps its pace. Its own failures show
+    // again in the sync, which reports them.
     return RunOnWorkers(
-        fds.size(),
+        fds.size(), [&](std::size_t i) { ::sync_file_range(fds[i], 0, 0, SYNC_FILE_RANGE_WRITE); },
         [&](std::size_t i) {
             int rc;
             do rc = dataOnly ? ::fdatasync(fds[i]) : ::fsync(fds[i]);

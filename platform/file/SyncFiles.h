@@ -7,8 +7,9 @@
 #include <vector>
 
 // How many syncs run at once by default. A journaling file system folds the syncs that arrive
-// together into few commits, so a handful in flight is much faster than one after another, while
-// more threads than that only add contention (bench/setup/CopyBench.cpp measures it).
+// together into few commits, so a handful in flight is much faster than one after another; on
+// ext4, 1000 small files took about 0.1 s on 8 threads against 0.13-0.34 s on one, 16 or 32
+// gained little more and pumped less evenly (bench/setup/CopyBench.cpp measures it).
 inline constexpr unsigned DefaultSyncWorkers = 8;
 
 // Makes the data of every descriptor in `fds` durable: first starts the write-back of all of them,
@@ -21,8 +22,11 @@ inline constexpr unsigned DefaultSyncWorkers = 8;
 std::vector<int> SyncFiles(const std::vector<int>& fds, const std::function<void()>& whileWaiting, bool dataOnly = true,
                            unsigned workers = DefaultSyncWorkers);
 
-// The pool under SyncFiles: runs task(0) ... task(count - 1), each once, on up to `workers`
-// threads (at least one, never more than `count`), while the calling thread calls `whileWaiting`
-// as above. Returns the tasks' results in index order. `task` must not throw.
-std::vector<int> RunOnWorkers(std::size_t count, const std::function<int(std::size_t)>& task,
-                              const std::function<void()>& whileWaiting, unsigned workers);
+// The pool under SyncFiles: runs prepare(0) ... prepare(count - 1) (when given), then
+// task(0) ... task(count - 1), each once, on up to `workers` threads (at least one, never more
+// than `count`); a thread takes up tasks once every preparation has been taken up. Meanwhile the
+// calling thread calls `whileWaiting` as above. Returns the tasks' results in index order.
+// Neither function may throw.
+std::vector<int> RunOnWorkers(std::size_t count, const std::function<void(std::size_t)>& prepare,
+                              const std::function<int(std::size_t)>& task, const std::function<void()>& whileWaiting,
+                              unsigned workers);

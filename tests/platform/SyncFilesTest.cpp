@@ -64,7 +64,7 @@ TEST(SyncFilesTest, TheCallerPumpsOnItsOwnThreadWhileATaskIsUnderWay)
             int pumps = 0;
             bool pumpedElsewhere = false;
             std::vector<int> results = RunOnWorkers(
-                count,
+                count, nullptr,
                 [&](std::size_t i) {
                     if (i == 0 && release.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return -1;
                     return static_cast<int>(i) + 100;
@@ -91,7 +91,7 @@ TEST(SyncFilesTest, AnExceptionFromThePumpingWaitsForTheTasksUnderWay)
     std::shared_future<void> release = released.get_future().share();
     std::atomic<int> ended{0};
     EXPECT_THROW(RunOnWorkers(
-                     3,
+                     3, nullptr,
                      [&](std::size_t) {
                          release.wait_for(std::chrono::seconds(20));
                          ++ended;
