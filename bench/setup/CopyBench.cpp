@@ -1,16 +1,29 @@
 // Copies a package tree of a few thousand files with the installer's engine and with `cp -r`, and
 // prints both times and their ratio (goal: at most 1.2), and the time of the whole-package check
-// that walks the tree before anything is written. Usage: setup-copy-bench [files] [rounds]
+// that walks the tree before anything is written. Then the same beside another program that keeps
+// writing a large file on the same file system, where a sync of the whole file system waits for
+// that program's data too (goal: the engine no worse than `cp -r` and `sync -f` beside the same
+// writer), and how long a batch of files takes to sync and how long the window goes without being
+// pumped meanwhile, with one sync of the file system and with SyncFiles on pools of each size.
+// Usage: setup-copy-bench [files] [rounds]
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
+#include "platform/file/SyncFiles.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/SandboxRoot.h"
 #include "setup/rules/CopyEngine.h"
@@ -61,6 +74,112 @@ double CopyWithCp(const fs::path& from, const fs::path& to, bool sync)
     return Seconds(start);
 }
 
+
+// Another program's large write on the same file system: a file of at most `limit` bytes written
+// over and over in 1 MiB blocks, never synced, so the file system always holds its dirty data.
+// Removed again when the writer ends, which drops whatever of it is not on the disk yet.
+class ConcurrentWriter {
+public:
+    ConcurrentWriter(fs::path file, std::uint64_t limit) : file_(std::move(file))
+    {
+        thread_ = std::jthread([this, limit](std::stop_token stop) {
+            int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0) return;
+            const std::string block(1 << 20, 'w');
+            std::uint64_t offset = 0;
+            while (!stop.stop_requested()) {
+                ssize_t n = ::pwrite(fd, block.data(), block.size(), static_cast<off_t>(offset));
+                if (n <= 0) break;   // a full disk ends the writing, not the benchmark
+                written_ += static_cast<std::uint64_t>(n);
+                offset = offset + static_cast<std::uint64_t>(n) >= limit ? 0 : offset + static_cast<std::uint64_t>(n);
+            }
+            ::close(fd);
+        });
+        // Long enough for its dirty data to pile up to what the kernel lets one writer hold.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    ~ConcurrentWriter()
+    {
+        thread_.request_stop();
+        thread_.join();
+        std::error_code ec;
+        fs::remove(file_, ec);
+    }
+    ConcurrentWriter(const ConcurrentWriter&) = delete;
+    ConcurrentWriter& operator=(const ConcurrentWriter&) = delete;
+    std::uint64_t Written() const { return written_; }
+
+private:
+    fs::path file_;
+    std::atomic<std::uint64_t> written_{0};
+    std::jthread thread_;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct SyncFigure {
+    double seconds = 0, longestPause = 0;
+};
+
+// A batch of `files` files written whole and left open unsynced, as the engine leaves a batch of
+// copies, then made durable: with one sync of the file system (workers 0), which blocks the window
+// throughout, or with SyncFiles on `workers` threads, pumping a stand-in window that notes the
+// longest time it went without being pumped.
+SyncFigure TimeBatchSync(const fs::path& folder, int files, unsigned workers)
+{
+    fs::create_directories(folder);
+    std::string block(64 * 1024, 's');
+    std::vector<int> fds;
+    for (int i = 0; i < files; ++i) {
+        int fd = ::open((folder / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) break;
+        size_t size = 1024u * (1u + static_cast<unsigned>(i * 7919) % 64u);
+        if (::write(fd, block.data(), size) < 0) std::perror("write");
+        fds.push_back(fd);
+    }
+    SyncFigure figure;
+    auto start = std::chrono::steady_clock::now(), pumped = start;
+    if (workers == 0) {
+        if (!fds.empty() && ::syncfs(fds[0]) != 0) std::perror("syncfs");
+    } else {
+        std::vector<int> errors = SyncFiles(fds, [&] {
+            auto now = std::chrono::steady_clock::now();
+            figure.longestPause = std::max(figure.longestPause, std::chrono::duration<double>(now - pumped).count());
+            pumped = now;
+        }, true, workers);
+        if (std::count(errors.begin(), errors.end(), 0) != static_cast<std::ptrdiff_t>(errors.size()))
+            std::fprintf(stderr, "a sync failed\n");
+    }
+    figure.seconds = Seconds(start);
+    figure.longestPause = std::max(figure.longestPause, Seconds(pumped));
+    for (int fd : fds) ::close(fd);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return figure;
+}
+
+void PrintBatchSyncs(const fs::path& base, const char* beside, int rounds)
+{
+    const int files = 1000;
+    std::printf("a batch of %d files of 1 to 64 KiB made durable %s (median time of %d rounds, longest pause of all):\n", files, beside, rounds);
+    for (unsigned workers : {0u, 1u, 4u, 8u, 16u, 32u}) {
+        std::vector<double> times;
+        double longestPause = 0;
+        for (int round = 0; round < rounds; ++round) {
+            SyncFigure f = TimeBatchSync(base / "syncs", files, workers);
+            times.push_back(f.seconds);
+            longestPause = std::max(longestPause, f.longestPause);
+        }
+        std::string how = workers == 0 ? std::string("one syncfs") : "SyncFiles on " + std::to_string(workers) + " threads";
+        std::printf("  %-26s %.3f s, the window unpumped for at most %.3f s\n", (how + ":").c_str(), Median(times), longestPause);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,10 +205,12 @@ int main(int argc, char** argv)
     InstallerFolder = "D:\\";
     PackageIniPath = "D:\\Tool_Setup.ini";
 
-    double bestEngine = 1e9, bestCheck = 1e9, bestCp = 1e9, bestCpSync = 1e9;
-    Run({"sync"});
-    for (int round = 0; round < rounds; ++round) {
-        std::string dest = "C:\\Apps" + std::to_string(round) + "\\Tool";
+    // One installation by the engine into a folder of its own; its time, or a negative one when
+    // the package was refused or the copy failed.
+    int installs = 0;
+    double checkTime = 0;
+    auto engineCopy = [&]() -> double {
+        std::string dest = "C:\\Apps" + std::to_string(installs++) + "\\Tool";
         fs::create_directories(sandbox.ToHost(dest).Path);
         InstallFolder = dest;
         RecordIniPath = dest + "\\Setup.ini";
@@ -98,16 +219,25 @@ int main(int argc, char** argv)
         auto checkStart = std::chrono::steady_clock::now();
         if (!CheckPackage(IniAt(PackageIniPath), "").empty()) {
             std::fprintf(stderr, "the package was refused\n");
-            return 1;
+            return -1;
         }
-        bestCheck = std::min(bestCheck, Seconds(checkStart));
+        checkTime = Seconds(checkStart);
         auto start = std::chrono::steady_clock::now();
         CopyEngine engine(InstallInputs{"Tool", "", "", "", "", 0});
         if (!engine.Run()) {
             std::fprintf(stderr, "the engine's copy failed\n");
-            return 1;
+            return -1;
         }
-        bestEngine = std::min(bestEngine, Seconds(start));
+        return Seconds(start);
+    };
+
+    double bestEngine = 1e9, bestCheck = 1e9, bestCp = 1e9, bestCpSync = 1e9;
+    Run({"sync"});
+    for (int round = 0; round < rounds; ++round) {
+        double engineTime = engineCopy();
+        if (engineTime < 0) return 1;
+        bestEngine = std::min(bestEngine, engineTime);
+        bestCheck = std::min(bestCheck, checkTime);
         bestCp = std::min(bestCp, CopyWithCp(package / "Tree" / "Payload", base / ("cp" + std::to_string(round)), false));
         Run({"sync"});
         bestCpSync = std::min(bestCpSync, CopyWithCp(package / "Tree" / "Payload", base / ("cps" + std::to_string(round)), true));
@@ -121,6 +251,51 @@ int main(int argc, char** argv)
     const double ratio = bestEngine / bestCpSync;
     std::printf("ratio to cp -r and sync -f:           %.2f (goal: at most 1.2: %s)\n", ratio, ratio <= 1.2 ? "met" : "NOT met");
     std::printf("ratio to cp -r without a sync:        %.2f\n", bestEngine / bestCp);
+    std::fflush(stdout);
+    PrintBatchSyncs(base, "on a quiet disk", 3);
+
+    // Beside a writer: its file takes at most a quarter of the free space, and at most 1 GiB;
+    // on a disk with less than 256 MiB free this part is left out.
+    struct statvfs disk {};
+    const std::uint64_t freeBytes = ::statvfs(base.c_str(), &disk) == 0 ? std::uint64_t{disk.f_bavail} * disk.f_frsize : 0;
+    const std::uint64_t limit = std::min<std::uint64_t>(std::uint64_t{1} << 30, freeBytes / 4);
+    if (limit < (std::uint64_t{64} << 20)) {
+        std::printf("beside a writer: left out, only %llu MiB free\n", static_cast<unsigned long long>(freeBytes >> 20));
+    } else {
+        const int writerRounds = std::max(1, std::min(rounds, 3));
+        std::vector<double> engineTimes, cpTimes;
+        double writtenPerSecond = 0;
+        auto phaseStart = std::chrono::steady_clock::now();
+        for (int round = 0; round < writerRounds; ++round) {
+            {
+                ConcurrentWriter writer(base / "writer.big", limit);
+                auto start = std::chrono::steady_clock::now();
+                std::uint64_t before = writer.Written();
+                double engineTime = engineCopy();
+                if (engineTime < 0) return 1;
+                engineTimes.push_back(engineTime);
+                cpTimes.push_back(CopyWithCp(package / "Tree" / "Payload", base / ("cpw" + std::to_string(round)), true));
+                writtenPerSecond = static_cast<double>(writer.Written() - before) / Seconds(start) / (1 << 20);
+            }
+            Run({"sync"});
+            // Bounded whatever the disk: a slow one gets fewer rounds.
+            if (Seconds(phaseStart) > 120) break;
+        }
+        std::printf("beside a writer of a %llu MiB file on the same file system (%.0f MiB/s written; median of %zu rounds):\n",
+                    static_cast<unsigned long long>(limit >> 20), writtenPerSecond, engineTimes.size());
+        const double engineTime = Median(engineTimes), cpTime = Median(cpTimes);
+        std::printf("installer copy (synced, then named):  %.3f s\n", engineTime);
+        std::printf("cp -r and sync -f:                    %.3f s\n", cpTime);
+        const double writerRatio = engineTime / cpTime;
+        std::printf("ratio to cp -r and sync -f:           %.2f (goal: no worse than that beside the same writer, at most 1.0: %s)\n",
+                    writerRatio, writerRatio <= 1.0 ? "met" : "NOT met");
+        std::fflush(stdout);
+        {
+            ConcurrentWriter writer(base / "writer.big", limit);
+            PrintBatchSyncs(base, "beside the writer", 3);
+        }
+        Run({"sync"});
+    }
     std::error_code ec;
     fs::remove_all(base, ec);
     return 0;
