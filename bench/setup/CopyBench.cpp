@@ -64,7 +64,7 @@ void Run(std::vector<std::string> args)
 }
 
 // `cp -r`, and optionally `sync -f` of the file system afterwards: the installer syncs its copies
-// before it gives them their names (a sync of the file system for each batch of files) and once
+// before it gives them their names (a batch of files at a time) and syncs their folders once
 // more after its copy list, so the nearer comparison includes a sync.
 double CopyWithCp(const fs::path& from, const fs::path& to, bool sync)
 {
