@@ -11,7 +11,9 @@
 # INT, TERM or HUP) the file is put back byte for byte, with its permissions and times, or removed
 # when there was none, so the user's own link settings are kept (what the program saves there
 # during such a run, from its link settings window, goes with it). The file is always replaced
-# whole (a temporary file beside it, synced, then renamed), as the program writes its own files.
+# whole (a temporary file beside it, synced, then renamed), as the program writes its own files:
+# the temporary is .CommServer.ini.XXXXXX, held with a flock while it exists, and one that nobody
+# holds (its writer was killed) is removed before the file is written and when a run starts.
 #
 # Before the simulator's device is written, the user's file is kept beside it as
 # .CommServer.ini.before-run (a second name of the same file, or a copy where the folder takes no
@@ -21,14 +23,20 @@
 # error (status 1 after the program closed, the signal's after a signal).
 # A run killed outright (KILL, a power cut) leaves these names behind too. The next run of this
 # script, with or without --device, then puts the user's file back (or removes the one written
-# where there was none) and says so, provided the file in place differs from the kept one only in
-# its Device key, as that run left it. When it was changed otherwise since (by hand, or by the
-# program started on its own), the script touches neither file, names both and stops; when it
-# cannot put the file back (the folder still read-only), it says where the file is kept and the
-# command that puts it back, and stops. A KILL also leaves what the run started running (the
-# program, socat, calivo-sim) and its link folder; the README says how to end them.
+# where there was none) and says so, before it installs or builds anything, provided the file in
+# place differs from the kept one only in its Device key, as that run left it. When it was changed
+# otherwise since (by hand, or by the program started on its own), the script touches neither
+# file, names both and stops; when it cannot put the file back (the folder still read-only), it
+# says where the file is kept and the command that puts it back, and stops. A KILL also leaves
+# what the run started running (the program, socat, calivo-sim) and its link folder
+# (calivo-link.XXXXXX in $TMPDIR, else in /tmp); the README says how to end them.
 #
-# Without a display the program cannot start, so the script says so before it installs or builds.
+# One run at a time per build folder: while anything a run started still runs (also after its
+# script was killed), another run on that folder touches no file and starts nothing but the
+# program, which raises the running one's window; it says so in one line and ends.
+#
+# Without a display that answers the program cannot start, so the script says so before it
+# installs or builds.
 #
 # Environment:
 #   CALIVO_BUILD=DIR        the build folder (default: build/release in the source tree)
@@ -37,23 +45,106 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CALIVO_BUILD:-$here/build/release}"
+bin="$build/bin"
+ini="$bin/CommServer.ini"
 device=""
 if [ "${1:-}" = "--device" ]; then device="${2:?device path}"; fi
 
-# The program is a desktop application: without a display Qt can only abort, so say so plainly,
-# before anything is installed or built.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No desktop session found (neither DISPLAY nor WAYLAND_DISPLAY is set): run it from a desktop," >&2
+# Ends 0 when something listens on the stream socket at PATH (a name starting with @ is Linux's
+# abstract one). A socket file alone proves nothing: a server that died leaves it. Bash cannot
+# connect to such a socket and socat comes only with setup.sh, but perl-base is Essential in
+# Debian (dpkg needs it), so perl and its Socket module are there on every Debian system.
+# shellcheck disable=SC2016 # perl's own variables
+answers_at()
+{
+  timeout 5 perl -MSocket -e 'my $path = shift; $path =~ s/^@/\0/;
+    socket(my $s, PF_UNIX, SOCK_STREAM, 0) or exit 1; connect($s, pack_sockaddr_un($path)) or exit 1' \
+    "$1" 2>/dev/null
+}
+
+# Ends 0 when the X display named DISPLAY answers: ":N" and "unix:N" on the local socket of display
+# N (abstract or in /tmp/.X11-unix, as Xlib tries them), "host:N" on TCP port 6000 + N.
+# shellcheck disable=SC2016 # the inner shell's arguments
+x_display_answers()
+{
+  local host="${1%:*}" number="${1##*:}"
+  number="${number%%.*}"
+  case "$1" in *:*) ;; *) return 1 ;; esac
+  [[ "$number" =~ ^[0-9]+$ ]] || return 1
+  case "$host" in
+    "" | unix) answers_at "@/tmp/.X11-unix/X$number" || answers_at "/tmp/.X11-unix/X$number" ;;
+    *) timeout 5 bash -c 'exec 3<>"/dev/tcp/$1/$2"' - "$host" $((6000 + number)) 2>/dev/null ;;
+  esac
+}
+
+# The Wayland compositor's socket, as libwayland finds it: WAYLAND_DISPLAY itself when it is a path,
+# else that name in XDG_RUNTIME_DIR.
+wayland_socket()
+{
+  case "$WAYLAND_DISPLAY" in
+    /*) echo "$WAYLAND_DISPLAY" ;;
+    *) echo "${XDG_RUNTIME_DIR:-XDG_RUNTIME_DIR (not set)}/$WAYLAND_DISPLAY" ;;
+  esac
+}
+
+# The program is a desktop application: without a display that answers Qt can only abort, so say
+# so plainly, before anything is installed or built. It runs on X: setup.sh does not install Qt's
+# Wayland platform (Debian's qt6-wayland), because a second start raises the running window, which
+# X allows and Wayland leaves to the compositor, and the tests run it on X. In a Wayland session it
+# runs through Xwayland, which the session names in DISPLAY. Where qt6-wayland is installed anyway, Qt takes
+# Wayland in a Wayland session, so a compositor that answers is enough there. QT_QPA_PLATFORM names
+# the platform outright (offscreen, say, with no display at all), so it is left to Qt.
+if [ -z "${QT_QPA_PLATFORM:-}" ] &&
+   ! { [ -n "${DISPLAY:-}" ] && x_display_answers "$DISPLAY"; } &&
+   ! { [ -n "${WAYLAND_DISPLAY:-}" ] && answers_at "$(wayland_socket)" &&
+       [ "$(dpkg-query -W -f='${db:Status-Status}' qt6-wayland 2>/dev/null)" = installed ]; }; then
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "DISPLAY=$DISPLAY names no X display that answers (did its session end?): run it from a desktop," >&2
+  elif [ -n "${WAYLAND_DISPLAY:-}" ] && answers_at "$(wayland_socket)"; then
+    echo "This Wayland session has no X display (DISPLAY is not set), and the program runs on X: start it" >&2
+    echo "where the session runs Xwayland (GNOME and KDE Plasma start it; sway: xwayland enable)," >&2
+  elif [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    echo "WAYLAND_DISPLAY=$WAYLAND_DISPLAY names no Wayland compositor that answers (at $(wayland_socket))," >&2
+    echo "and DISPLAY is not set: run it from a desktop," >&2
+  else
+    echo "No desktop session found (neither DISPLAY nor WAYLAND_DISPLAY is set): run it from a desktop," >&2
+  fi
   echo "or on a machine without one under a virtual display (xvfb-run comes with Debian's xvfb package):" >&2
   echo "  xvfb-run -s '-screen 0 1280x1024x24' $0" >&2
   exit 1
 fi
 
-if [ "${CALIVO_RUN_SKIP_SETUP:-0}" != 1 ]; then
-  "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DCALIVO_TESTS=OFF -DCALIVO_BENCH=OFF
-fi
-bin="$build/bin"
-ini="$bin/CommServer.ini"
+# The temporaries of FILE, as this script and the program name them: ".NAME.XXXXXX" beside it, six
+# letters or digits. Each writer holds a flock on its temporary for as long as it exists, so one
+# that nobody holds was left by a writer that was killed, and goes; one that is held is being
+# written, and stays. Links and anything but a regular file are never taken for one.
+remove_abandoned_temporaries()
+{
+  local c='[0-9A-Za-z]' t fd
+  for t in "$(dirname "$1")/.$(basename "$1")."$c$c$c$c$c$c; do
+    if [ -f "$t" ] && [ ! -L "$t" ] && exec {fd}<"$t"; then
+      # Removed while held, and only when the name still leads to the file that was tried.
+      if flock -n "$fd" && [ "$t" -ef "/dev/fd/$fd" ]; then rm -f "$t" || true; fi
+      exec {fd}<&-
+    fi
+  done 2>/dev/null
+}
+
+# Makes a temporary for FILE and holds it (see above): its name goes to $tmp, the descriptor that
+# holds it to $tmp_fd. A cleaner may take a new temporary for one that was left in the instant
+# before it is held; then the name no longer leads to the file held, and another is made.
+hold_new_temporary()
+{
+  local file="$1"
+  for _ in 1 2 3; do
+    tmp="$(mktemp "$(dirname "$file")/.$(basename "$file").XXXXXX")" || return 1
+    if ! exec {tmp_fd}<>"$tmp"; then rm -f "$tmp"; return 1; fi
+    if flock -n "$tmp_fd" && [ "$tmp" -ef "/dev/fd/$tmp_fd" ]; then return 0; fi
+    exec {tmp_fd}<&-
+    tmp_fd=""
+  done
+  return 1
+}
 
 # Replaces FILE whole with what COMMAND prints: a temporary file beside it, synced, then renamed,
 # so that a command or a write that fails leaves the old file as it was. The new file takes the
@@ -61,17 +152,19 @@ ini="$bin/CommServer.ini"
 # ones for a new file). Usage: replace_file FILE REFERENCE|"" COMMAND [ARG...]
 replace_file()
 {
-  local file="$1" reference="$2" tmp
+  local file="$1" reference="$2" tmp="" tmp_fd=""
   shift 2
-  tmp="$(mktemp "$(dirname "$file")/.$(basename "$file").XXXXXX")"
-  if "$@" > "$tmp" &&
+  remove_abandoned_temporaries "$file"
+  if hold_new_temporary "$file" && "$@" >&"$tmp_fd" &&
      if [ -n "$reference" ]; then chmod --reference="$reference" "$tmp" && touch -r "$reference" "$tmp"
      elif [ -e "$file" ]; then chmod --reference="$file" "$tmp"
      else chmod "$(printf '%o' $((0666 & ~0$(umask))))" "$tmp"; fi &&
      sync "$tmp" && mv -f "$tmp" "$file"; then
+    exec {tmp_fd}<&-
     sync "$(dirname "$file")" 2>/dev/null || true
   else
-    rm -f "$tmp"
+    # Removed before it is let go, so that it is never there unheld.
+    if [ -n "$tmp_fd" ]; then rm -f "$tmp"; exec {tmp_fd}<&-; fi
     echo "Could not write $file" >&2
     return 1
   fi
@@ -248,6 +341,8 @@ cleanup()
   # The program first, so that it cannot write the settings after they are put back.
   if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Waited for, so that the run's lock is free once this script has ended.
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
   if ! put_back && [ "$status" -eq 0 ]; then status=1; fi
   if [ -n "$link_dir" ]; then rm -rf "$link_dir"; fi
   exit "$status"
@@ -258,7 +353,32 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-put_back_left_over
+# One run at a time per build folder: a second one would put back the file the first has kept (as
+# a killed run's), start another simulator and lose the user's file. The lock is a flock on the
+# build folder itself, which a read-only folder takes too. Its descriptor goes to everything this
+# run starts (the build, socat, calivo-sim, the program), so it is held for as long as any of them
+# runs, also when this script was killed and they were not.
+mkdir -p "$build"
+exec {run_lock}<"$build"
+if ! flock -n "$run_lock"; then
+  exec {run_lock}<&-
+  echo "Another run of $0 is under way on $build (or what a killed one started there still runs): this one changes nothing and only brings up the program's window." >&2
+  # A second start of the program asks the one running to raise its window, and ends.
+  if [ -x "$bin/calivo" ]; then exec "$bin/calivo"; fi
+  exit 0
+fi
+
+# What a killed run left comes first, before packages are looked at and before anything is built,
+# so that the user's file is back (or the way to put it back is said) whatever the build does.
+if [ -d "$bin" ]; then
+  remove_abandoned_temporaries "$ini"
+  remove_abandoned_temporaries "$kept"
+  put_back_left_over
+fi
+
+if [ "${CALIVO_RUN_SKIP_SETUP:-0}" != 1 ]; then
+  "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DCALIVO_TESTS=OFF -DCALIVO_BENCH=OFF
+fi
 
 if [ -z "$device" ]; then
   # Kept before anything else starts, so that a folder too full to keep it changes nothing.
@@ -275,14 +395,15 @@ if [ -z "$device" ]; then
     fi
     ini_state=absent
   fi
-  link_dir="$(mktemp -d)"
+  # Named at once, so that a run killed from here on has said which folder is its own.
+  link_dir="$(mktemp -d --tmpdir calivo-link.XXXXXX)"
+  echo "Simulated controllers at addresses 1, 5 and 9 on $link_dir/program (scan 1 to 10)."
   socat pty,raw,echo=0,link="$link_dir/controller" pty,raw,echo=0,link="$link_dir/program" &
   pids+=($!)
   for _ in $(seq 1 50); do [ -e "$link_dir/program" ] && [ -e "$link_dir/controller" ] && break; sleep 0.1; done
   # One controller of each of three families; scan 1 to 10 to find them.
   "$bin/calivo-sim" --device "$link_dir/controller" --slave 1=1150 --slave 5=3715 --slave 9=150 &
   pids+=($!)
-  echo "Simulated controllers at addresses 1, 5 and 9 on $link_dir/program (scan 1 to 10)."
   device="$link_dir/program"
 fi
 replace_file "$ini" "" with_device "$ini" "$device"

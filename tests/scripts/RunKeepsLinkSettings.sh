@@ -3,14 +3,16 @@
 # a file there before is there after byte for byte (with its permissions and times), an absent one
 # is absent after, whether the program ends or run.sh gets INT, TERM or HUP, and also when the
 # folder has filled up meanwhile. A run killed outright leaves the user's file beside it, and the
-# next run puts it back, unless the file in place was changed since. --device sets the Device key
-# of [Modbus_RS232] for good and keeps every other line byte for byte, adding a missing file,
-# section or key; either way the file is replaced whole, never written in place. A start whose
-# folder is still read-only cannot put a killed run's leftovers back and says how to, and a start
-# without a display stops before it installs or builds anything.
+# next run puts it back first, before any build, unless the file in place was changed since.
+# --device sets the Device key of [Modbus_RS232] for good and keeps every other line byte for byte,
+# adding a missing file, section or key; either way the file is replaced whole, never written in
+# place, through a temporary held while it exists, and one left unheld goes. A start whose folder
+# is still read-only cannot put a killed run's leftovers back and says how to, and a start without
+# a display that answers stops before it installs or builds anything. One run at a time per build
+# folder: beside a run under way another one changes nothing and only brings up its window.
 # Runs run.sh on stand-in build folders (CALIVO_RUN_SKIP_SETUP): a program that records the
-# settings it finds and then ends or signals run.sh, and a simulator that only waits. One of the
-# folders is a small tmpfs that the program can fill up (mounting it needs root, as CI runs).
+# settings it finds and then ends, waits or signals run.sh, and a simulator that only waits. One of
+# the folders is a small tmpfs that the program can fill up (mounting it needs root, as CI runs).
 # Usage: RunKeepsLinkSettings.sh PATH/TO/run.sh
 set -uo pipefail
 run_sh="${1:?run.sh}"
@@ -30,6 +32,8 @@ make_stubs() {
   cat > "$1/calivo" <<'STUB'
 #!/bin/sh
 here="$(dirname "$0")"
+# A start while one runs asks that one to raise its window, and ends, as the program does.
+if [ -e "$here/running" ]; then : > "$here/raised"; exit 0; fi
 cp "$here/CommServer.ini" "$here/seen.ini" 2>/dev/null || : > "$here/seen.ini"
 echo $$ > "$here/program.pid"
 # Its link settings window saves a device: replacing the file, as the program does, or in place.
@@ -42,8 +46,18 @@ if [ -n "${STUB_FILL:-}" ]; then
   printf x 2>/dev/null > "$here/filled" && echo "the folder did not fill up" >&2
 fi
 [ -n "${STUB_READ_ONLY:-}" ] && mount -o remount,ro "$here"
+# STUB_UNTIL: its window stays open until that file is there (or a TERM closes it).
+if [ -n "${STUB_UNTIL:-}" ]; then
+  trap 'rm -f "$here/running"; exit 143' TERM
+  : > "$here/running"
+fi
+[ -n "${STUB_SIGNAL:-}" ] && kill "-$STUB_SIGNAL" "$PPID"
+if [ -n "${STUB_UNTIL:-}" ]; then
+  while [ ! -e "$STUB_UNTIL" ]; do sleep 0.1; done
+  rm -f "$here/running"
+  exit 0
+fi
 [ -z "${STUB_SIGNAL:-}" ] && exit 0
-kill "-$STUB_SIGNAL" "$PPID"
 exec sleep 30
 STUB
   printf '#!/bin/sh\nexec sleep 30\n' > "$1/calivo-sim"
@@ -60,21 +74,35 @@ else
   fail "could not mount a small tmpfs for the runs on a full folder"
 fi
 
-# Starts run.sh on the build folder $build and waits for it to end (at most 20 s); its exit status
-# goes to $status, what it printed to $work/out. What it started and left running (after a KILL)
-# is ended by its process group.
+# Starts run.sh on the build folder $build in the background (its process id in $pid), printing to
+# $out ($work/out unless set).
 build="$work/build"
-run() {
+start() {
   rm -f "$build/bin/seen.ini" "$build/bin/program.pid" "$build/bin/filler"
-  # Its link folders (mktemp -d) go into $work, so that those a KILL leaves go with it.
-  TMPDIR="$work" CALIVO_BUILD="$build" CALIVO_RUN_SKIP_SETUP=1 QT_QPA_PLATFORM=offscreen "$run_sh" "$@" > "$work/out" 2>&1 &
-  local pid=$!
+  # Its link folders go into $work, so that those a KILL leaves go with it.
+  TMPDIR="$work" CALIVO_BUILD="$build" CALIVO_RUN_SKIP_SETUP=1 QT_QPA_PLATFORM=offscreen "$run_sh" "$@" > "${out:-$work/out}" 2>&1 &
+  pid=$!
+}
+# Waits for the run.sh $pid to end (at most 20 s); its exit status goes to $status.
+ended() {
   for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fail "run.sh $* did not end"; fi
   wait "$pid" 2>/dev/null
   status=$?
-  kill -TERM -- "-$pid" 2>/dev/null
+}
+# Ends what the run.sh PID started and left running (after a KILL), by its process group, and waits
+# until it has: until then it holds the run's lock on the build folder.
+end_left_running() {
+  kill -TERM -- "-$1" 2>/dev/null
+  flock -w 20 "$build" true || fail "what run.sh $1 started did not end"
   rm -f "$build/bin/filler" "$build/bin/filled"
+}
+# Starts run.sh on $build and waits for it and what it started to end; its exit status goes to
+# $status, what it printed to $work/out.
+run() {
+  start "$@"
+  ended "$@"
+  end_left_running "$pid"
 }
 # The user's own settings: CRLF lines, a comment, a key the program does not know.
 original=$'; mine\r\n[Modbus_RS232]\r\nDevice=/dev/ttyUSB3\r\nExtra = kept \r\n'
@@ -197,21 +225,77 @@ if [ "$full_ok" = 1 ]; then
   done
 fi
 
-# Without a display the program cannot start: run.sh says so before it installs or builds anything
-# (here a stand-in setup.sh beside a copy of run.sh records a call and makes the build folder, as
-# the real one would), so no build folder is made.
+# Without a display that answers the program cannot start: run.sh says so before it installs or
+# builds anything (here a stand-in setup.sh beside a copy of run.sh records a call and the settings
+# file it finds, makes the build folder, as the real one would, and fails, as a configure that
+# fails), so no build folder is made. A display named must answer: a socket nobody listens on is
+# one a server left when it died. The program runs on X, so a Wayland session needs Xwayland.
 mkdir -p "$work/tree/scripts"
 cp "$run_sh" "$work/tree/scripts/run.sh"
-printf '#!/bin/sh\necho "$@" > "%s"\nmkdir -p "$1/bin"\n' "$work/setup-ran" > "$work/tree/scripts/setup.sh"
+printf '#!/bin/sh\necho "$@" > "%s"\ncp "$1/bin/CommServer.ini" "%s" 2>/dev/null\nmkdir -p "$1/bin"\nexit 1\n' \
+  "$work/setup-ran" "$work/setup-saw" > "$work/tree/scripts/setup.sh"
 chmod +x "$work/tree/scripts/setup.sh"
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u CALIVO_RUN_SKIP_SETUP CALIVO_BUILD="$work/tree/fresh" \
-  timeout 20 "$work/tree/scripts/run.sh" > "$work/out" 2>&1
-status=$?
-what="a start without a display"
-[ "$status" = 1 ] || fail "$what: run.sh ended with $status, not 1"
-grep -q "No desktop session found" "$work/out" || fail "$what: run.sh did not say so: $(cat "$work/out")"
-[ ! -e "$work/setup-ran" ] || fail "$what: the setup ran first ($(cat "$work/setup-ran"))"
-[ ! -e "$work/tree/fresh" ] || fail "$what: the build folder was made"
+# A compositor's socket that a server left (bound, nobody listening), and one that answers.
+perl -MSocket -e 'socket(S, PF_UNIX, SOCK_STREAM, 0); bind(S, pack_sockaddr_un($ARGV[0])) or die "$!"' "$work/left-socket"
+compositor="$(perl -MSocket -e 'socket(S, PF_UNIX, SOCK_STREAM, 0); bind(S, pack_sockaddr_un($ARGV[0])) or die "$!";
+  listen(S, 5); if (my $child = fork) { print "$child\n"; exit 0 } close STDOUT; sleep 300' "$work/compositor")"
+# Each case: the session's variables, then what run.sh names.
+display_cases=(
+  "" "No desktop session found"
+  "DISPLAY=:159" "DISPLAY=:159"
+  "WAYLAND_DISPLAY=calivo-none XDG_RUNTIME_DIR=$work" "WAYLAND_DISPLAY=calivo-none"
+  "WAYLAND_DISPLAY=$work/left-socket" "WAYLAND_DISPLAY=$work/left-socket"
+  "WAYLAND_DISPLAY=$work/compositor" "Xwayland"
+)
+for ((i = 0; i < ${#display_cases[@]}; i += 2)); do
+  session="${display_cases[i]}" named="${display_cases[i + 1]}"
+  what="a start with ${session:-no display}"
+  if [ "$named" = Xwayland ] &&
+     [ "$(dpkg-query -W -f='${db:Status-Status}' qt6-wayland 2>/dev/null)" = installed ]; then
+    echo "NOTE: qt6-wayland is installed, so the program can run on Wayland: $what is left out"
+    continue
+  fi
+  rm -rf "$work/setup-ran" "$work/tree/fresh"
+  # shellcheck disable=SC2086 # the case's variables, one word each
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u CALIVO_RUN_SKIP_SETUP $session \
+    CALIVO_BUILD="$work/tree/fresh" timeout 20 "$work/tree/scripts/run.sh" > "$work/out" 2>&1
+  status=$?
+  [ "$status" = 1 ] || fail "$what: run.sh ended with $status, not 1"
+  grep -qF "$named" "$work/out" || fail "$what: run.sh did not say so: $(cat "$work/out")"
+  [ ! -e "$work/setup-ran" ] || fail "$what: the setup ran first ($(cat "$work/setup-ran"))"
+  [ ! -e "$work/tree/fresh" ] || fail "$what: the build folder was made"
+done
+kill "$compositor"
+
+# A killed run's file is put back first, before packages are looked at or anything is built, so
+# that a build that fails leaves the user's file in place; a folder still read-only stops the run
+# there, in run.sh's own words, before any build.
+for folder in writable read-only; do
+  [ "$folder" = read-only ] && [ "$full_ok" != 1 ] && continue
+  what="a start after a killed run, on a $folder folder, with a build that fails"
+  build="$work/build" bin="$work/build/bin"
+  [ "$folder" = read-only ] && build="$full" bin="$full/bin"
+  users_file present
+  STUB_SIGNAL=KILL run
+  rm -f "$work/setup-ran" "$work/setup-saw"
+  [ "$folder" = read-only ] && mount -o remount,ro "$bin"
+  env -u CALIVO_RUN_SKIP_SETUP TMPDIR="$work" CALIVO_BUILD="$build" QT_QPA_PLATFORM=offscreen \
+    timeout 20 "$work/tree/scripts/run.sh" > "$work/out" 2>&1
+  status=$?
+  [ "$folder" = read-only ] && mount -o remount,rw "$bin"
+  [ "$status" != 0 ] || fail "$what: run.sh ended with 0"
+  if [ "$folder" = writable ]; then
+    grep -q "is put back now" "$work/out" || fail "$what: run.sh did not say so: $(cat "$work/out")"
+    cmp -s "$work/setup-saw" <(printf '%s' "$original") ||
+      fail "$what: the build began before the user's file was back: $(cat -v "$work/setup-saw" 2>&1)"
+  else
+    grep -qF "$bin/.CommServer.ini.before-run" "$work/out" ||
+      fail "$what: run.sh did not name where the user's file is: $(cat "$work/out")"
+    [ ! -e "$work/setup-ran" ] || fail "$what: the build began"
+    run
+  fi
+  users_file_kept "$what" present
+done
 
 # A run killed outright cannot put the file back: it leaves the user's file beside it, and the next
 # run puts it back first, whatever that run is. When the file in place was changed since the kill
@@ -311,6 +395,102 @@ for ((i = 0; i < ${#device_cases[@]}; i += 2)); do
 done
 leftovers="$(find "$bin" -name '*CommServer.ini.*')"
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
+
+# One run at a time per build folder. Beside a run whose program is still open (or that program
+# alone, its run.sh killed), another run touches no settings file and starts nothing but the
+# program, which raises the running one's window; it says so in one line naming the folder, and
+# ends 0, however it was started. The first run's end still puts the user's file back, and once
+# all a killed run started has ended, the next run puts it back and says so.
+# What the settings files are: their names, inodes, sizes, times, permissions and bytes.
+settings_files() {
+  find "$bin" -name '*CommServer.ini*' -printf '%f %i %s %T@ %m\n' -exec md5sum {} + | sort
+}
+build="$work/build" bin="$work/build/bin"
+for first in running killed; do
+  for second in "" --device; do
+    what="a run ${second:+with --device }beside one whose program is open"
+    [ "$first" = killed ] && what="$what, its run.sh killed"
+    users_file present
+    rm -f "$work/closed" "$bin/raised"
+    signal=""
+    [ "$first" = killed ] && signal=KILL
+    out="$work/out-first" STUB_UNTIL="$work/closed" STUB_SIGNAL="$signal" start
+    first_pid=$pid
+    for _ in $(seq 1 200); do [ -e "$bin/running" ] && break; sleep 0.1; done
+    [ -e "$bin/running" ] || fail "$what: the first run's program did not start: $(cat "$work/out-first")"
+    if [ "$first" = killed ]; then
+      ended
+      grep -q "on $work/calivo-link\.[0-9A-Za-z]\{6\}/program" "$work/out-first" ||
+        fail "$what: the killed run did not name its link folder as its own: $(cat "$work/out-first")"
+    fi
+    files="$(settings_files)"
+    start ${second:+--device /dev/ttyACM7}
+    ended
+    [ "$status" = 0 ] || fail "$what: run.sh ended with $status, not 0: $(cat "$work/out")"
+    [ "$(grep -c . "$work/out")" = 1 ] && grep -qF "$build" "$work/out" ||
+      fail "$what: run.sh did not say so in one line naming the folder: $(cat "$work/out")"
+    [ "$(settings_files)" = "$files" ] || fail "$what: the settings files were touched"
+    [ -e "$bin/raised" ] || fail "$what: the running program was not asked to raise its window"
+    touch "$work/closed"
+    if [ "$first" = running ]; then
+      pid=$first_pid
+      ended
+      [ "$status" = 0 ] || fail "$what: the first run ended with $status: $(cat "$work/out-first")"
+    else
+      end_left_running "$first_pid"
+      run
+      grep -q "is put back now" "$work/out" || fail "$what: the next run did not put the file back: $(cat "$work/out")"
+    fi
+    users_file_kept "$what" present
+    leftovers="$(find "$bin" -name '*CommServer.ini.*')"
+    [ -z "$leftovers" ] || fail "$what: files left behind: $leftovers"
+  done
+done
+
+# The temporaries of CommServer.ini (.CommServer.ini.XXXXXX beside it, as the program names its
+# own) are held with a flock while they exist: one nobody holds was left by a writer that was
+# killed, and a run removes it; one that is held is being written, and stays, as does anything not
+# named so. run.sh holds its own: a stand-in sync, first in PATH, tries to take them.
+# Each case: a name in the bin folder, what it is there, and whether a run leaves it.
+temporary_cases=(
+  .CommServer.ini.a1B2c3 left goes
+  ..CommServer.ini.before-run.Zz9Yy8 left goes
+  .CommServer.ini.h0LD1n held stays
+  .CommServer.ini.a1B2c left stays
+  .CommServer.ini.a1B2c3d left stays
+  .CommServer.ini.a1-2c3 left stays
+  .CommServer.ini.L1nk00 link stays
+  .Other.ini.a1B2c3 left stays
+)
+mkdir -p "$work/path"
+printf '#!/bin/sh\nfor f; do case "$f" in */.CommServer.ini.??????)\n  flock -n "$f" true && echo "unheld $f" || echo "held $f";; esac; done >> "%s"\nexec %s "$@"\n' \
+  "$work/syncs" "$(command -v sync)" > "$work/path/sync"
+chmod +x "$work/path/sync"
+build="$work/build" bin="$work/build/bin"
+users_file absent
+for ((i = 0; i < ${#temporary_cases[@]}; i += 3)); do
+  name="${temporary_cases[i]}" kind="${temporary_cases[i + 1]}"
+  rm -f "$bin/$name"
+  case "$kind" in
+    link) echo x > "$work/linked"; ln -s "$work/linked" "$bin/$name" ;;
+    *) echo x > "$bin/$name" ;;
+  esac
+  if [ "$kind" = held ]; then exec {held}<"$bin/$name"; flock "$held"; fi
+done
+PATH="$work/path:$PATH" run --device /dev/ttyACM7
+exec {held}<&-
+[ "$status" = 0 ] || fail "a run beside temporaries: run.sh ended with $status: $(cat "$work/out")"
+for ((i = 0; i < ${#temporary_cases[@]}; i += 3)); do
+  name="${temporary_cases[i]}" kind="${temporary_cases[i + 1]}" left="${temporary_cases[i + 2]}"
+  if [ -e "$bin/$name" ] || [ -L "$bin/$name" ]; then
+    [ "$left" = stays ] || fail "a run left $name (${kind})"
+  else
+    [ "$left" = goes ] || fail "a run removed $name (${kind})"
+  fi
+  rm -f "$bin/$name"
+done
+grep -q '^held ' "$work/syncs" 2>/dev/null && ! grep -q '^unheld ' "$work/syncs" ||
+  fail "run.sh did not hold its temporary: $(cat "$work/syncs" 2>&1)"
 
 [ "$failures" -eq 0 ] && echo "run.sh keeps the link settings" && exit 0
 echo "--- last run.sh output"; cat "$work/out"
