@@ -16,22 +16,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A confinement root and its folder, held open from the first write beneath it: the root is the
+// caller's to trust, what lies beneath it is not.
+struct Root {
+    fs::path Path;
+    int Fd = -1;
+    int Users = 0;
+};
 std::mutex rootsLock;
-std::vector<fs::path> roots;
+std::vector<Root> roots;
 
-// The deepest confinement root that holds `path` (both lexically normal), or an empty path.
-fs::path RootOf(const fs::path& path)
+// The deepest confinement root that holds `path` (both lexically normal), with a descriptor of
+// the root's folder, held for the process (-1 with errno when it cannot be opened); an empty path
+// when none.
+fs::path RootOf(const fs::path& path, int& fd)
 {
     std::lock_guard<std::mutex> hold(rootsLock);
-    fs::path best;
-    for (const fs::path& root : roots) {
+    Root* best = nullptr;
+    for (Root& root : roots) {
         auto p = path.begin();
         bool within = true;
-        for (auto r = root.begin(); r != root.end() && within; ++r, ++p)
+        for (auto r = root.Path.begin(); r != root.Path.end() && within; ++r, ++p)
             if (!r->empty()) within = p != path.end() && *p == *r;
-        if (within && std::distance(root.begin(), root.end()) > std::distance(best.begin(), best.end())) best = root;
+        if (within && (!best || std::distance(root.Path.begin(), root.Path.end()) > std::distance(best->Path.begin(), best->Path.end())))
+            best = &root;
     }
-    return best;
+    if (!best) return fs::path();
+    if (best->Fd < 0) best->Fd = ::open(best->Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = best->Fd;
+    return best->Path;
 }
 
 int OpenBeneathStepByStep(int rootFd, const fs::path& relative)
@@ -57,11 +70,11 @@ int OpenBeneathStepByStep(int rootFd, const fs::path& relative)
     return cur;
 }
 
-int OpenBeneath(const fs::path& root, const fs::path& relative)
+// `rootFd` stays the caller's.
+int OpenBeneath(int rootFd, const fs::path& relative)
 {
-    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) return -1;
-    if (relative.empty() || relative == ".") return rootFd;
+    if (relative.empty() || relative == ".") return ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
     static bool noOpenat2 = false;
     int fd = -1;
     if (!noOpenat2) {
@@ -74,9 +87,6 @@ int OpenBeneath(const fs::path& root, const fs::path& relative)
         // RESOLVE_BENEATH refuses ".." above the root with EXDEV, as the walk does.
     }
     if (noOpenat2) fd = OpenBeneathStepByStep(rootFd, relative);
-    const int why = errno;
-    ::close(rootFd);
-    errno = why;
     return fd;
 }
 
@@ -106,22 +116,62 @@ bool RemoveTreeAt(int parent, const std::string& name)
 
 } // namespace
 
-void ConfineWritesBeneath(const std::string& root)
+namespace {
+
+fs::path RootPath(const std::string& root)
 {
     fs::path normal = fs::path(root).lexically_normal();
-    if (!normal.has_filename()) normal = normal.parent_path();
+    return normal.has_filename() ? normal : normal.parent_path();
+}
+
+void AddUser(const std::string& root)
+{
+    if (root.empty()) return;
+    const fs::path normal = RootPath(root);
     std::lock_guard<std::mutex> hold(rootsLock);
-    for (const fs::path& known : roots)
-        if (known == normal) return;
-    roots.push_back(normal);
+    for (Root& known : roots)
+        if (known.Path == normal) {
+            ++known.Users;
+            return;
+        }
+    roots.push_back(Root{normal, -1, 1});
+}
+
+void RemoveUser(const std::string& root)
+{
+    if (root.empty()) return;
+    const fs::path normal = RootPath(root);
+    std::lock_guard<std::mutex> hold(rootsLock);
+    for (auto it = roots.begin(); it != roots.end(); ++it)
+        if (it->Path == normal && --it->Users == 0) {
+            if (it->Fd >= 0) ::close(it->Fd);
+            roots.erase(it);
+            return;
+        }
+}
+
+} // namespace
+
+WriteConfinement::WriteConfinement(const std::string& root) : root_(root) { AddUser(root_); }
+WriteConfinement::~WriteConfinement() { RemoveUser(root_); }
+WriteConfinement::WriteConfinement(const WriteConfinement& other) : root_(other.root_) { AddUser(root_); }
+WriteConfinement& WriteConfinement::operator=(const WriteConfinement& other)
+{
+    if (this != &other) {
+        AddUser(other.root_);
+        RemoveUser(root_);
+        root_ = other.root_;
+    }
+    return *this;
 }
 
 int OpenFolderForWrite(const std::string& folder)
 {
     const fs::path path = fs::path(folder.empty() ? "." : folder).lexically_normal();
-    const fs::path root = path.is_absolute() ? RootOf(path) : fs::path();
+    int rootFd = -1;
+    const fs::path root = path.is_absolute() ? RootOf(path, rootFd) : fs::path();
     if (root.empty()) return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return OpenBeneath(root, path.lexically_relative(root));
+    return OpenBeneath(rootFd, path.lexically_relative(root));
 }
 
 WritePlace::WritePlace(const std::string& path)

@@ -9,10 +9,20 @@
 // system opens them (the program's own settings and parameter files).
 #include <string>
 
-// Makes `root` (an existing folder, by a path without links, as SandboxRoot keeps it) a root
-// that writes are confined beneath, for the rest of the process. Roots may nest; the deepest one
-// that holds a path confines it.
-void ConfineWritesBeneath(const std::string& root);
+// Makes `root` (an existing folder, by a path without links, as SandboxRoot keeps it) a root that
+// writes are confined beneath, for as long as an object names it (a copy names it too). Roots may
+// nest; the deepest one that holds a path confines it. The root's folder is held open meanwhile.
+class WriteConfinement {
+public:
+    WriteConfinement() = default;
+    explicit WriteConfinement(const std::string& root);
+    ~WriteConfinement();
+    WriteConfinement(const WriteConfinement& other);
+    WriteConfinement& operator=(const WriteConfinement& other);
+
+private:
+    std::string root_;
+};
 
 // Opens `folder` for the *at calls: -1 with errno when it cannot. A part that is a link beneath
 // a confinement root gives ELOOP, one that is a file ENOTDIR, ".." above

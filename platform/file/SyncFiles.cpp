@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/statfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -55,6 +56,27 @@ std::vector<int> RunOnWorkers(std::size_t count, const std::function<void(std::s
         }
     }
     return results;
+}
+
+bool CommitsInOrder(int fd)
+{
+    constexpr long Ext4 = 0xEF53, Xfs = 0x58465342;
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && (fs.f_type == Ext4 || fs.f_type == Xfs);
+}
+
+std::vector<int> WriteBackFiles(const std::vector<int>& fds, const std::function<void()>& whileWaiting, unsigned workers)
+{
+    return RunOnWorkers(
+        fds.size(), [&](std::size_t i) { ::sync_file_range(fds[i], 0, 0, SYNC_FILE_RANGE_WRITE); },
+        [&](std::size_t i) {
+            constexpr unsigned all = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+            int rc;
+            do rc = ::sync_file_range(fds[i], 0, 0, all);
+            while (rc != 0 && errno == EINTR);
+            return rc == 0 ? 0 : errno;
+        },
+        whileWaiting, workers);
 }
 
 std::vector<int> SyncFiles(const std::vector<int>& fds, const std::function<void()>& whileWaiting, bool dataOnly,

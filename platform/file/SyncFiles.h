@@ -22,6 +22,20 @@ inline constexpr unsigned DefaultSyncWorkers = 8;
 std::vector<int> SyncFiles(const std::vector<int>& fds, const std::function<void()>& whileWaiting, bool dataOnly = true,
                            unsigned workers = DefaultSyncWorkers);
 
+// Whether the file system of `fd` keeps one journal whose commits go in order (ext4, XFS). There a
+// sync of a folder commits, with the names made in it, every change made before them to the files
+// named, so a file whose data was written and waited for (WriteBackFiles) before it was named is
+// whole under its name once its folder is synced, without a commit of its own.
+bool CommitsInOrder(int fd);
+
+// Writes out the data of every descriptor and waits for it (sync_file_range), on the workers while
+// the caller pumps as SyncFiles does; no commit of the file system's journal, so nothing else's
+// data is waited for either. The files' own metadata reaches the disk only with a later sync (on a
+// file system that CommitsInOrder, that of the folder they are named in). Each descriptor's errno,
+// in the order given.
+std::vector<int> WriteBackFiles(const std::vector<int>& fds, const std::function<void()>& whileWaiting,
+                                unsigned workers = DefaultSyncWorkers);
+
 // The pool under SyncFiles: runs prepare(0) ... prepare(count - 1) (when given), then
 // task(0) ... task(count - 1), each once, on up to `workers` threads (at least one, never more
 // than `count`); a thread takes up tasks once every preparation has been taken up. Meanwhile the

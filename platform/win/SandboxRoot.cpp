@@ -70,13 +70,13 @@ SandboxRoot::SandboxRoot(const fs::path& root, std::string userName)
 {
     // Every write beneath the root is opened from it one part at a time, never through a link:
     // the mapping below only finds the way, and a folder swapped for a link after that is refused.
-    ConfineWritesBeneath(root_.string());
+    confined_.emplace_back(root_.string());
 }
 
 void SandboxRoot::MapDrive(char letter, const fs::path& hostFolder)
 {
     drives_[Upper(letter)] = fs::weakly_canonical(hostFolder);
-    ConfineWritesBeneath(drives_[Upper(letter)].string());
+    confined_.emplace_back(drives_[Upper(letter)].string());
 }
 
 fs::path SandboxRoot::DriveFolder(char upperLetter) const

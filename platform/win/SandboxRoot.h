@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file/Beneath.h"
+
 // Shell folder identifiers the installer asks for.
 constexpr int CSIDL_DESKTOPDIRECTORY = 0x10;
 constexpr int CSIDL_COMMON_PROGRAMS = 0x17;
@@ -63,6 +65,8 @@ private:
     std::filesystem::path root_;
     std::string user_;
     std::map<char, std::filesystem::path> drives_;
+    // Writes beneath the root and the mapped drives never pass a link while the sandbox lives.
+    std::vector<WriteConfinement> confined_;
 };
 
 // Case-insensitive comparison of ASCII texts, as the installer's file and key lookups need.

@@ -257,7 +257,8 @@ bool CopyEngine::Run()
         // Copies of a folder wait in batches, each an open file: the open-file limit is raised for
         // them and put back before any program is started.
         RaisedFileLimit limit;
-        maxPending_ = limit.FilesToSpare() / 2;   // a copy and the folder it is named in
+        // A waiting copy holds its file and its folder, and one folder more where it is named.
+        maxPending_ = limit.FilesToSpare() / 3;
         if (maxPending_ < 1) maxPending_ = 1;
         copied = CopyFileList();
         // Each file was on the disk before it got its name; the single files' folders are synced
@@ -511,7 +512,7 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
 
 bool CopyEngine::FinishCopy(PendingCopy& copy, std::string* error, bool synced, bool* kept)
 {
-    int why = synced ? 0 : SyncFiles({copy.Fd}, PumpWindow).front();
+    int why = synced ? 0 : MakeDataDurable({copy.Fd}).front();
     const std::string name = copy.Place.Name();
     if (!why && !(copy.Temp.empty()
                       ? NameUnnamedFileAt(copy.Fd, copy.Place.Dir(),
@@ -533,13 +534,10 @@ bool CopyEngine::FinishCopy(PendingCopy& copy, std::string* error, bool synced, 
     }
     // The name reaches the disk with its folder, synced once for all the names made in it.
     struct stat folder {};
-    bool known = false;
-    if (::fstat(copy.Place.Dir(), &folder) == 0)
-        for (const WritePlace& named : namedIn_) {
-            struct stat seen {};
-            known = known || (::fstat(named.Dir(), &seen) == 0 && seen.st_dev == folder.st_dev && seen.st_ino == folder.st_ino);
-        }
-    if (!known) namedIn_.push_back(std::move(copy.Place));
+    if (::fstat(copy.Place.Dir(), &folder) == 0) {
+        namedIn_.try_emplace({folder.st_dev, folder.st_ino}, std::move(copy.Place));
+        lastNamedIn_[folder.st_dev] = folder.st_ino;
+    }
     // Synced before it was named: closing it can lose nothing any more.
     ::close(copy.Fd);
     copy.Fd = -1;
@@ -557,8 +555,13 @@ void CopyEngine::DiscardCopy(PendingCopy& copy)
 
 bool CopyEngine::SyncNamedFolders()
 {
-    std::vector<WritePlace> folders = std::move(namedIn_);
+    // On a file system that commits in order, the sync of the folder named in last commits what was
+    // done before it, the names made in the other folders too: one a device is enough.
+    std::vector<WritePlace> folders;
+    for (auto& [key, folder] : namedIn_)
+        if (lastNamedIn_[key.first] == key.second || !CommitsInOrder(folder.Dir())) folders.push_back(std::move(folder));
     namedIn_.clear();
+    lastNamedIn_.clear();
     std::vector<int> fds;
     for (const WritePlace& folder : folders) fds.push_back(folder.Dir());
     const std::vector<int> errors = SyncFiles(fds, PumpWindow, false);
@@ -568,6 +571,23 @@ bool CopyEngine::SyncNamedFolders()
             return false;
         }
     return true;
+}
+
+std::vector<int> CopyEngine::MakeDataDurable(const std::vector<int>& fds)
+{
+    // Where the file system commits in order, writing the data out and waiting for it is enough
+    // before a name is made: the sync of the folder after the names commits the files' metadata
+    // with them (SyncNamedFolders). Elsewhere each file is synced whole before it is named.
+    std::vector<int> inOrder, eachSynced;
+    for (int fd : fds) (CommitsInOrder(fd) ? inOrder : eachSynced).push_back(fd);
+    std::vector<int> errors = WriteBackFiles(inOrder, PumpWindow);
+    const std::vector<int> synced = SyncFiles(eachSynced, PumpWindow);
+    errors.insert(errors.end(), synced.begin(), synced.end());
+    // Back in the order given.
+    std::vector<int> result(fds.size());
+    size_t a = 0, b = inOrder.size();
+    for (size_t i = 0; i < fds.size(); ++i) result[i] = errors[CommitsInOrder(fds[i]) ? a++ : b++];
+    return result;
 }
 
 bool CopyEngine::FinishPending()
@@ -580,7 +600,7 @@ bool CopyEngine::FinishPending()
     // painted; then they are named in the order copied.
     std::vector<int> fds;
     for (const PendingCopy& copy : pending) fds.push_back(copy.Fd);
-    const std::vector<int> syncError = SyncFiles(fds, PumpWindow);
+    const std::vector<int> syncError = MakeDataDurable(fds);
     for (size_t i = 0; i < pending.size(); ++i) {
         std::string error;
         bool ok = syncError[i] == 0 && FinishCopy(pending[i], &error, true);

@@ -15,6 +15,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sys/types.h>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,8 @@ private:
     // file goes otherwise.
     bool FinishCopy(PendingCopy& copy, std::string* error, bool synced = false, bool* kept = nullptr);
     void DiscardCopy(PendingCopy& copy);
+    // Puts the data of copied files on the disk before they are named; each descriptor's errno.
+    static std::vector<int> MakeDataDurable(const std::vector<int>& fds);
     // Finishes the pending copies in the order copied; one that fails is copied again (three
     // more tries, as a folder copy's file) and then reported, and the rest are discarded.
     bool FinishPending();
@@ -145,7 +149,9 @@ private:
     std::map<std::string, int> recorded_;   // entries recorded so far, by section
     bool failed_ = false;                   // a write failed and was reported
     std::vector<PendingCopy> pending_;      // copied whole, not yet synced and named
-    std::vector<WritePlace> namedIn_;       // folders with names not yet synced, one each
+    // Folders with names not yet synced, one each (by device and inode).
+    std::map<std::pair<dev_t, ino_t>, WritePlace> namedIn_;
+    std::map<dev_t, ino_t> lastNamedIn_;    // of those, the one named in last on each device
     size_t maxPending_ = 1;                 // copies that may wait at once (open files allow it)
     long long pendingBytes_ = 0;
     std::set<std::string> swept_;           // host folders cleared of left temporaries

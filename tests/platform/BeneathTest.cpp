@@ -38,7 +38,7 @@ TEST(BeneathTest, ALinkInAnyPartBeneathTheRootIsRefusedAndNothingElse)
     fs::create_directory_symlink(root / "C/Apps", root / "C/Inside");   // a link that stays inside
     fs::create_directory_symlink(outside, tmp / "beside");               // not beneath the root
     std::ofstream(root / "C/file") << "x";
-    ConfineWritesBeneath(root.string());
+    const WriteConfinement confined(root.string());
 
     const struct {
         fs::path folder;
@@ -76,7 +76,7 @@ TEST(BeneathTest, ARemovedTreeTakesLinksAsLinks)
     std::ofstream(outside / "kept/b.txt") << "b";
     fs::create_directory_symlink(outside / "kept", root / "C/Old/Sub/link");
     fs::create_directory_symlink(outside, root / "C/Gone");
-    ConfineWritesBeneath(root.string());
+    const WriteConfinement confined(root.string());
 
     EXPECT_FALSE(RemoveFolderTree((root / "C/Gone").string())) << "a link in the folder's place";
     EXPECT_TRUE(fs::is_symlink(root / "C/Gone"));
@@ -92,7 +92,7 @@ TEST(BeneathTest, TheLaunchersFolderSwappedForALinkGetsNoMessage)
     const fs::path root = tmp / "root", elsewhere = tmp / "elsewhere";
     fs::create_directories(root / "run");
     fs::create_directories(elsewhere);
-    ConfineWritesBeneath(root.string());
+    const WriteConfinement confined(root.string());
     LauncherListener inRoot(root / "run", 77);
     LauncherListener other(elsewhere, 77);
     ASSERT_TRUE(inRoot.Ok() && other.Ok());

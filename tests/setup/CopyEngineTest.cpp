@@ -1,8 +1,11 @@
 // The install sequence over a package that uses every list row, compared with golden copies; and
 // packages that try to reach outside the installation.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -624,4 +627,41 @@ TEST(CopyEngineTest, AFileThatAppearsAtASingleFilesTargetDuringItsCopyIsKept)
     // Nothing of the discarded copy is left beside it.
     for (const fs::directory_entry& e : fs::directory_iterator(box.Host("C:\\Apps\\Tool")))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// Copies of a folder wait in batches of open files: however low the open-file limit, a batch fits
+// in it, and the limit raised for the copies is put back before anything else runs.
+TEST(CopyEngineTest, BatchesFitTheOpenFileLimitWhichIsPutBackAfterTheCopy)
+{
+    struct Case {
+        rlim_t soft, hard;
+    } cases[] = {{24, 24}, {64, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soft);
+        // In a process of its own: a lowered hard limit cannot be raised again.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            SetupSandbox box;
+            PreparePackage(box, "[SourcePath]\n1=Big;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Many;8;1\n");
+            for (int i = 0; i < 60; ++i) box.Write("D:\\Big\\Many\\f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+            const struct rlimit low = {c.soft, c.hard};
+            if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(2);
+            rlim_t highest = 0;
+            WriteHook hook([&] {
+                struct rlimit now {};
+                ::getrlimit(RLIMIT_NOFILE, &now);
+                highest = std::max(highest, now.rlim_cur);
+            });
+            const bool installed = CopyEngine(FixtureInputs()).Run();
+            struct rlimit after {};
+            ::getrlimit(RLIMIT_NOFILE, &after);
+            const bool whole = box.Exists("C:\\Apps\\Tool\\Many\\f59.txt") && box.Ui.Boxes.empty();
+            ::_exit(!installed ? 3 : !whole ? 4 : highest != c.hard ? 5 : after.rlim_cur != c.soft ? 6 : 0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        // 3: not installed, 4: not whole or a box, 5: not raised, 6: not put back.
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
