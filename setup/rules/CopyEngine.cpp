@@ -578,15 +578,18 @@ std::vector<int> CopyEngine::MakeDataDurable(const std::vector<int>& fds)
     // Where the file system commits in order, writing the data out and waiting for it is enough
     // before a name is made: the sync of the folder after the names commits the files' metadata
     // with them (SyncNamedFolders). Elsewhere each file is synced whole before it is named.
+    std::vector<bool> ordered;
     std::vector<int> inOrder, eachSynced;
-    for (int fd : fds) (CommitsInOrder(fd) ? inOrder : eachSynced).push_back(fd);
-    std::vector<int> errors = WriteBackFiles(inOrder, PumpWindow);
+    for (int fd : fds) {
+        ordered.push_back(CommitsInOrder(fd));
+        (ordered.back() ? inOrder : eachSynced).push_back(fd);
+    }
+    const std::vector<int> written = WriteBackFiles(inOrder, PumpWindow);
     const std::vector<int> synced = SyncFiles(eachSynced, PumpWindow);
-    errors.insert(errors.end(), synced.begin(), synced.end());
     // Back in the order given.
-    std::vector<int> result(fds.size());
-    size_t a = 0, b = inOrder.size();
-    for (size_t i = 0; i < fds.size(); ++i) result[i] = errors[CommitsInOrder(fds[i]) ? a++ : b++];
+    std::vector<int> result;
+    size_t a = 0, b = 0;
+    for (bool inOrderHere : ordered) result.push_back(inOrderHere ? written[a++] : synced[b++]);
     return result;
 }
 

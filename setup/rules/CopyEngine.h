@@ -15,9 +15,9 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <sys/types.h>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include "platform/file/Beneath.h"
