@@ -92,10 +92,10 @@ int CreateHeldFile(std::string& pathTemplate)
     return fd;
 }
 
-int CreateUnnamedFileAt(int dir)
+int CreateUnnamedFileAt(int dir, mode_t mode)
 {
     // Nothing can take a file without a name: it is held only once it has one (below).
-    return ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 
 bool NameUnnamedFileAt(int fd, int dir, std::string nameTemplate, const std::string& target, bool replace)

@@ -6,6 +6,7 @@
 // Every name here is taken relative to a folder held open (platform/file/Beneath.h), so a folder
 // swapped for a link meanwhile cannot lead a file elsewhere.
 #include <functional>
+#include <sys/types.h>
 #include <string>
 
 // Creates a new file in the folder `dir` from `nameTemplate`, whose name ends in "XXXXXX"
@@ -15,10 +16,11 @@
 int CreateHeldFileAt(int dir, std::string& nameTemplate);
 // The same for a whole path, its folder opened as Beneath.h opens folders for writing.
 int CreateHeldFile(std::string& pathTemplate);
-// Creates a new file without a name in the folder `dir` (O_TMPFILE), mode 0600: the file goes
-// with the process however it ends, so nothing is ever left to remove. -1 with errno where the
-// file system cannot make one (EOPNOTSUPP, EISDIR, EINVAL): use CreateHeldFileAt there.
-int CreateUnnamedFileAt(int dir);
+// Creates a new file without a name in the folder `dir` (O_TMPFILE), with `mode` less the umask:
+// the file goes with the process however it ends, so nothing is ever left to remove. -1 with
+// errno where the file system cannot make one (EOPNOTSUPP, EISDIR, EINVAL): use CreateHeldFileAt
+// there.
+int CreateUnnamedFileAt(int dir, mode_t mode = 0600);
 // Gives the file of `fd` (made by CreateUnnamedFileAt) the name `target` in the folder `dir`, in
 // one step, once it is whole. Where something is there already (a file, a link) and `replace`
 // is false, nothing changes and errno is EEXIST. With `replace`, the file is first named from

@@ -76,6 +76,16 @@ private:
     rlim_t raisedTo_ = 0;
 };
 
+mode_t ProcessUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
 bool IsHelpFile(const std::string& name)
 {
     return name == "Pastline.chm" || name == "REV Azazored Ever.ora" || name == "UMFSC.chm" ||
@@ -453,7 +463,8 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
         ::close(in);
         return fail(targetHost, copy.Place.Error());
     }
-    copy.Fd = CreateUnnamedFileAt(copy.Place.Dir());
+    const mode_t mode = InstalledMode(st.st_mode);
+    copy.Fd = CreateUnnamedFileAt(copy.Place.Dir(), mode);
     if (copy.Fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         copy.Temp = fs::path(CopyTemporaryTemplate(targetHost)).filename().string();
         copy.Fd = CreateHeldFileAt(copy.Place.Dir(), copy.Temp);
@@ -496,7 +507,9 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
             if (left > 0 && n >= CopyStepBytes) PumpWindow();
         }
     }
-    if (ok && ::fchmod(out, InstalledMode(st.st_mode)) != 0) why = errno, ok = false;
+    // Made with its mode where the umask took nothing from it; set here otherwise (and for a file
+    // made under a hidden name, which starts as 0600).
+    if (ok && (!copy.Temp.empty() || (mode & ProcessUmask()) != 0) && ::fchmod(out, mode) != 0) why = errno, ok = false;
     ::close(in);
     if (!ok) {
         DiscardCopy(copy);
