@@ -6,8 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -58,11 +63,40 @@ std::vector<int> RunOnWorkers(std::size_t count, const std::function<void(std::s
     return results;
 }
 
+namespace {
+
+// An ext4 file system with a journal running: its journal thread is named in sysfs ("<none>"
+// without a journal, as ext2 and ext4 made without one are mounted).
+bool Ext4HasJournal(dev_t device)
+{
+    const std::string block = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::ifstream uevent(block + "/uevent");
+    std::string line, name;
+    while (std::getline(uevent, line))
+        if (line.rfind("DEVNAME=", 0) == 0) name = line.substr(8);
+    if (name.empty() || name.find('/') != std::string::npos) return false;
+    std::ifstream task("/sys/fs/ext4/" + name + "/journal_task");
+    std::string pid;
+    return std::getline(task, pid) && !pid.empty() && pid != "<none>";
+}
+
+} // namespace
+
 bool CommitsInOrder(int fd)
 {
     constexpr long Ext4 = 0xEF53, Xfs = 0x58465342;
     struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && (fs.f_type == Ext4 || fs.f_type == Xfs);
+    struct stat st {};
+    if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &st) != 0) return false;
+    if (fs.f_type == Xfs) return true;
+    if (fs.f_type != Ext4) return false;
+    // Asked once a device: the answer holds while it is mounted.
+    static std::mutex lock;
+    static std::map<dev_t, bool> known;
+    std::lock_guard hold(lock);
+    auto it = known.find(st.st_dev);
+    if (it == known.end()) it = known.emplace(st.st_dev, Ext4HasJournal(st.st_dev)).first;
+    return it->second;
 }
 
 std::vector<int> WriteBackFiles(const std::vector<int>& fds, const std::function<void()>& whileWaiting, unsigned workers)

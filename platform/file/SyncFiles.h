@@ -22,7 +22,8 @@ inline constexpr unsigned DefaultSyncWorkers = 8;
 std::vector<int> SyncFiles(const std::vector<int>& fds, const std::function<void()>& whileWaiting, bool dataOnly = true,
                            unsigned workers = DefaultSyncWorkers);
 
-// Whether the file system of `fd` keeps one journal whose commits go in order (ext4, XFS). There a
+// Whether the file system of `fd` keeps one journal whose commits go in order (ext4 with its
+// journal, XFS; not ext2, nor ext4 made or mounted without a journal). There a
 // sync of a folder commits, with the names made in it, every change made before them to the files
 // named, so a file whose data was written and waited for (WriteBackFiles) before it was named is
 // whole under its name once its folder is synced, without a commit of its own.
