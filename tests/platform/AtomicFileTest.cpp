@@ -2,7 +2,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <iterator>
 #include <set>
 #include <sys/wait.h>
@@ -156,6 +158,27 @@ TEST_F(AtomicFileTest, AKilledRewritesTemporaryGoesAtTheNextRewriteAndARunningOn
     EXPECT_EQ(names, (std::set<std::string>{"Bank.cfg", fs::path(running).filename().string(), ".Bank.cfg.before-run",
                                             ".Other.cfg.Ab12Cd"}));
     ::close(holder);
+}
+
+// A held file named where nothing may be replaced (a single file's target on a file system without
+// unnamed files): what is at the target stays, and the held file keeps its own name.
+TEST_F(AtomicFileTest, AHeldFileNamedWithoutReplacingLeavesWhatIsThere)
+{
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    std::string name = ".Tool.exe.~setup-XXXXXX";
+    const int fd = CreateHeldFileAt(folder, name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "copy", 4), 4);
+    std::ofstream(dir / "Tool.exe") << "USER FILE";
+    EXPECT_FALSE(RenameHeldFileAt(folder, name, "Tool.exe", false));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(Read(dir / "Tool.exe"), "USER FILE");
+    EXPECT_EQ(Read(dir / name), "copy");
+    EXPECT_TRUE(RenameHeldFileAt(folder, name, "Other.exe", false));
+    EXPECT_EQ(Read(dir / "Other.exe"), "copy");
+    ::close(fd);
+    ::close(folder);
 }
 
 }  // namespace
