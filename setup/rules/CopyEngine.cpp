@@ -24,10 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* CopyTemporaryMarker = ".~setup-";
-// Copied files that wait to be synced together: few syncs of the disk (each waits for what the
-// disk has still to write, and commits the file system's journal once), never more open files
-// than the process may have beside its others, and never so many bytes that the window waits
-// long on one sync.
+// Copied files that wait to be made durable together: their write-back goes to the disk in one
+// stream and their folders are synced once a batch, never more open files than the process may
+// have beside its others, and never so many bytes that one batch keeps the copy page waiting long.
 constexpr off_t MaxPendingBytes = off_t(256) << 20;
 constexpr off_t EarlyWritebackBytes = 1 << 20;
 constexpr off_t CopyStepBytes = off_t(32) << 20;

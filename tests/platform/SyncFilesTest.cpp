@@ -43,6 +43,20 @@ TEST(SyncFilesTest, EachDescriptorGetsItsOwnResultInOrder)
     for (int fd : {written, readOnly, folder, pipeEnds[0], pipeEnds[1]}) ::close(fd);
 }
 
+// The write-back alone (for file systems whose journal commits in order): the same results in
+// order, a file's data written and a descriptor that has none said so.
+TEST(SyncFilesTest, WrittenBackFilesGetTheirOwnResultsInOrder)
+{
+    CoreTemp temp;
+    const int written = ::open(temp.Write("a.dat", std::string(100000, 'a')).c_str(), O_WRONLY);
+    int pipeEnds[2];
+    ASSERT_GE(written, 0);
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    EXPECT_EQ(WriteBackFiles({written, -1, pipeEnds[1]}, [] {}), (std::vector<int>{0, EBADF, ESPIPE}));
+    EXPECT_TRUE(WriteBackFiles({}, [] { ADD_FAILURE() << "pumped for nothing"; }).empty());
+    for (int fd : {written, pipeEnds[0], pipeEnds[1]}) ::close(fd);
+}
+
 TEST(SyncFilesTest, AnEmptyBatchReturnsAtOnceWithoutPumping)
 {
     bool pumped = false;
