@@ -31,7 +31,8 @@ constexpr off_t MaxPendingBytes = off_t(256) << 20;
 constexpr off_t EarlyWritebackBytes = 1 << 20;
 constexpr off_t CopyStepBytes = off_t(32) << 20;
 
-// The copy page is painted between the steps of a long copy or sync.
+// The copy page is painted (its progress, and input taken in): between entries, between the
+// steps of a long copy and while a sync waits.
 void PumpWindow()
 {
     if (Services().Ui) Services().Ui->ProcessMessages();
@@ -149,7 +150,7 @@ void CopyEngine::SetPosition(int position)
 void CopyEngine::Step()
 {
     SetPosition(position_ + 1);
-    if (Services().Ui) Services().Ui->ProcessMessages();
+    PumpWindow();
 }
 
 std::string CopyEngine::RecordFailure() const
@@ -346,7 +347,7 @@ bool CopyEngine::CopyFileList()
             if (!CopyOneFile(src.Path, target)) return false;
             if (Services().Ui) Services().Ui->Delay(1);
         } else if (!SameTextNoCase(src.Path, target)) {
-            if (Services().Ui) Services().Ui->ProcessMessages();
+            PumpWindow();
             SetPosition(0);
             int entries = CountFolderFiles(src.Path);
             SetMax(entries);
@@ -427,7 +428,7 @@ void CopyEngine::RemoveLeftTemporaries(const std::string& folderHost)
 }
 
 bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error, bool defer,
-                              bool replace, bool* kept)
+                              bool replace)
 {
     auto fail = [&](const std::string& host, int why) {
         if (error) *error = WindowsName(host) + ": " + FileErrorText(why);
@@ -516,13 +517,13 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
     }
     // Its way to the disk starts now, so that the sync finds less to wait for.
     if (st.st_size >= EarlyWritebackBytes) ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (!defer) return FinishCopy(copy, error, false, kept);
+    if (!defer) return FinishCopy(copy, error);
     pending_.push_back(std::move(copy));
     pendingBytes_ += st.st_size;
     return true;
 }
 
-bool CopyEngine::FinishCopy(PendingCopy& copy, std::string* error, bool synced, bool* kept)
+bool CopyEngine::FinishCopy(PendingCopy& copy, std::string* error, bool synced)
 {
     int why = synced ? 0 : MakeDataDurable({copy.Fd}).front();
     const std::string name = copy.Place.Name();
@@ -532,11 +533,10 @@ bool CopyEngine::FinishCopy(PendingCopy& copy, std::string* error, bool synced, 
                                           copy.Replace)
                       : RenameHeldFileAt(copy.Place.Dir(), copy.Temp, name, copy.Replace)))
         why = errno;
-    if (why == EEXIST && !copy.Replace && kept) {
+    if (why == EEXIST && !copy.Replace) {
         // Something appeared at a single file's target while it was copied: it is kept, as one
         // there before would have been, and the copy goes.
         DiscardCopy(copy);
-        *kept = true;
         return true;
     }
     if (why) {
@@ -676,17 +676,16 @@ bool CopyEngine::CopyOneFile(const std::string& source, const std::string& targe
     if (FileExistsFind(target)) return true;
     std::string error = target + ": the file lies outside the sandbox";
     // Nor is one that appears while the file copies: single files never replace a target.
-    bool kept = false;
-    bool ok = !targetHost.empty() && CopyHostFile(sourceHost, targetHost, &error, false, false, &kept);
+    bool ok = !targetHost.empty() && CopyHostFile(sourceHost, targetHost, &error, false, false);
     if (!ok && !targetHost.empty()) {
         PumpWindow();
-        ok = CopyHostFile(sourceHost, targetHost, &error, false, false, &kept);
+        ok = CopyHostFile(sourceHost, targetHost, &error, false, false);
     }
     if (!ok) {
         ReportCopyFailure(false, error);
         return false;
     }
-    if (Services().Ui) Services().Ui->ProcessMessages();
+    PumpWindow();
     return true;
 }
 
@@ -739,7 +738,7 @@ bool CopyEngine::CopyEntries(const std::vector<fs::directory_entry>& entries, co
             bool ok = false;
             std::string error;
             for (int attempt = 0; attempt < 4 && !ok; ++attempt) {
-                if (attempt > 0 && Services().Ui) Services().Ui->ProcessMessages();
+                if (attempt > 0) PumpWindow();
                 // A link in the target's place is replaced, never followed.
                 ok = CopyHostFile(sourceItem, targetItem, &error, true);
             }

@@ -102,12 +102,12 @@ private:
     // own name; with `defer`, the file waits among the pending copies for FinishPending instead,
     // which syncs many at once. `error`: the Windows path that failed and the system's reason
     // ("C:\Apps\Tool.exe: No space left on device"). A single file (not `replace`) whose target
-    // appeared while it was copied leaves that target as it is: `kept` is set and the copy goes.
+    // appeared while it was copied leaves that target as it is, and the copy goes (true).
     bool CopyHostFile(const std::string& sourceHost, const std::string& targetHost, std::string* error,
-                      bool defer = false, bool replace = true, bool* kept = nullptr);
+                      bool defer = false, bool replace = true);
     // Syncs a copied file to the disk (unless `synced`) and gives it its own name; the temporary
     // file goes otherwise.
-    bool FinishCopy(PendingCopy& copy, std::string* error, bool synced = false, bool* kept = nullptr);
+    bool FinishCopy(PendingCopy& copy, std::string* error, bool synced = false);
     void DiscardCopy(PendingCopy& copy);
     // Puts the data of copied files on the disk before they are named; each descriptor's errno.
     static std::vector<int> MakeDataDurable(const std::vector<int>& fds);
