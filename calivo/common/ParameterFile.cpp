@@ -85,6 +85,7 @@ ParameterFileWriteResult WriteParameterFile(const std::filesystem::path& path, c
     ParameterFileWriteResult result;
     result.Written = written.Written;
     result.Detail = written.Error;
+    result.Replaced = written.Replaced;
     return result;
 }
 

@@ -43,6 +43,7 @@ ParameterFileReadResult ReadParameterFile(const std::filesystem::path& path, Par
 struct ParameterFileWriteResult {
     bool Written = false;
     std::string Detail;  // why not, when Written is false
+    bool Replaced = false;   // not written, yet the file was replaced (FileWriteResult::Replaced)
 };
 
 // Writes the 160 records of `image` as a file of exactly 11 520 bytes, replacing `path`.

@@ -81,9 +81,11 @@ void WriteAndReport(const std::string& target, const ParameterImage& image)
         MessageBox(nullptr, target + " is saved successfully.", "Save File AS", MB_OKCANCEL);
         return;
     }
-    MessageBox(nullptr,
-               target + " could not be saved: " + written.Detail + ". Nothing was written; a file of that name keeps its contents.",
-               "Save File AS", MB_OK | MB_ICONERROR);
+    const std::string outcome = written.Replaced
+                                    ? "The file was replaced, but the system could not confirm that it is on the disk."
+                                    : "Nothing was written; a file of that name keeps its contents.";
+    MessageBox(nullptr, target + " could not be saved: " + written.Detail + ". " + outcome, "Save File AS",
+               MB_OK | MB_ICONERROR);
 }
 
 }  // namespace

@@ -13,21 +13,33 @@
 
 namespace {
 
-constexpr const char* ReservePrefix = ".reserve.";
+// The program's mark in the names of its temporaries (shared with scripts/run.sh, which writes
+// CommServer.ini the same way): no user's file is taken for one of them.
+const std::string TemporaryMark = ".~calivo-";
+// The space reserve's file is named as a temporary of a file "reserve" would be.
+const std::string ReserveName = "reserve";
 long long injectedLimit = -1;
 std::atomic<long long> failingWrite{0};
 std::atomic<long long> writesSeen{0};
+std::atomic<long long> failingFolderSync{0};
+std::atomic<long long> folderSyncsSeen{0};
 SpaceReserve* armedReserve = nullptr;
 std::function<void()> writeHook;
 
 bool IsFullDisk(int error) { return error == ENOSPC || error == EDQUOT; }
 
-// The permissions a rewritten file gets: an existing file's own, else what open() would give a
-// new one, 0666 less the umask. A link in the file's place lends it nothing: it is replaced.
-void TakeTargetMode(int fd, int dir, const std::string& name)
+// The owner, group and permissions a rewritten file gets: an existing file's own, else what
+// open() would give a new one, 0666 less the umask. A link in the file's place lends it nothing:
+// it is replaced. The owner goes first, since a change of owner clears the set-id bits. Where
+// the process may not give the file its owner (anyone but root), it gives the group alone when
+// it may (a group it is in), else the file stays its own; the permissions are kept either way.
+void TakeTargetOwnership(int fd, int dir, const std::string& name)
 {
-    struct stat old{};
+    struct stat old{}, made{};
     if (::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+        if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+            ::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         ::fchmod(fd, old.st_mode & 07777);
         return;
     }
@@ -36,11 +48,22 @@ void TakeTargetMode(int fd, int dir, const std::string& name)
     ::fchmod(fd, 0666 & ~mask);
 }
 
-// A rewrite's temporary of the file `target`: "." + its name + "." + six letters or digits.
-bool IsTemporaryOf(const std::string& name, const std::string& target)
+// Syncs the folder `dir` once a name in it has changed (the rename reaches the disk only with the
+// folder's entry); the errno of a failure, 0 otherwise. A file system that cannot sync a folder
+// (EINVAL and the like) has nothing more to offer, and is taken as it is.
+int SyncFolder(int dir)
 {
-    return name.size() == target.size() + 8 && name[0] == '.' && name.compare(1, target.size(), target) == 0 &&
-           name[target.size() + 1] == '.' && EndsAsHeldFileName(name);
+    const long long seen = ++folderSyncsSeen;
+    if (failingFolderSync > 0 && seen == failingFolderSync) return EIO;
+    if (::fsync(dir) == 0) return 0;
+    const int error = errno;
+    return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS ? 0 : error;
+}
+
+// A rewrite's temporary of the file `target` in the folder `dir`, as WriteFileAtomically names it.
+bool IsTemporaryOf(const std::string& name, const std::string& target, int dir)
+{
+    return IsHeldFileOf(name, target, TemporaryMark, LongestNameAt(dir));
 }
 
 std::string ErrnoText(int error) { return FileErrorText(error); }
@@ -80,6 +103,14 @@ void SetNthFileWriteFailureForTests(long long nth)
 }
 
 long long FileWritesForTests() { return writesSeen; }
+
+void SetNthFolderSyncFailureForTests(long long nth)
+{
+    failingFolderSync = nth;
+    folderSyncsSeen = 0;
+}
+
+long long FolderSyncsForTests() { return folderSyncsSeen; }
 
 void SetFileWriteHookForTests(std::function<void()> hook) { writeHook = std::move(hook); }
 
@@ -128,10 +159,11 @@ void SpaceReserve::Release()
 bool SpaceReserve::Make(const std::string& folder, std::size_t bytes, std::string* error)
 {
     Release();
-    std::string name = std::string(ReservePrefix) + "XXXXXX";
+    std::string name;
     int fault = FileWriteFault();
     const int dir = fault ? -1 : OpenFolderForWrite(folder);
     if (dir < 0 && !fault) fault = errno;
+    if (dir >= 0) name = HeldFileTemplate(ReserveName, TemporaryMark, LongestNameAt(dir));
     const int fd = dir < 0 ? -1 : CreateHeldFileAt(dir, name);
     if (fd < 0 && !fault) fault = errno;
     // Allocated, not just sized: the blocks are the disk's promise that the later write fits.
@@ -148,15 +180,21 @@ bool SpaceReserve::Make(const std::string& folder, std::size_t bytes, std::strin
     fd_ = fd;
     dir_ = dir;
     file_ = name;
-    folder_ = std::filesystem::path(folder).lexically_normal().string();
     bytes_ = bytes;
     return true;
 }
 
 bool SpaceReserve::IsReserveName(const std::string& name)
 {
-    const std::size_t prefix = std::strlen(ReservePrefix);
-    return name.size() == prefix + 6 && name.compare(0, prefix, ReservePrefix) == 0 && EndsAsHeldFileName(name);
+    // The name is far from any folder's limit, so it is never cut.
+    return IsHeldFileOf(name, ReserveName, TemporaryMark, 255);
+}
+
+bool SpaceReserve::IsIn(int dir) const
+{
+    struct stat mine {}, other {};
+    return dir_ >= 0 && ::fstat(dir_, &mine) == 0 && ::fstat(dir, &other) == 0 && mine.st_dev == other.st_dev &&
+           mine.st_ino == other.st_ino;
 }
 
 int SpaceReserve::RemoveAbandoned(const std::string& folder) { return RemoveAbandonedFiles(folder, IsReserveName); }
@@ -175,7 +213,7 @@ bool SpaceReserve::WriteInto(const std::string& target, const void* data, std::s
         }
         done += static_cast<std::size_t>(n);
     }
-    TakeTargetMode(fd_, dir_, target);
+    TakeTargetOwnership(fd_, dir_, target);
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::fsync(fd_) != 0 ||
         ::renameat(dir_, file_.c_str(), dir_, target.c_str()) != 0) {
         error = ErrnoText(errno);
@@ -184,10 +222,11 @@ bool SpaceReserve::WriteInto(const std::string& target, const void* data, std::s
     ::close(fd_);
     fd_ = -1;
     file_.clear();
-    ::fsync(dir_);
+    const int synced = SyncFolder(dir_);
     ::close(dir_);
     dir_ = -1;
-    return true;
+    if (synced != 0) error = ErrnoText(synced);
+    return synced == 0;
 }
 
 ArmedSpaceReserve::ArmedSpaceReserve(SpaceReserve& reserve) : previous_(armedReserve) { armedReserve = &reserve; }
@@ -195,23 +234,27 @@ ArmedSpaceReserve::~ArmedSpaceReserve() { armedReserve = previous_; }
 
 int RemoveAbandonedTemporaries(const std::string& path)
 {
-    const WritePlace place(path);
+    const WritePlace place(path, true);
     if (!place.Ok()) return 0;
-    return RemoveAbandonedFilesAt(place.Dir(), [&](const std::string& name) { return IsTemporaryOf(name, place.Name()); });
+    return RemoveAbandonedFilesAt(place.Dir(), [&](const std::string& name) { return IsTemporaryOf(name, place.Name(), place.Dir()); });
 }
 
 FileWriteResult WriteFileAtomically(const std::string& path, const void* data, std::size_t size)
 {
     FileWriteResult result;
     // The folder is held open from here on: the temporary, its rename and the folder's sync all
-    // happen in the folder found now, whatever is renamed or swapped meanwhile.
-    const WritePlace place(path);
+    // happen in the folder found now, whatever is renamed or swapped meanwhile. A link at the
+    // path (under no confinement root) is kept: the file it leads to is replaced, in its folder.
+    const WritePlace place(path, true);
+    if (!place.Ok()) {
+        result.Error = place.ErrorText();
+        return result;
+    }
     const std::string& target = place.Name();
-    int error = place.Ok() ? 0 : place.Error();
     // Temporaries that killed writers of this file left; a running writer's stays (it holds it).
-    if (!error) RemoveAbandonedFilesAt(place.Dir(), [&](const std::string& name) { return IsTemporaryOf(name, target); });
-    std::string temporary = "." + target + ".XXXXXX";
-    if (!error) error = FileWriteFault();
+    RemoveAbandonedFilesAt(place.Dir(), [&](const std::string& name) { return IsTemporaryOf(name, target, place.Dir()); });
+    std::string temporary = HeldFileTemplate(target, TemporaryMark, LongestNameAt(place.Dir()));
+    int error = FileWriteFault();
     const int fd = error ? -1 : CreateHeldFileAt(place.Dir(), temporary);
     if (fd < 0 && !error) error = errno;
     bool ok = fd >= 0 && WriteAll(fd, static_cast<const unsigned char*>(data), size, error);
@@ -219,9 +262,9 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
         error = errno;
         ok = false;
     }
-    // Keep the permissions an existing file had; a new file gets what open() would give it, 0666
-    // less the umask (0644 under the usual 022).
-    if (ok) TakeTargetMode(fd, place.Dir(), target);
+    // Keep the owner, group and permissions an existing file had; a new file gets what open()
+    // would give it, 0666 less the umask (0644 under the usual 022).
+    if (ok) TakeTargetOwnership(fd, place.Dir(), target);
     // Renamed while still held, so that no sweep takes it for a left-over before it has its name.
     if (ok && ::renameat(place.Dir(), temporary.c_str(), place.Dir(), target.c_str()) != 0) {
         error = errno;
@@ -236,18 +279,24 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
         result.Error = ErrnoText(error);
         // A full disk, and space was kept aside in this folder for this write.
         std::string reserveError;
-        if (place.Ok() && IsFullDisk(error) && armedReserve &&
-            armedReserve->folder_ == std::filesystem::path(place.Folder()).lexically_normal().string() &&
+        if (IsFullDisk(error) && armedReserve && armedReserve->IsIn(place.Dir()) &&
             armedReserve->WriteInto(target, data, size, reserveError)) {
             result.Error.clear();
             result.Written = true;
         } else if (!reserveError.empty()) {
             result.Error = reserveError;
+            // Used up: it failed only after its rename.
+            result.Replaced = !armedReserve->Ready();
         }
         return result;
     }
-    // The rename itself reaches the disk only with the folder's entry.
-    ::fsync(place.Dir());
+    // The rename itself reaches the disk only with the folder's entry: until then the write is
+    // not done, whatever the file's own sync said.
+    if (const int synced = SyncFolder(place.Dir())) {
+        result.Error = ErrnoText(synced);
+        result.Replaced = true;
+        return result;
+    }
     result.Written = true;
     return result;
 }

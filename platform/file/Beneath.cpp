@@ -29,9 +29,8 @@ std::vector<Root> roots;
 // The deepest confinement root that holds `path` (both lexically normal), with a descriptor of
 // the root's folder, held for the process (-1 with errno when it cannot be opened); an empty path
 // when none.
-fs::path RootOf(const fs::path& path, int& fd)
+Root* DeepestRoot(const fs::path& path)
 {
-    std::lock_guard<std::mutex> hold(rootsLock);
     Root* best = nullptr;
     for (Root& root : roots) {
         auto p = path.begin();
@@ -41,10 +40,40 @@ fs::path RootOf(const fs::path& path, int& fd)
         if (within && (!best || std::distance(root.Path.begin(), root.Path.end()) > std::distance(best->Path.begin(), best->Path.end())))
             best = &root;
     }
+    return best;
+}
+
+fs::path RootOf(const fs::path& path, int& fd)
+{
+    std::lock_guard<std::mutex> hold(rootsLock);
+    Root* best = DeepestRoot(path);
     if (!best) return fs::path();
     if (best->Fd < 0) best->Fd = ::open(best->Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     fd = best->Fd;
     return best->Path;
+}
+
+// Whether a write into `folder` is confined beneath a root (only an absolute path can be).
+bool Confined(const fs::path& folder)
+{
+    const fs::path path = folder.lexically_normal();
+    if (!path.is_absolute()) return false;
+    std::lock_guard<std::mutex> hold(rootsLock);
+    return DeepestRoot(path) != nullptr;
+}
+
+// The text of the link `name` in `dir`; false with errno.
+bool ReadLinkAt(int dir, const std::string& name, std::string& text)
+{
+    for (std::size_t size = 256;; size *= 2) {
+        text.resize(size);
+        const ssize_t n = ::readlinkat(dir, name.c_str(), text.data(), size);
+        if (n < 0) return false;
+        if (static_cast<std::size_t>(n) < size) {
+            text.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+    }
 }
 
 int OpenBeneathStepByStep(int rootFd, const fs::path& relative)
@@ -174,7 +203,7 @@ int OpenFolderForWrite(const std::string& folder)
     return OpenBeneath(rootFd, path.lexically_relative(root));
 }
 
-WritePlace::WritePlace(const std::string& path)
+WritePlace::WritePlace(const std::string& path, bool followLink)
 {
     const fs::path p(path);
     name_ = p.filename().string();
@@ -185,7 +214,51 @@ WritePlace::WritePlace(const std::string& path)
         return;
     }
     dir_ = OpenFolderForWrite(folder_);
-    if (dir_ < 0) error_ = errno;
+    if (dir_ < 0) {
+        error_ = errno;
+        return;
+    }
+    // The system's own bound on a chain of links.
+    constexpr int MaxLinks = 40;
+    for (int links = 0; followLink && !Confined(folder_); ++links) {
+        struct stat st {};
+        if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return;
+        int why = links == MaxLinks ? ELOOP : 0;
+        std::string text;
+        if (!why && !ReadLinkAt(dir_, name_, text)) why = errno;
+        const fs::path to(text);
+        const std::string leaf = to.filename().string();
+        if (!why) link_ = text;
+        if (!why && (leaf.empty() || leaf == "." || leaf == "..")) why = EISDIR;   // it names a folder
+        if (!why) {
+            // A relative link is taken from its own folder, the one held open.
+            const fs::path parent = to.parent_path();
+            const std::string folder = parent.empty() ? folder_ : to.is_absolute() ? parent.string() : (fs::path(folder_) / parent).string();
+            const int next = parent.empty()      ? ::fcntl(dir_, F_DUPFD_CLOEXEC, 0)
+                             : Confined(folder)  ? OpenFolderForWrite(folder)
+                                                 : ::openat(dir_, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0) {
+                why = errno;
+            } else {
+                ::close(dir_);
+                dir_ = next;
+                name_ = leaf;
+                folder_ = folder;
+            }
+        }
+        if (why) {
+            ::close(dir_);
+            dir_ = -1;
+            error_ = why;
+            return;
+        }
+    }
+}
+
+std::string WritePlace::ErrorText() const
+{
+    if (link_.empty()) return FileErrorText(error_);
+    return std::string(std::strerror(error_)) + " (the link leads to " + link_ + ")";
 }
 
 WritePlace::~WritePlace()
@@ -194,7 +267,8 @@ WritePlace::~WritePlace()
 }
 
 WritePlace::WritePlace(WritePlace&& other) noexcept
-    : dir_(other.dir_), error_(other.error_), name_(std::move(other.name_)), folder_(std::move(other.folder_))
+    : dir_(other.dir_), error_(other.error_), name_(std::move(other.name_)), folder_(std::move(other.folder_)),
+      link_(std::move(other.link_))
 {
     other.dir_ = -1;
 }
@@ -207,6 +281,7 @@ WritePlace& WritePlace::operator=(WritePlace&& other) noexcept
         error_ = other.error_;
         name_ = std::move(other.name_);
         folder_ = std::move(other.folder_);
+        link_ = std::move(other.link_);
         other.dir_ = -1;
     }
     return *this;

@@ -30,10 +30,15 @@ private:
 int OpenFolderForWrite(const std::string& folder);
 
 // A path's folder, held open (OpenFolderForWrite), and its last name: where a write of that path
-// creates, renames or removes.
+// creates, renames or removes. A link at the last name is that name's, replaced or removed as a
+// file would be; with `followLink`, the place is rather that of the file the link leads to, where
+// the path is under no confinement root: the link's text is read and taken from the link's
+// folder (a relative one) or as it stands, along a chain of links (ELOOP past 40), to the first
+// name that is no link; a name with nothing at it yet (a dangling link) is a place as well, when
+// its folder is there. Beneath a root a link is never followed, at the last name neither.
 class WritePlace {
 public:
-    explicit WritePlace(const std::string& path);
+    explicit WritePlace(const std::string& path, bool followLink = false);
     ~WritePlace();
     WritePlace(const WritePlace&) = delete;
     WritePlace& operator=(const WritePlace&) = delete;
@@ -45,12 +50,16 @@ public:
     int Dir() const { return dir_; }
     const std::string& Name() const { return name_; }
     const std::string& Folder() const { return folder_; }
+    // Why the place could not be found, in words: FileErrorText's, or where a link led when that
+    // was what could not be followed.
+    std::string ErrorText() const;
 
 private:
     int dir_ = -1;
     int error_ = 0;
     std::string name_;
     std::string folder_;
+    std::string link_;   // the text of the last link followed
 };
 
 // The system's reason for `error`, with a link on a path said as such (ELOOP otherwise reads

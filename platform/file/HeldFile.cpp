@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 #include "platform/file/Beneath.h"
@@ -149,6 +150,30 @@ bool EndsAsHeldFileName(const std::string& name)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
     }
     return true;
+}
+
+std::string HeldFileTemplate(const std::string& name, const std::string& mark, std::size_t nameMax)
+{
+    const std::size_t fixed = 1 + mark.size() + 6;
+    const std::size_t room = nameMax > fixed ? nameMax - fixed : 0;
+    std::size_t keep = std::min(name.size(), room);
+    // Back to a character's first byte (a UTF-8 character has at most three bytes after it).
+    for (int back = 0; keep < name.size() && keep > 0 && back < 3 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80; ++back)
+        --keep;
+    return "." + name.substr(0, keep) + mark + "XXXXXX";
+}
+
+bool IsHeldFileOf(const std::string& candidate, const std::string& name, const std::string& mark, std::size_t nameMax)
+{
+    const std::string shape = HeldFileTemplate(name, mark, nameMax);
+    const std::size_t stem = shape.size() - 6;
+    return candidate.size() == shape.size() && candidate.compare(0, stem, shape, 0, stem) == 0 && EndsAsHeldFileName(candidate);
+}
+
+std::size_t LongestNameAt(int dir)
+{
+    const long longest = ::fpathconf(dir, _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : 255;
 }
 
 int RemoveAbandonedFilesAt(int dir, const std::function<bool(const std::string&)>& isOurs)

@@ -5,6 +5,7 @@
 // left behind by processes that are gone, never one that a running process still holds.
 // Every name here is taken relative to a folder held open (platform/file/Beneath.h), so a folder
 // swapped for a link meanwhile cannot lead a file elsewhere.
+#include <cstddef>
 #include <functional>
 #include <sys/types.h>
 #include <string>
@@ -33,6 +34,17 @@ bool NameUnnamedFileAt(int fd, int dir, std::string nameTemplate, const std::str
 bool RenameHeldFileAt(int dir, const std::string& name, const std::string& target, bool replace);
 // The name ends in six letters or digits, as CreateHeldFileAt makes it.
 bool EndsAsHeldFileName(const std::string& name);
+
+// The template of a held file that stands beside the file `name` for a while (a rewrite's
+// temporary, a copy's): "." + name + `mark` + "XXXXXX". The mark is the program's own (".~calivo-",
+// ".~setup-"), so that no user's file is ever taken for such a file. The part taken from `name` is
+// cut, at a UTF-8 character's start, where the whole would not fit within `nameMax` bytes (the
+// longest name of the folder, LongestNameAt): every name a folder takes can have its held file.
+std::string HeldFileTemplate(const std::string& name, const std::string& mark, std::size_t nameMax);
+// `candidate` is a name made from that template (the same cut), its X's six letters or digits.
+bool IsHeldFileOf(const std::string& candidate, const std::string& name, const std::string& mark, std::size_t nameMax);
+// The longest name the folder `dir` takes (fpathconf's _PC_NAME_MAX; 255 where it does not say).
+std::size_t LongestNameAt(int dir);
 
 // Removes from the folder `dir` the regular files whose names `isOurs` accepts and that no
 // process holds any longer (their lock can be taken); never a link, a folder or any other kind of

@@ -398,15 +398,8 @@ int CopyEngine::CountFolderFiles(const std::string& folder) const
 std::string CopyTemporaryTemplate(const std::string& targetHost)
 {
     const fs::path target(targetHost);
-    std::string name = target.filename().string();
     // The longest name a folder holds is 255 bytes: a long name is cut, at a character's start.
-    const size_t room = 255 - 1 - std::strlen(CopyTemporaryMarker) - 6;
-    if (name.size() > room) {
-        name.resize(room);
-        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
-        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
-    }
-    return (target.parent_path() / ("." + name + CopyTemporaryMarker + "XXXXXX")).string();
+    return (target.parent_path() / HeldFileTemplate(target.filename().string(), CopyTemporaryMarker, 255)).string();
 }
 
 bool IsCopyTemporaryName(const std::string& name)

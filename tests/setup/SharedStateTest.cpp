@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -269,8 +270,10 @@ TEST(SharedStateTest, TheEarlierInstallersFiles)
 } // namespace
 
 // A rewrite of a state file that a kill cut short leaves its temporary beside the file; the next
-// installer's start removes it, but never the temporary of a writer that still runs.
-TEST(SharedStateTest, AKilledRewritesTemporaryGoesAtTheNextStartAndARunningOnesStays)
+// installer's start removes it, but never the temporary of a writer that still runs, nor a file
+// of the user's beside it, however alike (an older version's unmarked temporary included: it
+// cannot be told from one).
+TEST(SharedStateTest, AKilledRewritesTemporaryGoesAtTheNextStartAndNothingElse)
 {
     SetupSandbox box;
     const fs::path root = box.Root();
@@ -279,7 +282,7 @@ TEST(SharedStateTest, AKilledRewritesTemporaryGoesAtTheNextStartAndARunningOnesS
     for (const fs::path& file : {root / "registry.reg", windows / "KVFile.ini"}) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+            std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".~calivo-XXXXXX")).string();
             if (CreateHeldFile(temporary) >= 0) ::raise(SIGKILL);
             ::_exit(1);
         }
@@ -288,9 +291,16 @@ TEST(SharedStateTest, AKilledRewritesTemporaryGoesAtTheNextStartAndARunningOnesS
         ASSERT_TRUE(WIFSIGNALED(status));
     }
     // And one that runs: this process holds its temporary.
-    std::string running = (windows / ".KVFile.ini.XXXXXX").string();
+    std::string running = (windows / ".KVFile.ini.~calivo-XXXXXX").string();
     const int holder = CreateHeldFile(running);
     ASSERT_GE(holder, 0);
+    std::set<std::string> kept{fs::path(running).filename().string()};
+    for (const char* users : {".KVFile.ini.backup", ".KVFile.ini.Mine01", ".KVFile.ini.abcdef"}) {
+        WriteHostFile(windows / users, "mine");
+        kept.insert(users);
+    }
+    WriteHostFile(root / ".registry.reg.backup", "mine");
+    kept.insert(".registry.reg.backup");
     auto temporaries = [&] {
         std::set<std::string> names;
         for (const fs::path& folder : {root, windows})
@@ -300,15 +310,39 @@ TEST(SharedStateTest, AKilledRewritesTemporaryGoesAtTheNextStartAndARunningOnesS
                     names.insert(e.path().filename().string());
         return names;
     };
-    ASSERT_EQ(temporaries().size(), 3u);
+    ASSERT_EQ(temporaries().size(), kept.size() + 2);
 
     SetupOptions options;
     options.Root = root;
     options.Package = box.Package();
     SetupPlatform start(options, nullptr);
     EXPECT_TRUE(start.Ok()) << start.Error();
-    EXPECT_EQ(temporaries(), std::set<std::string>{fs::path(running).filename().string()});
+    EXPECT_EQ(temporaries(), kept);
     ::close(holder);
+}
+
+// The installer's rewrites of KVFile.ini leave it its owner, group and permissions: another
+// user's file stays theirs, so that user's programs can still write it.
+TEST(SharedStateTest, KVFileIniStaysItsOwners)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+    SetupSandbox box;
+    box.Write("C:\\Windows\\KVFile.ini", "[ClientPath]\r\nHost=C:\\Apps;Host\r\n");
+    const fs::path kv = box.Host("C:\\Windows\\KVFile.ini");
+    ASSERT_EQ(::chown(kv.c_str(), 1000, 1000), 0);
+    ASSERT_EQ(::chmod(kv.c_str(), 0664), 0);
+    EXPECT_EQ(SharedState::WriteSetupProcessId(4321), "");
+    ASSERT_TRUE(SharedState::WriteCheckVersion("Tool", 3));
+    struct stat st {};
+    ASSERT_EQ(::stat(kv.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1000u);
+    EXPECT_EQ(st.st_gid, 1000u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(SharedState::DeleteSetupProcessId(), "");
+    ASSERT_EQ(::stat(kv.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1000u);
+    EXPECT_EQ(st.st_gid, 1000u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
 // C:\Windows swapped for a link to a folder outside the sandbox just as KVFile.ini is written:

@@ -401,6 +401,34 @@ TEST_F(FileCommandsTest, AFailedWriteKeepsTheOldFileAndNeverSaysSaved)
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "old contents");
 }
 
+// A save whose folder cannot be synced after the rename is not known to be on the disk: its box
+// says so and why, never "saved", nor that the file kept its contents.
+TEST_F(FileCommandsTest, AFolderThatCannotBeSyncedIsNoSave)
+{
+    OpenOk(DefaultFileAs("Lomber", "source.set"));
+    SetNthFolderSyncFailureForTests(1);
+    Save(PathOf("new.set"));
+    SetNthFolderSyncFailureForTests(0);
+    EXPECT_EQ(Dialogs->BoxSummaries(),
+              std::vector<std::string>{"Save File AS: " + PathOf("new.set") +
+                                       " could not be saved: Input/output error. The file was replaced, but the system "
+                                       "could not confirm that it is on the disk."});
+}
+
+// Save File As over a symbolic link writes the file it leads to and keeps the link.
+TEST_F(FileCommandsTest, ASaveOverALinkWritesTheFileItLeadsTo)
+{
+    OpenOk(DefaultFileAs("Tervin", "source.set"));
+    fs::create_directory(Folder() / "elsewhere");
+    std::ofstream(Folder() / "elsewhere" / "target.set") << "old";
+    fs::create_symlink("elsewhere/target.set", Folder() / "linked.set");
+    Dialogs->QueueAnswer(IDYES);
+    Save(PathOf("linked.set"));
+    EXPECT_EQ(Dialogs->BoxSummaries().back(), Saved(PathOf("linked.set")).front());
+    EXPECT_TRUE(fs::is_symlink(Folder() / "linked.set"));
+    EXPECT_EQ(FileBytes((Folder() / "elsewhere" / "target.set").string()), FileBytes(PathOf("source.set")));
+}
+
 TEST_F(FileCommandsTest, WhatASaveDoesBeforeItsDialog)
 {
     // No family's grids: nothing at all.

@@ -495,6 +495,14 @@ TEST(WizardFlowTest, UnattendedInstallEndsWhenTheProductFolderCannotBeCreated)
     EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID"));
 }
 
+// A package whose install makes every kind of write: folders, copies, KVFile.ini, Setup.ini, the
+// registry's keys and values, shortcuts and the language value.
+const std::string kEveryKindOfWrite =
+    "[Software]\nCategory=Tool\n[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
+    "[FileCopyList]\n1=Tool.exe;1;1\n2=Readme.txt;1;1\n"
+    "[RegistryList]\n1=2;Software\\Vendor\\Tool;Name;3;Hello\n[UnRegistryList]\n1=2;Software\\Vendor\\Tool;Stale;\n"
+    "[ProgramShortCut]\n1=Tool.exe;Tool;Docs;;1\n[DesktopShortCut]\n1=Tool.exe;Tool Desk;;;1\n";
+
 // A disk that fills up at any one write of an unattended install, each write in turn (and every
 // write after it fails too, as on a full disk): the folders, the copies, KVFile.ini, Setup.ini,
 // the registry's keys and values, the shortcuts and the language value. Whichever it is, a box
@@ -506,11 +514,7 @@ TEST(WizardFlowTest, ADiskThatFillsUpAtAnyWriteIsReportedAndTheRerunInstallsWhol
     struct NoFaultAfter {
         ~NoFaultAfter() { SetNthFileWriteFailureForTests(0); }
     } noFaultAfter;
-    const std::string lists =
-        "[Software]\nCategory=Tool\n[SourcePath]\n1=Default;\n[CopyPath]\n1=Dest_Path;\n"
-        "[FileCopyList]\n1=Tool.exe;1;1\n2=Readme.txt;1;1\n"
-        "[RegistryList]\n1=2;Software\\Vendor\\Tool;Name;3;Hello\n[UnRegistryList]\n1=2;Software\\Vendor\\Tool;Stale;\n"
-        "[ProgramShortCut]\n1=Tool.exe;Tool;Docs;;1\n[DesktopShortCut]\n1=Tool.exe;Tool Desk;;;1\n";
+    const std::string lists = kEveryKindOfWrite;
     auto install = [](Wizard& w) {
         w.Create();
         w.Main().Show();
@@ -590,6 +594,51 @@ TEST(WizardFlowTest, ADiskThatFillsUpAtAnyWriteIsReportedAndTheRerunInstallsWhol
     }
     // Every kind of write was among them.
     EXPECT_GT(n, 25);
+}
+
+// A folder that cannot be synced after any one whole-file rewrite of an unattended install
+// (KVFile.ini, Setup.ini, the registry, a shortcut, the language value), each in turn: that file
+// is not known to be on the disk, so the write failed: a box says why, the launcher is told 10
+// once and the run ends failed (exit status 1).
+TEST(WizardFlowTest, AFolderSyncThatFailsAfterAnyRewriteEndsTheInstallFailed)
+{
+    struct NoFaultAfter {
+        ~NoFaultAfter() { SetNthFolderSyncFailureForTests(0); }
+    } noFaultAfter;
+    std::string allBoxes;
+    for (long long n = 1;; ++n) {
+        SCOPED_TRACE("the folder sync after rewrite " + std::to_string(n) + " fails");
+        Wizard w({"1234", "3", "1"}, "[ClientPath]\nHost=C:\\Apps;Host\n");
+        w.box.Write("D:\\SetupWizard.ini", "[Parent Path]\n3=Host\n");
+        w.box.Write("D:\\SetupInfo\\Tool_Setup.ini", kEveryKindOfWrite);
+        w.box.Write("D:\\Readme.txt", "read me");
+        auto registry = std::make_unique<RegistryStore>(w.box.Root() / "registry.reg");
+        Services().Registry = registry.get();
+        w.Create();
+        SetNthFolderSyncFailureForTests(n);
+        w.Main().Show();
+        w.Main().Timer1Timer(&w.Main());
+        if (w.ShownPage() == "frmCopyForm") frmCopyForm->Timer1Timer(frmCopyForm);
+        const long long syncs = FolderSyncsForTests();
+        SetNthFolderSyncFailureForTests(0);
+        Services().Registry = &w.box.Registry;
+        std::string boxes;
+        for (const std::string& b : w.seam.BoxSummaries()) boxes += b + "\n";
+        if (syncs < n) {
+            EXPECT_FALSE(RunFailed());
+            EXPECT_EQ(boxes, "");
+            break;
+        }
+        EXPECT_TRUE(RunFailed());
+        EXPECT_NE(boxes.find("Input/output error"), std::string::npos) << boxes;
+        EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
+        EXPECT_FALSE(w.ShownPage() == "frmFinishForm");
+        EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID")) << w.box.Read("C:\\Windows\\KVFile.ini");
+        allBoxes += boxes;
+    }
+    // Every kind of rewrite was among them.
+    for (const char* file : {"KVFile.ini", "Setup.ini", "registry.reg", ".lnk"})
+        EXPECT_NE(allBoxes.find(file), std::string::npos) << file;
 }
 
 // The wizard whose copy page meets a full disk: the box says what and why, and the wizard ends
