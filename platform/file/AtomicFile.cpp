@@ -60,10 +60,12 @@ int SyncFolder(int dir)
     return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS ? 0 : error;
 }
 
-// A rewrite's temporary of the file `target` in the folder `dir`, as WriteFileAtomically names it.
-bool IsTemporaryOf(const std::string& name, const std::string& target, int dir)
+// Removes from the folder `dir` the temporaries of rewrites of its file `target` that no running
+// writer holds: names of exactly the shape WriteFileAtomically gives them there, nothing else.
+int RemoveAbandonedTemporariesAt(int dir, const std::string& target)
 {
-    return IsHeldFileOf(name, target, TemporaryMark, LongestNameAt(dir));
+    const std::size_t longest = LongestNameAt(dir);
+    return RemoveAbandonedFilesAt(dir, [&](const std::string& name) { return IsHeldFileOf(name, target, TemporaryMark, longest); });
 }
 
 std::string ErrnoText(int error) { return FileErrorText(error); }
@@ -235,8 +237,7 @@ ArmedSpaceReserve::~ArmedSpaceReserve() { armedReserve = previous_; }
 int RemoveAbandonedTemporaries(const std::string& path)
 {
     const WritePlace place(path, true);
-    if (!place.Ok()) return 0;
-    return RemoveAbandonedFilesAt(place.Dir(), [&](const std::string& name) { return IsTemporaryOf(name, place.Name(), place.Dir()); });
+    return place.Ok() ? RemoveAbandonedTemporariesAt(place.Dir(), place.Name()) : 0;
 }
 
 FileWriteResult WriteFileAtomically(const std::string& path, const void* data, std::size_t size)
@@ -252,7 +253,7 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
     }
     const std::string& target = place.Name();
     // Temporaries that killed writers of this file left; a running writer's stays (it holds it).
-    RemoveAbandonedFilesAt(place.Dir(), [&](const std::string& name) { return IsTemporaryOf(name, target, place.Dir()); });
+    RemoveAbandonedTemporariesAt(place.Dir(), target);
     std::string temporary = HeldFileTemplate(target, TemporaryMark, LongestNameAt(place.Dir()));
     int error = FileWriteFault();
     const int fd = error ? -1 : CreateHeldFileAt(place.Dir(), temporary);
