@@ -30,16 +30,18 @@ bool IsFullDisk(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // The owner, group and permissions a rewritten file gets: an existing file's own, else what
 // open() would give a new one, 0666 less the umask. A link in the file's place lends it nothing:
-// it is replaced. The owner goes first, since a change of owner clears the set-id bits. Where
-// the process may not give the file its owner (anyone but root), it gives the group alone when
-// it may (a group it is in), else the file stays its own; the permissions are kept either way.
+// it is replaced. The owner goes first, since a change of owner clears the set-id bits.
 void TakeTargetOwnership(int fd, int dir, const std::string& name)
 {
     struct stat old{}, made{};
     if (::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
         if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-            ::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            ::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM &&
+            ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // A process that may not give the file its owner (anyone but root) gave it the group
+            // alone where it could (one it is in); else the file is the writer's, and keeps the
+            // permissions all the same.
+        }
         ::fchmod(fd, old.st_mode & 07777);
         return;
     }

@@ -26,9 +26,8 @@ struct Root {
 std::mutex rootsLock;
 std::vector<Root> roots;
 
-// The deepest confinement root that holds `path` (both lexically normal), with a descriptor of
-// the root's folder, held for the process (-1 with errno when it cannot be opened); an empty path
-// when none.
+// The deepest confinement root that holds `path` (both lexically normal), nullptr when none; the
+// caller holds rootsLock.
 Root* DeepestRoot(const fs::path& path)
 {
     Root* best = nullptr;
@@ -43,6 +42,8 @@ Root* DeepestRoot(const fs::path& path)
     return best;
 }
 
+// The same root's path, with a descriptor of its folder, held for the process (-1 with errno when
+// it cannot be opened); an empty path when none.
 fs::path RootOf(const fs::path& path, int& fd)
 {
     std::lock_guard<std::mutex> hold(rootsLock);
@@ -207,20 +208,21 @@ WritePlace::WritePlace(const std::string& path, bool followLink)
 {
     const fs::path p(path);
     name_ = p.filename().string();
-    folder_ = p.parent_path().string();
-    if (folder_.empty()) folder_ = ".";
+    folder_ = p.has_parent_path() ? p.parent_path().string() : std::string(".");
     if (name_.empty() || name_ == "." || name_ == "..") {
         error_ = EINVAL;
         return;
     }
     dir_ = OpenFolderForWrite(folder_);
-    if (dir_ < 0) {
-        error_ = errno;
-        return;
-    }
+    if (dir_ < 0) error_ = errno;
+    else if (followLink) FollowLinks();
+}
+
+void WritePlace::FollowLinks()
+{
     // The system's own bound on a chain of links.
     constexpr int MaxLinks = 40;
-    for (int links = 0; followLink && !Confined(folder_); ++links) {
+    for (int links = 0; !Confined(folder_); ++links) {
         struct stat st {};
         if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return;
         int why = links == MaxLinks ? ELOOP : 0;

@@ -55,6 +55,7 @@ public:
     std::string ErrorText() const;
 
 private:
+    void FollowLinks();
     int dir_ = -1;
     int error_ = 0;
     std::string name_;

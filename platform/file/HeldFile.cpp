@@ -160,7 +160,9 @@ std::string HeldFileTemplate(const std::string& name, const std::string& mark, s
     // Back to a character's first byte (a UTF-8 character has at most three bytes after it).
     for (int back = 0; keep < name.size() && keep > 0 && back < 3 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80; ++back)
         --keep;
-    return "." + name.substr(0, keep) + mark + "XXXXXX";
+    std::string made(1, '.');
+    made.append(name, 0, keep).append(mark).append("XXXXXX");
+    return made;
 }
 
 bool IsHeldFileOf(const std::string& candidate, const std::string& name, const std::string& mark, std::size_t nameMax)
