@@ -635,7 +635,7 @@ TEST_F(SetupProcess, ACopyKilledPartWayLeavesNoCutFileAndTheRerunInstallsWhole)
     EXPECT_TRUE(sameBytes(product / "Data" / "Big.bin", package_ / "Tool.exe"));
     EXPECT_EQ(ReadHostFile(product / "Readme.txt"), "read me");
     EXPECT_EQ(hidden(root_), std::vector<std::string>{});
-    EXPECT_EQ(Kv("SetupInfo", "SetupProcessID"), "");
+    EXPECT_FALSE(TIniFile(C("Windows/KVFile.ini").string()).SectionExists("SetupInfo")) << ReadHostFile(C("Windows/KVFile.ini"));
 }
 
 TEST_F(SetupProcess, NewerVersionRefusedAndTheLauncherTold)
