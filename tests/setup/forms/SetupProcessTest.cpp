@@ -388,9 +388,12 @@ TEST_F(SetupProcess, ARefusedPackageLeavesTheRootAsItWasFound)
 // A state file that is no regular file is refused before any page: an unattended run would
 // otherwise read a KVFile.ini it cannot read as a computer without the launcher's product and
 // wait on the Welcome page for a user. The box names the file, the launcher is told (10), the
-// installer ends, and the root, the link and the file it leads to stay as they were.
+// installer ends, and the root, the link and the file it leads to stay as they were. So is a
+// process.log that is not the root's own file (a hard link to a file outside, which its lines
+// would be appended to, or a FIFO, which would hold the install when a program is started).
 TEST_F(SetupProcess, AStateFileThatIsNoFileEndsTheRunBeforeAnyPage)
 {
+    MakePackage(20, "v20", std::string(kToolLists) + "[DllRegistryList]\n1=Tool.exe;1\n");
     const fs::path outside = base_ / "outside.ini";
     const std::string outsideText = "[ClientPath]\nHost=C:\\Apps;Host\n";
     const std::string kvFile = "The installer's state file C:\\Windows\\KVFile.ini cannot be used: ";
@@ -425,6 +428,18 @@ TEST_F(SetupProcess, AStateFileThatIsNoFileEndsTheRunBeforeAnyPage)
              fs::create_symlink(outside, root_ / "registry.reg");
          },
          "The installer's state file " + (root_ / "registry.reg").string() + " cannot be used: it is a link."},
+        {"unattended, process.log a hard link to a file outside the root", Start::Launcher,
+         [&] {
+             SeedKv(outsideText);
+             fs::create_hard_link(outside, root_ / "process.log");
+         },
+         "The installer's log file " + (root_ / "process.log").string() + " cannot be used: it has another name (a hard link)."},
+        {"unattended, process.log a FIFO", Start::Launcher,
+         [&] {
+             SeedKv(outsideText);
+             ASSERT_EQ(::mkfifo((root_ / "process.log").c_str(), 0644), 0);
+         },
+         "The installer's log file " + (root_ / "process.log").string() + " cannot be used: it is not a regular file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
