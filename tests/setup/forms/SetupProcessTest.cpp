@@ -473,6 +473,65 @@ TEST_F(SetupProcess, AStateFileThatIsNoFileEndsTheRunBeforeAnyPage)
     }
 }
 
+// The root given through a link or as a relative path is resolved once, and every path under it
+// is built from that: the launcher is told (10, a refused package) through the root's own run
+// folder, and a run folder that is a link out of the root gets nothing (the start refuses it as
+// it refuses a folder of the layout that is a link).
+TEST_F(SetupProcess, TheRootThroughALinkOrRelativeTellsTheLauncherOnlyThroughItsOwnRunFolder)
+{
+    const fs::path outside = base_ / "outside";
+    const std::string refused = "\"..\\..\\Windows\\evil.dll\" is not a relative path inside the package";
+    MakePackage(30, "v30", std::string(kToolLists) + "4=..\\..\\Windows\\evil.dll;1;1\n");
+    WriteHostFile(package_ / "SetupWizard.ini", "[Parent Path]\n3=Host\n");
+    fs::create_directories(root_);
+    fs::create_directory_symlink(root_, base_ / "via-link");
+    struct Case {
+        const char* what;
+        std::string root;   // as typed, in base_
+        bool runLinkedOut;
+    } cases[] = {
+        {"through a link", (base_ / "via-link").string(), false},
+        {"relative, through a link", "via-link", false},
+        {"relative", "./root/", false},
+        {"through a link, run/ a link out of the root", (base_ / "via-link").string(), true},
+        {"relative, run/ a link out of the root", "via-link/.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& folder : {root_ / "C", root_ / "run", outside}) fs::remove_all(folder);
+        fs::create_directories(outside);
+        SeedKv("[ClientPath]\nHost=C:\\Apps;Host\n");
+        fs::create_directories(C("Apps"));
+        if (c.runLinkedOut) fs::create_directory_symlink(outside, root_ / "run");
+        else fs::create_directories(root_ / "run");
+        std::optional<LauncherListener> inRoot;
+        if (!c.runLinkedOut) inRoot.emplace(root_ / "run", 1234);
+        LauncherListener out(outside, 1234);
+        ASSERT_TRUE(out.Ok());
+
+        int code = -1;
+        const std::string shown = harness::RunAndCapture(
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", base_.string(), SETUP_WALKER, "--root=" + c.root,
+             "--package=" + package_.string(), "1234", "3", "1"},
+            &code, std::chrono::seconds(60));
+        EXPECT_FALSE(out.Receive(c.runLinkedOut ? 2000 : 100)) << "the message left the root";
+        if (c.runLinkedOut) {
+            EXPECT_EQ(code, 2);
+            EXPECT_EQ(shown, "BOX Error|Setup cannot prepare its sandbox: cannot create " + (root_ / "run").string() +
+                                 ": a symbolic link stands on the path.\nEXIT 2\n");
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(shown, "BOX Error|The package cannot be installed: [FileCopyList] 4: " + refused + "\nEXIT 0\n");
+            auto posted = inRoot->Receive(2000);
+            ASSERT_TRUE(posted);
+            EXPECT_EQ(*posted, (PostedMessage{1234, 0x41E, 10, 0}));
+        }
+        std::vector<std::string> outsideNames;
+        for (const auto& e : fs::directory_iterator(outside)) outsideNames.push_back(e.path().filename().string());
+        EXPECT_EQ(outsideNames, std::vector<std::string>{"launcher-1234"});
+    }
+}
+
 // A registry file that cannot be read (bytes of no text, a lone carriage return) ends the start
 // with its box and exit status 2, and the launcher, whose channel is the root's run folder, is
 // told (10) once; so is a start refused for want of administrator rights (exit status 0).
