@@ -4,8 +4,8 @@
 // its Windows-style command line, which tests and the installer's log read.
 #include <filesystem>
 #include <functional>
-#include <sys/types.h>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct ProcessCommand {
