@@ -155,18 +155,6 @@ const char* UnstorableKeyText(const std::string& key)
     return nullptr;
 }
 
-// Why an entry could not be stored as a line that reads back as written, or nullptr. A line
-// starting with '[' that holds a ']' reads as a section header.
-const char* UnstorableEntry(const std::string& section, const std::string& key, const std::string& value)
-{
-    if (const char* why = TIniFile::UnstorableSection(section)) return why;
-    if (const char* why = UnstorableKeyText(key)) return why;
-    if (HasLineBreak(value)) return "an INI value cannot hold a line break";
-    if (IsSectionHeader(Trim(key + "=" + value), nullptr))
-        return "an INI entry cannot read as a section header";
-    return nullptr;
-}
-
 void SetEntry(std::vector<std::string>& lines, const std::string& section, const std::string& key,
               const std::string& value)
 {
@@ -203,6 +191,18 @@ const char* TIniFile::UnstorableKey(const std::string& name)
 {
     if (const char* why = UnstorableKeyText(name)) return why;
     if (name[0] == '[') return "an INI key cannot begin with '[' (with a ']' after it the line would be a section header)";
+    return nullptr;
+}
+
+// Why an entry could not be stored as a line that reads back as written, or nullptr. A line
+// starting with '[' that holds a ']' reads as a section header.
+const char* TIniFile::UnstorableEntry(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (const char* why = UnstorableSection(section)) return why;
+    if (const char* why = UnstorableKeyText(key)) return why;
+    if (HasLineBreak(value)) return "an INI value cannot hold a line break";
+    if (IsSectionHeader(Trim(key + "=" + value), nullptr))
+        return "an INI entry cannot read as a section header";
     return nullptr;
 }
 

@@ -34,6 +34,8 @@ public:
     // either, which a value holding ']' would turn into a section header); nullptr when it can.
     static const char* UnstorableSection(const std::string& name);
     static const char* UnstorableKey(const std::string& name);
+    // The whole rule that a write asks of an entry (its section, its key and its value).
+    static const char* UnstorableEntry(const std::string& section, const std::string& key, const std::string& value);
     // Several entries of one section with one rewrite of the file; the same result as writing
     // them one by one.
     bool WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);

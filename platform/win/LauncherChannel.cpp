@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include "platform/file/Beneath.h"
 #include <poll.h>
@@ -30,27 +32,67 @@ std::filesystem::path SocketLauncherChannel::SocketPath(const std::filesystem::p
     return folder / ("launcher-" + std::to_string(window));
 }
 
+namespace {
+
+bool procUnusableForTests = false;
+
+bool SameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// To the socket held by `node` (of status `st`) through its descriptor's name in /proc, which
+// names that very socket whatever the folders hold meanwhile. False when /proc cannot give it.
+bool SendThroughProc(int node, const struct stat& st, const std::string& text)
+{
+    if (procUnusableForTests) return false;
+    const std::string name = "/proc/self/fd/" + std::to_string(node);
+    struct stat named {};
+    sockaddr_un addr;
+    if (::stat(name.c_str(), &named) != 0 || !SameNode(named, st) || !FillAddress(name, addr)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return true;   // nothing else would fare better
+    ssize_t n = ::sendto(fd, text.data(), text.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    (void)n;
+    ::close(fd);
+    return true;
+}
+
+// Without /proc: to the socket's name relative to the folder held open, from a thread whose
+// working folder is its own (unshare CLONE_FS), so that no other thread's relative paths move.
+// The name is checked to be the socket held, without following a link, just before the send.
+void SendFromFolder(int folder, const std::string& name, const struct stat& st, const std::string& text)
+{
+    sockaddr_un addr;
+    if (!FillAddress(name, addr)) return;
+    std::thread sender([&] {
+        struct stat there {};
+        if (::unshare(CLONE_FS) != 0 || ::fchdir(folder) != 0) return;
+        if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(there.st_mode) || !SameNode(there, st))
+            return;
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return;
+        ssize_t n = ::sendto(fd, text.data(), text.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        (void)n;
+        ::close(fd);
+    });
+    sender.join();
+}
+
+} // namespace
+
+void SetLauncherProcUnusableForTests(bool unusable) { procUnusableForTests = unusable; }
+
 void SocketLauncherChannel::PostMessage(uint32_t window, unsigned message, uint32_t wParam, int32_t lParam)
 {
     // The launcher's socket is reached from the sandbox root without passing a link (a folder on
-    // the way swapped for one would send the message elsewhere): the socket itself is held by a
-    // descriptor, and the message goes to it through that descriptor's name in /proc.
+    // the way swapped for one would send the message elsewhere): its folder is opened beneath the
+    // root, and the socket in it is held by a descriptor, never followed when it is a link.
     const WritePlace place(SocketPath(folder_, window).string());
     const int node = place.Ok() ? ::openat(place.Dir(), place.Name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (node < 0) return;
     struct stat st {};
-    sockaddr_un addr;
-    const bool socketThere = ::fstat(node, &st) == 0 && S_ISSOCK(st.st_mode) &&
-                             FillAddress("/proc/self/fd/" + std::to_string(node), addr);
-    int fd = socketThere ? ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
-    if (fd < 0) {
-        ::close(node);
-        return;
+    if (::fstat(node, &st) == 0 && S_ISSOCK(st.st_mode)) {
+        const std::string text = std::to_string(message) + " " + std::to_string(wParam) + " " + std::to_string(lParam);
+        if (!SendThroughProc(node, st, text)) SendFromFolder(place.Dir(), place.Name(), st, text);
     }
-    std::string text = std::to_string(message) + " " + std::to_string(wParam) + " " + std::to_string(lParam);
-    ssize_t n = ::sendto(fd, text.data(), text.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    (void)n;
-    ::close(fd);
     ::close(node);
 }
 

@@ -26,6 +26,9 @@ public:
     virtual void PostMessage(uint32_t window, unsigned message, uint32_t wParam, int32_t lParam) = 0;
 };
 
+// The socket is reached beneath the folder as platform/file/Beneath.h opens it (never through a
+// link beneath a confinement root), held by a descriptor; the message goes to that socket through
+// /proc where /proc gives it, else to its name relative to the folder held open.
 class SocketLauncherChannel : public LauncherChannel {
 public:
     explicit SocketLauncherChannel(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -35,6 +38,9 @@ public:
 private:
     std::filesystem::path folder_;
 };
+
+// Tests take /proc for missing (true) to send as a system without it does.
+void SetLauncherProcUnusableForTests(bool unusable);
 
 class RecordingLauncherChannel : public LauncherChannel {
 public:

@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
+#include <linux/close_range.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +51,68 @@ bool IsZombieOrGone(int pid)
     return close != std::string::npos && close + 2 < content.size() && content[close + 2] == 'Z';
 }
 
+std::function<void(const ProcessCommand&)>& ProgramStartHook()
+{
+    static std::function<void(const ProcessCommand&)> hook;
+    return hook;
+}
+
+// In the child between fork and exec: every descriptor above the standard three closes at the
+// exec, whatever another thread opened without O_CLOEXEC meanwhile.
+void CloseOthersAtExec()
+{
+    if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    rlimit limit {};
+    const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 65536;
+    for (rlim_t fd = 3; fd < last; ++fd) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+}
+
+// Starts the program that `program` holds with the command's arguments: its process id, or
+// -errno when it could not be started (reported by the child through a pipe that closes at a
+// successful exec, as posix_spawn reports it).
+int StartFrom(int program, const ProcessCommand& command)
+{
+    std::vector<std::string> args;
+    args.push_back(command.HostProgram.string());
+    for (const std::string& a : command.Arguments) args.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return -errno;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return -error;
+    }
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec from here on.
+        CloseOthersAtExec();
+        ::syscall(SYS_execveat, program, "", argv.data(), environ, AT_EMPTY_PATH);
+        // A script's interpreter is handed the script as /dev/fd/<program>, which fails when
+        // that descriptor closes at the exec: it stays open for a script, and only for it.
+        if (errno == ENOENT && ::fcntl(program, F_SETFD, 0) == 0)
+            ::syscall(SYS_execveat, program, "", argv.data(), environ, AT_EMPTY_PATH);
+        const int error = errno;
+        ssize_t n = ::write(report[1], &error, sizeof error);
+        (void)n;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int error = 0;
+    ssize_t n = 0;
+    do n = ::read(report[0], &error, sizeof error);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof error)) {
+        ::waitpid(pid, nullptr, 0);
+        return -error;
+    }
+    return pid;
+}
+
 } // namespace
 
 std::string CommandLineText(const std::string& program, const std::vector<std::string>& arguments)
@@ -62,11 +127,13 @@ void ProcessRunner::Record(const ProcessCommand& command)
     lines_.push_back(CommandLineText(command.Program, command.Arguments));
 }
 
-bool IsSafeToRun(const std::filesystem::path& program, std::string* error)
+namespace {
+
+// The rule of IsSafeToRun on the status of the program and of its folder (none when unknown).
+bool SafeToRun(const struct stat& st, const struct stat* dir, const std::filesystem::path& program, std::string* error)
 {
-    struct stat st {};
-    if (::stat(program.c_str(), &st) != 0) {
-        if (error) *error = program.string() + ": " + std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) {
+        if (error) *error = program.string() + ": " + FileErrorText(ELOOP);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -77,23 +144,77 @@ bool IsSafeToRun(const std::filesystem::path& program, std::string* error)
         if (error) *error = program.string() + " may be changed by every user; it is not run";
         return false;
     }
-    struct stat dir {};
-    std::filesystem::path folder = program.parent_path();
-    if (folder.empty()) folder = ".";
-    if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_IWOTH) && !(dir.st_mode & S_ISVTX)) {
+    if (dir && (dir->st_mode & S_IWOTH) && !(dir->st_mode & S_ISVTX)) {
+        std::filesystem::path folder = program.parent_path();
+        if (folder.empty()) folder = ".";
         if (error) *error = folder.string() + " may be changed by every user; " + program.string() + " is not run";
         return false;
     }
     return true;
 }
 
+} // namespace
+
+bool IsSafeToRun(const std::filesystem::path& program, std::string* error)
+{
+    struct stat st {}, dir {};
+    if (::stat(program.c_str(), &st) != 0) {
+        if (error) *error = program.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    std::filesystem::path folder = program.parent_path();
+    if (folder.empty()) folder = ".";
+    return SafeToRun(st, ::stat(folder.c_str(), &dir) == 0 ? &dir : nullptr, program, error);
+}
+
+bool IsSafeToRun(int folder, int file, const std::filesystem::path& program, std::string* error)
+{
+    struct stat st {}, dir {};
+    if (::fstat(file, &st) != 0) {
+        if (error) *error = program.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return SafeToRun(st, ::fstat(folder, &dir) == 0 ? &dir : nullptr, program, error);
+}
+
+std::string UnusableLogText(mode_t mode, nlink_t links)
+{
+    if (S_ISLNK(mode)) return "it is a link";
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (!S_ISREG(mode)) return "it is not a regular file";
+    // Appended to in place, a second name would carry the lines to wherever that name lies.
+    if (links != 1) return "it has another name (a hard link)";
+    return std::string();
+}
+
+void SetProgramStartHookForTests(std::function<void(const ProcessCommand&)> hook) { ProgramStartHook() = std::move(hook); }
+
 void HostProcessRunner::Log(const std::string& line)
 {
-    if (log_.empty()) return;
-    // Beneath the sandbox root, never through a link (platform/file/Beneath.h).
+    if (log_.empty() || logRefused_) return;
+    // Beneath the sandbox root, never through a link (platform/file/Beneath.h), and without
+    // waiting: a FIFO in the log's place opens at once or not at all, and is then refused.
     const WritePlace place(log_.string());
-    const int fd = place.Ok() ? ::openat(place.Dir(), place.Name().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
-    if (fd < 0) return;
+    const int fd = place.Ok() ? ::openat(place.Dir(), place.Name().c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644)
+                              : -1;
+    std::string why;
+    struct stat st {};
+    if (fd < 0) {
+        why = FileErrorText(place.Ok() ? errno : place.Error());
+        // Said as what stands there (a FIFO nobody reads gives ENXIO, a folder EISDIR).
+        if (place.Ok() && ::fstatat(place.Dir(), place.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !UnusableLogText(st.st_mode, st.st_nlink).empty())
+            why = UnusableLogText(st.st_mode, st.st_nlink);
+    } else if (::fstat(fd, &st) != 0) why = std::strerror(errno);
+    else why = UnusableLogText(st.st_mode, st.st_nlink);
+    if (!why.empty()) {
+        if (fd >= 0) ::close(fd);
+        logRefused_ = true;
+        std::fprintf(stderr, "%s cannot be used: %s; the programs started from now on are not logged.\n", log_.c_str(),
+                     why.c_str());
+        return;
+    }
     std::string l = line + "\n";
     ssize_t n = ::write(fd, l.data(), l.size());
     (void)n;
@@ -104,24 +225,27 @@ StartResult HostProcessRunner::Start(const ProcessCommand& command)
 {
     Record(command);
     StartResult r;
-    std::string cmdline = CommandLines().back();
-    if (!IsSafeToRun(command.HostProgram, &r.Error)) {
+    const std::string cmdline = CommandLines().back();
+    auto notStarted = [&](const std::string& why) {
+        r.Error = why;
         Log(cmdline + "\tnot started: " + r.Error);
         return r;
+    };
+    // The program is held from its check to its start: opened in its folder (beneath the root
+    // one part at a time, no link followed), checked on the descriptor, and run from it.
+    const WritePlace place(command.HostProgram.string());
+    if (!place.Ok()) return notStarted(command.HostProgram.string() + ": " + FileErrorText(place.Error()));
+    const int program = ::openat(place.Dir(), place.Name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (program < 0) return notStarted(command.HostProgram.string() + ": " + FileErrorText(errno));
+    std::string why;
+    if (!IsSafeToRun(place.Dir(), program, command.HostProgram, &why)) {
+        ::close(program);
+        return notStarted(why);
     }
-    std::vector<std::string> args;
-    args.push_back(command.HostProgram.string());
-    for (const std::string& a : command.Arguments) args.push_back(a);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, command.HostProgram.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
-        r.Error = command.HostProgram.string() + ": " + std::strerror(rc);
-        Log(cmdline + "\tnot started: " + r.Error);
-        return r;
-    }
+    if (ProgramStartHook()) ProgramStartHook()(command);
+    const int pid = StartFrom(program, command);
+    ::close(program);
+    if (pid < 0) return notStarted(command.HostProgram.string() + ": " + std::strerror(-pid));
     children_.push_back(pid);
     r.Started = true;
     r.Pid = pid;

@@ -112,13 +112,16 @@ std::string CheckSources(const TIniFile& packageIni, const std::string& installe
         if (entries.empty()) continue;
         if (!listed) return where + "the folder \"" + src.Path + "\" cannot be read";
         // The names at the top of a folder copied with code 9 become entries "name;1;6" of the
-        // installed record, which the uninstaller splits at ';'.
+        // installed record, which the uninstaller splits at ';', and which the record must be
+        // able to hold as written (a line break, say, it cannot).
         if (d == 9 && !(s == 11 || s == 12 || SameTextNoCase(f.F1, "UnInstall.exe"))) {
             for (const fs::directory_entry& e : entries) {
                 std::string name = e.path().filename().string();
                 if (name.find(';') != std::string::npos)
                     return where + "the name \"" + src.Path + "\\" + name +
                            "\" holds ';', which separates the fields of its entry in Setup.ini";
+                if (const char* why = TIniFile::UnstorableEntry("FileCopyList", "1", name + ";1;6"))
+                    return where + "the name \"" + src.Path + "\\" + name + "\" cannot be recorded in Setup.ini: " + why;
             }
         }
         if (std::string bad = CheckTree(entries, src.Path, target, written); !bad.empty()) return where + bad;

@@ -1,6 +1,9 @@
 #include "setup/rules/SetupHelpers.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "platform/file/AtomicFile.h"
@@ -145,6 +148,16 @@ std::string NoPlainHostFile(const std::string& hostPath)
     if (fs::is_symlink(st)) return "it is a link";
     if (fs::is_directory(st)) return "it is a folder";
     return "it is not a regular file";
+}
+
+std::string UnusableLogFile(const std::string& hostPath)
+{
+    WritePlace place(hostPath);
+    struct stat st {};
+    if (!place.Ok()) return FileErrorText(place.Error());
+    if (::fstatat(place.Dir(), place.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? std::string() : FileErrorText(errno);
+    return UnusableLogText(st.st_mode, st.st_nlink);
 }
 
 std::string NoPlainFile(const std::string& windowsPath)

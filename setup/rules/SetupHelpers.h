@@ -57,6 +57,9 @@ constexpr size_t LongestName = 255;
 // folder, while reading follows the link: either way what is read is not what is written.
 std::string NoPlainFile(const std::string& windowsPath);
 std::string NoPlainHostFile(const std::string& hostPath);
+// The same for the log of started programs (a host path beneath the root), which is appended to
+// in place: also a regular file with another name (a hard link) is refused (UnusableLogText).
+std::string UnusableLogFile(const std::string& hostPath);
 
 // Where and why the registry's last change could not be saved, as the other write failures say
 // it: " in /root/registry.reg: No space left on device". Empty when it was saved, or refused for

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/file/AtomicFile.h"
+#include "platform/file/Beneath.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/WizardState.h"
 
@@ -51,7 +52,11 @@ void TellLauncherOfFailedStart(const SetupOptions& options)
     if (!line.Error.empty() || line.LauncherWindow == 0) return;
     std::error_code ec;
     if (options.Root.empty() || !fs::is_directory(options.Root, ec)) return;
-    SocketLauncherChannel(options.Root / "run").PostMessage(line.LauncherWindow, LauncherMessage, LauncherFailed, 0);
+    // Through the root's own run folder, as the installer's window would tell it.
+    const fs::path root = fs::canonical(options.Root, ec);
+    if (ec) return;
+    const WriteConfinement confined(root.string());
+    SocketLauncherChannel(root / "run").PostMessage(line.LauncherWindow, LauncherMessage, LauncherFailed, 0);
 }
 
 SetupPlatform::SetupPlatform(const SetupOptions& options, SetupUi* ui) : ui_(ui)
@@ -62,29 +67,38 @@ SetupPlatform::SetupPlatform(const SetupOptions& options, SetupUi* ui) : ui_(ui)
         error_ = "cannot create the sandbox root " + options.Root.string() + ": " + ec.message();
         return;
     }
+    // The root is resolved once, as it stands now (a relative path, a link on the way), and every
+    // path under it is built from that: the confinement below holds for all of them, so nothing
+    // swapped in beneath the root later leads a write or the launcher's message out of it.
+    const fs::path root = fs::canonical(options.Root, ec);
+    if (ec) {
+        error_ = "cannot resolve the sandbox root " + options.Root.string() + ": " + ec.message();
+        return;
+    }
     if (!fs::is_directory(options.Package, ec)) {
         error_ = "the package folder " + options.Package.string() + " does not exist";
         return;
     }
-    sandbox_ = std::make_unique<SandboxRoot>(options.Root);
+    sandbox_ = std::make_unique<SandboxRoot>(root);
     sandbox_->MapDrive(PackageDrive, options.Package);
     if (!sandbox_->CreateLayout(&error_)) return;
-    if (fs::create_directories(options.Root / "run", ec); ec) {
-        error_ = "cannot create " + (options.Root / "run").string() + ": " + ec.message();
+    // Made as the layout's folders are, beneath the root: a link in its place is refused.
+    if (std::string why; !CreateFolderChecked((root / "run").string(), &why)) {
+        error_ = "cannot create " + (root / "run").string() + ": " + why;
         return;
     }
     // Rewrites of the shared state files that a killed installer left half done: their
     // temporaries go (a running installer's stay, it holds them).
-    RemoveAbandonedTemporaries((options.Root / "registry.reg").string());
+    RemoveAbandonedTemporaries((root / "registry.reg").string());
     if (HostPath kv = sandbox_->ToHost(sandbox_->WindowsFolder() + "\\KVFile.ini"); kv.Ok)
         RemoveAbandonedTemporaries(kv.Path.string());
-    registry_ = std::make_unique<RegistryStore>(options.Root / "registry.reg");
+    registry_ = std::make_unique<RegistryStore>(root / "registry.reg");
     // A registry file that is no regular file is the installer's to refuse, with its box and
     // the launcher told, as any other state file it cannot use; a malformed one ends the start.
     if (!registry_->LoadError().empty() && NoPlainHostFile(registry_->File().string()).empty())
         error_ = registry_->LoadError();
-    processes_ = std::make_unique<HostProcessRunner>(options.Root / "process.log");
-    launcher_ = std::make_unique<SocketLauncherChannel>(options.Root / "run");
+    processes_ = std::make_unique<HostProcessRunner>(root / "process.log");
+    launcher_ = std::make_unique<SocketLauncherChannel>(root / "run");
 }
 
 SetupPlatform::~SetupPlatform()

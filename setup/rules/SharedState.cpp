@@ -58,6 +58,14 @@ std::optional<std::string> FileBytes(const std::string& path)
     return bytes.str();
 }
 
+// [SetupInfo] holds an entry other than the running installer's.
+bool OthersInSetupInfo(const TIniFile& kv)
+{
+    for (const auto& entry : kv.ReadSectionValues("SetupInfo"))
+        if (!SameTextNoCase(entry.first, "SetupProcessID")) return true;
+    return false;
+}
+
 } // namespace
 
 namespace SharedState {
@@ -70,9 +78,13 @@ std::string WriteSetupProcessId(int pid)
     // The entry of an installer that is no longer running (one that could not take it out as it
     // ended) goes first: it is not part of what this run found and would put back.
     const int stale = kv.ReadInteger("SetupInfo", "SetupProcessID", 0);
-    // Its section stays, as Windows keeps a section whose last key is deleted.
-    if (stale > 0 && stale != pid && ::kill(stale, 0) != 0 && errno == ESRCH && !kv.DeleteKey("SetupInfo", "SetupProcessID"))
-        return WriteErrorOf(kv);
+    if (stale > 0 && stale != pid && ::kill(stale, 0) != 0 && errno == ESRCH) {
+        // Its section goes with it when it holds nothing else, as the section that an entry
+        // made goes at its installer's end: nobody knows any more whether the killed one made
+        // it, and a section left empty would stay over every later run.
+        if (OthersInSetupInfo(kv) ? !kv.DeleteKey("SetupInfo", "SetupProcessID") : !kv.EraseSection("SetupInfo"))
+            return WriteErrorOf(kv);
+    }
     // So does the space that an installer killed outright kept aside beside the file; that of an
     // installer that still runs stays (it holds its file while it runs).
     const std::string folder = std::filesystem::path(kv.FileName()).parent_path().string();
@@ -123,10 +135,7 @@ std::string DeleteSetupProcessId()
     // Windows keeps a section whose last key goes; the section that the write made goes with the
     // key, unless someone else has put an entry into it meanwhile. One rewrite either way: the
     // space kept aside carries one.
-    bool othersInSection = false;
-    for (const auto& entry : kv.ReadSectionValues("SetupInfo"))
-        othersInSection = othersInSection || !SameTextNoCase(entry.first, "SetupProcessID");
-    const bool eraseSection = ours && !write.SectionExisted && !othersInSection;
+    const bool eraseSection = ours && !write.SectionExisted && !OthersInSetupInfo(kv);
     if (eraseSection ? !kv.EraseSection("SetupInfo") : !kv.DeleteKey("SetupInfo", "SetupProcessID")) return WriteErrorOf(kv);
     return std::string();
 }

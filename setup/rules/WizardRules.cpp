@@ -81,11 +81,21 @@ bool RefuseUnusableStateFiles(uint32_t launcherWindow)
         file = Services().Registry->File().string();
         why = NoPlainHostFile(file);
     }
+    // The log of the programs it starts is appended to in place, so it must be the root's own
+    // file: another name of it (a hard link) would carry the lines out of the root, a FIFO would
+    // hold the install. Refused here, before anything is written, as a state file is.
+    std::string what = "state file";
+    if (const std::string log = Services().Processes ? Services().Processes->LogFile().string() : std::string();
+        why.empty() && !log.empty()) {
+        file = log;
+        why = UnusableLogFile(log);
+        what = "log file";
+    }
     if (why.empty()) return false;
     // A KVFile.ini that cannot be read would read as a computer with nothing installed: the
     // launcher's product would not be found and an unattended run would wait on the wizard's
     // pages for a user.
-    if (SetupUi* ui = Services().Ui) ui->MessageBox("The installer's state file " + file + " cannot be used: " + why + ".", "Error",
+    if (SetupUi* ui = Services().Ui) ui->MessageBox("The installer's " + what + " " + file + " cannot be used: " + why + ".", "Error",
                                                     Box::Ok | Box::IconStop, true);
     if (launcherWindow != 0) {
         PostToLauncher(launcherWindow, LauncherFailed);

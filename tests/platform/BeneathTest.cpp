@@ -86,30 +86,37 @@ TEST(BeneathTest, ARemovedTreeTakesLinksAsLinks)
 }
 
 // The launcher's folder swapped for a link to another launcher's: the message goes to neither.
+// The same where /proc is missing, where the message goes by the socket's name in its folder.
 TEST(BeneathTest, TheLaunchersFolderSwappedForALinkGetsNoMessage)
 {
-    CoreTemp tmp;
-    const fs::path root = tmp / "root", elsewhere = tmp / "elsewhere";
-    fs::create_directories(root / "run");
-    fs::create_directories(elsewhere);
-    const WriteConfinement confined(root.string());
-    LauncherListener inRoot(root / "run", 77);
-    LauncherListener other(elsewhere, 77);
-    ASSERT_TRUE(inRoot.Ok() && other.Ok());
-    SocketLauncherChannel channel(root / "run");
-    channel.PostMessage(77, 0x41E, 20, 0);
-    EXPECT_EQ(inRoot.Receive(5000), (PostedMessage{77, 0x41E, 20, 0}));
+    for (const bool proc : {true, false}) {
+        SCOPED_TRACE(proc ? "through /proc" : "without /proc");
+        SetLauncherProcUnusableForTests(!proc);
+        CoreTemp tmp;
+        const fs::path root = tmp / "root", elsewhere = tmp / "elsewhere";
+        fs::create_directories(root / "run");
+        fs::create_directories(elsewhere);
+        const WriteConfinement confined(root.string());
+        LauncherListener inRoot(root / "run", 77);
+        LauncherListener other(elsewhere, 77);
+        ASSERT_TRUE(inRoot.Ok() && other.Ok());
+        SocketLauncherChannel channel(root / "run");
+        channel.PostMessage(77, 0x41E, 20, 0);
+        EXPECT_EQ(inRoot.Receive(5000), (PostedMessage{77, 0x41E, 20, 0}));
 
-    fs::rename(root / "run", root / "run.moved");
-    fs::create_directory_symlink(elsewhere, root / "run");
-    channel.PostMessage(77, 0x41E, 10, 0);
-    EXPECT_FALSE(other.Receive(100));
-    // A link in the socket's own place is not followed either.
-    fs::remove(root / "run");
-    fs::create_directories(root / "run");
-    fs::create_symlink(SocketLauncherChannel::SocketPath(elsewhere, 77), SocketLauncherChannel::SocketPath(root / "run", 77));
-    channel.PostMessage(77, 0x41E, 10, 0);
-    EXPECT_FALSE(other.Receive(100));
+        fs::rename(root / "run", root / "run.moved");
+        fs::create_directory_symlink(elsewhere, root / "run");
+        channel.PostMessage(77, 0x41E, 10, 0);
+        EXPECT_FALSE(other.Receive(100));
+        // A link in the socket's own place is not followed either.
+        fs::remove(root / "run");
+        fs::create_directories(root / "run");
+        fs::create_symlink(SocketLauncherChannel::SocketPath(elsewhere, 77), SocketLauncherChannel::SocketPath(root / "run", 77));
+        channel.PostMessage(77, 0x41E, 10, 0);
+        EXPECT_FALSE(other.Receive(100));
+        EXPECT_FALSE(inRoot.Receive(0));
+    }
+    SetLauncherProcUnusableForTests(false);
 }
 
 } // namespace

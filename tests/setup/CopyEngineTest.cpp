@@ -289,6 +289,9 @@ TEST(CopyEngineTest, HostileListsAreRefusedBeforeAnythingIsWritten)
         // Names that would split the ';'-separated entries of the installed record.
         {tree + "2=Extras;9;3\n", "2: the name \"D:\\Pack\\Extras\\Read;me.txt\" holds ';'",
          [](SetupSandbox& b) { WriteHostFile(b.Host("D:\\Pack\\Extras\\Read;me.txt"), "read me"); }},
+        // A name that the record cannot hold as written, refused before the folder is copied.
+        {tree + "2=Extras;9;3\n", "2: the name \"D:\\Pack\\Extras\\Read\nme.txt\" cannot be recorded in Setup.ini: an INI value cannot hold a line break",
+         [](SetupSandbox& b) { WriteHostFile(b.Host("D:\\Pack\\Extras\\Read\nme.txt"), "read me"); }},
         {base + "[ProgramShortCut]\n1=Tool.exe;Calivo;;;1\n", "1: the shortcut name \"Calivo;Tool\" holds ';'",
          [](SetupSandbox&) { ShortcutProgram = "Calivo;Tool"; }},
         {base + "[DllRegistryList]\n1=..\\..\\evil.dll;1\n", "[DllRegistryList] 1"},

@@ -133,8 +133,10 @@ void List(const fs::path& base, const fs::path& folder, std::vector<std::string>
         else if (e.is_directory()) {
             lines.push_back(rel + "/");
             List(base, e.path(), lines);
-        } else {
+        } else if (e.is_regular_file()) {
             lines.push_back(rel + " = " + ReadHostFile(e.path()));
+        } else {
+            lines.push_back(rel + " (neither a file nor a folder)");   // a FIFO is not read
         }
     }
 }

@@ -272,4 +272,41 @@ TEST(PreInstallTest, RealUninstallerProcess)
     EXPECT_EQ(box.Read("C:\\uninstall.log"), "UnInstall.exe\n");
 }
 
+// The uninstaller's folder swapped for a link to a folder outside the root between the check of
+// the program and its start: what runs is the uninstaller that was checked (started from the
+// descriptor the check looked at), never the program the link leads to.
+TEST(PreInstallTest, TheUninstallersFolderSwappedAfterItsCheckRunsNothingOutside)
+{
+    SetupSandbox box;
+    SleepingUi ui;
+    HostProcessRunner runner(box.Root() / "process.log");
+    Services().Ui = &ui;
+    Services().Processes = &runner;
+    Installed(box);
+    fs::copy_file(FAKE_UNINSTALLER, box.Host("C:\\Apps\\Tool\\UnInstall.exe"), fs::copy_options::overwrite_existing);
+    const fs::path mark = box.Outside() / "ran";
+    fs::create_directories(box.Outside() / "Tool");
+    WriteHostFile(box.Outside() / "Tool" / "UnInstall.exe", "#!/bin/sh\necho outside > '" + mark.string() + "'\n");
+    fs::permissions(box.Outside() / "Tool" / "UnInstall.exe", fs::perms::owner_all);
+    const fs::path folder = box.Host("C:\\Apps\\Tool");
+    struct NoHookAfter {
+        ~NoHookAfter() { SetProgramStartHookForTests({}); }
+    } noHookAfter;
+    int swaps = 0;
+    SetProgramStartHookForTests([&](const ProcessCommand&) {
+        fs::rename(folder, folder.string() + ".held");
+        fs::create_directory_symlink(box.Outside() / "Tool", folder);
+        ++swaps;
+    });
+    SetupWizardState s = Package();
+    ProductKey = "Tool";
+    EXPECT_TRUE(RemoveOldVersion(s));
+    EXPECT_EQ(swaps, 1);
+    EXPECT_FALSE(fs::exists(mark)) << "the program the link leads to ran";
+    EXPECT_EQ(box.Read("C:\\uninstall.log"), "UnInstall.exe\n");   // the installation's own
+    EXPECT_FALSE(KvFile().ValueExists("ClientPath", "Tool"));
+    EXPECT_NE(ReadHostFile(box.Root() / "process.log").find("C:\\Apps\\Tool\\UnInstall.exe\tstarted"), std::string::npos);
+    EXPECT_TRUE(fs::exists(box.Outside() / "Tool" / "UnInstall.exe"));
+}
+
 } // namespace

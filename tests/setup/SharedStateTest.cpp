@@ -68,7 +68,7 @@ TEST(SharedStateTest, TheProcessIdTakesAwayWhatItsWriteAdded)
          "[Tool]\r\nCheckVersion=3\r\n"},
         {"no file, another entry put into the section meanwhile", nullptr,
          [] { KvFile().WriteString("SetupInfo", "Other", "1"); }, "[SetupInfo]\r\nOther=1\r\n"},
-        {"the section there before, an installation recorded meanwhile", "[SetupInfo]\r\nSetupProcessID=99\r\n",
+        {"the section there before, an installation recorded meanwhile", "[SetupInfo]\r\n",
          [] { SharedState::WriteCheckVersion("Tool", 3); }, "[SetupInfo]\r\n\r\n[Tool]\r\nCheckVersion=3\r\n"},
     };
     for (const Case& c : cases) {
@@ -131,17 +131,34 @@ TEST(SharedStateTest, TheProcessIdGoesOnAFullDiskAndAStaleOneAtTheNextStart)
         EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), kv);
     }
 
-    // An entry whose installer has ended: a child process that has been waited for.
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
-    ASSERT_GT(gone, 0);
-    ::waitpid(gone, nullptr, 0);
-    SetupSandbox box;
-    box.Write("C:\\Windows\\KVFile.ini", "[SetupInfo]\r\nSetupProcessID=" + std::to_string(gone) + "\r\n" + kv);
-    EXPECT_EQ(SharedState::WriteSetupProcessId(4321), "");
-    EXPECT_EQ(KvFile().ReadInteger("SetupInfo", "SetupProcessID", 0), 4321);
-    EXPECT_EQ(SharedState::DeleteSetupProcessId(), "");
-    EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), "[SetupInfo]\r\n" + kv);
+    // The entry of an installer killed outright (a child process that records itself and is
+    // killed): it goes at the next start with its [SetupInfo] section, unless the section holds
+    // something else, so no empty section outlasts the kill.
+    const struct {
+        std::string before, after;
+    } killedCases[] = {
+        {kv, kv + "\r\n"},   // the blank line that came before the section stays
+        {"[SetupInfo]\r\nOther=1\r\n" + kv, "[SetupInfo]\r\nOther=1\r\n" + kv},
+    };
+    for (const auto& [before, after] : killedCases) {
+        SCOPED_TRACE(before);
+        SetupSandbox box;
+        box.Write("C:\\Windows\\KVFile.ini", before);
+        const pid_t killed = ::fork();
+        if (killed == 0) {
+            SharedState::WriteSetupProcessId(static_cast<int>(::getpid()));
+            ::raise(SIGKILL);
+        }
+        ASSERT_GT(killed, 0);
+        int status = 0;
+        ::waitpid(killed, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(KvFile().ReadInteger("SetupInfo", "SetupProcessID", 0), killed);
+        EXPECT_EQ(SharedState::WriteSetupProcessId(4321), "");
+        EXPECT_EQ(KvFile().ReadInteger("SetupInfo", "SetupProcessID", 0), 4321);
+        EXPECT_EQ(SharedState::DeleteSetupProcessId(), "");
+        EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), after);
+    }
 }
 
 // The space an installer keeps aside beside KVFile.ini is there while it runs: the next start

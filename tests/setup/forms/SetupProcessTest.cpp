@@ -388,9 +388,12 @@ TEST_F(SetupProcess, ARefusedPackageLeavesTheRootAsItWasFound)
 // A state file that is no regular file is refused before any page: an unattended run would
 // otherwise read a KVFile.ini it cannot read as a computer without the launcher's product and
 // wait on the Welcome page for a user. The box names the file, the launcher is told (10), the
-// installer ends, and the root, the link and the file it leads to stay as they were.
+// installer ends, and the root, the link and the file it leads to stay as they were. So is a
+// process.log that is not the root's own file (a hard link to a file outside, which its lines
+// would be appended to, or a FIFO, which would hold the install when a program is started).
 TEST_F(SetupProcess, AStateFileThatIsNoFileEndsTheRunBeforeAnyPage)
 {
+    MakePackage(20, "v20", std::string(kToolLists) + "[DllRegistryList]\n1=Tool.exe;1\n");
     const fs::path outside = base_ / "outside.ini";
     const std::string outsideText = "[ClientPath]\nHost=C:\\Apps;Host\n";
     const std::string kvFile = "The installer's state file C:\\Windows\\KVFile.ini cannot be used: ";
@@ -425,6 +428,18 @@ TEST_F(SetupProcess, AStateFileThatIsNoFileEndsTheRunBeforeAnyPage)
              fs::create_symlink(outside, root_ / "registry.reg");
          },
          "The installer's state file " + (root_ / "registry.reg").string() + " cannot be used: it is a link."},
+        {"unattended, process.log a hard link to a file outside the root", Start::Launcher,
+         [&] {
+             SeedKv(outsideText);
+             fs::create_hard_link(outside, root_ / "process.log");
+         },
+         "The installer's log file " + (root_ / "process.log").string() + " cannot be used: it has another name (a hard link)."},
+        {"unattended, process.log a FIFO", Start::Launcher,
+         [&] {
+             SeedKv(outsideText);
+             ASSERT_EQ(::mkfifo((root_ / "process.log").c_str(), 0644), 0);
+         },
+         "The installer's log file " + (root_ / "process.log").string() + " cannot be used: it is not a regular file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -455,6 +470,65 @@ TEST_F(SetupProcess, AStateFileThatIsNoFileEndsTheRunBeforeAnyPage)
         }
         EXPECT_EQ(TreeListing(root_), before);
         EXPECT_EQ(ReadHostFile(outside), outsideText);
+    }
+}
+
+// The root given through a link or as a relative path is resolved once, and every path under it
+// is built from that: the launcher is told (10, a refused package) through the root's own run
+// folder, and a run folder that is a link out of the root gets nothing (the start refuses it as
+// it refuses a folder of the layout that is a link).
+TEST_F(SetupProcess, TheRootThroughALinkOrRelativeTellsTheLauncherOnlyThroughItsOwnRunFolder)
+{
+    const fs::path outside = base_ / "outside";
+    const std::string refused = "\"..\\..\\Windows\\evil.dll\" is not a relative path inside the package";
+    MakePackage(30, "v30", std::string(kToolLists) + "4=..\\..\\Windows\\evil.dll;1;1\n");
+    WriteHostFile(package_ / "SetupWizard.ini", "[Parent Path]\n3=Host\n");
+    fs::create_directories(root_);
+    fs::create_directory_symlink(root_, base_ / "via-link");
+    struct Case {
+        const char* what;
+        std::string root;   // as typed, in base_
+        bool runLinkedOut;
+    } cases[] = {
+        {"through a link", (base_ / "via-link").string(), false},
+        {"relative, through a link", "via-link", false},
+        {"relative", "./root/", false},
+        {"through a link, run/ a link out of the root", (base_ / "via-link").string(), true},
+        {"relative, run/ a link out of the root", "via-link/.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& folder : {root_ / "C", root_ / "run", outside}) fs::remove_all(folder);
+        fs::create_directories(outside);
+        SeedKv("[ClientPath]\nHost=C:\\Apps;Host\n");
+        fs::create_directories(C("Apps"));
+        if (c.runLinkedOut) fs::create_directory_symlink(outside, root_ / "run");
+        else fs::create_directories(root_ / "run");
+        std::optional<LauncherListener> inRoot;
+        if (!c.runLinkedOut) inRoot.emplace(root_ / "run", 1234);
+        LauncherListener out(outside, 1234);
+        ASSERT_TRUE(out.Ok());
+
+        int code = -1;
+        const std::string shown = harness::RunAndCapture(
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", base_.string(), SETUP_WALKER, "--root=" + c.root,
+             "--package=" + package_.string(), "1234", "3", "1"},
+            &code, std::chrono::seconds(60));
+        EXPECT_FALSE(out.Receive(c.runLinkedOut ? 2000 : 100)) << "the message left the root";
+        if (c.runLinkedOut) {
+            EXPECT_EQ(code, 2);
+            EXPECT_EQ(shown, "BOX Error|Setup cannot prepare its sandbox: cannot create " + (root_ / "run").string() +
+                                 ": a symbolic link stands on the path.\nEXIT 2\n");
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(shown, "BOX Error|The package cannot be installed: [FileCopyList] 4: " + refused + "\nEXIT 0\n");
+            auto posted = inRoot->Receive(2000);
+            ASSERT_TRUE(posted);
+            EXPECT_EQ(*posted, (PostedMessage{1234, 0x41E, 10, 0}));
+        }
+        std::vector<std::string> outsideNames;
+        for (const auto& e : fs::directory_iterator(outside)) outsideNames.push_back(e.path().filename().string());
+        EXPECT_EQ(outsideNames, std::vector<std::string>{"launcher-1234"});
     }
 }
 
@@ -635,7 +709,7 @@ TEST_F(SetupProcess, ACopyKilledPartWayLeavesNoCutFileAndTheRerunInstallsWhole)
     EXPECT_TRUE(sameBytes(product / "Data" / "Big.bin", package_ / "Tool.exe"));
     EXPECT_EQ(ReadHostFile(product / "Readme.txt"), "read me");
     EXPECT_EQ(hidden(root_), std::vector<std::string>{});
-    EXPECT_EQ(Kv("SetupInfo", "SetupProcessID"), "");
+    EXPECT_FALSE(TIniFile(C("Windows/KVFile.ini").string()).SectionExists("SetupInfo")) << ReadHostFile(C("Windows/KVFile.ini"));
 }
 
 TEST_F(SetupProcess, NewerVersionRefusedAndTheLauncherTold)
