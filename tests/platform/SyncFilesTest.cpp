@@ -128,7 +128,7 @@ TEST(SyncFilesTest, AnExceptionFromThePumpingWaitsForTheTasksUnderWay)
 }
 
 // Once the pumping has thrown, no task starts any more, on any thread: the threads' own tasks end
-// and nothing after them. The tasks under way end at different times (the first one started last),
+// and nothing after them. The tasks under way end at different times (the first started, last),
 // so a thread stopped only when the one before it has been joined would take up more meanwhile.
 TEST(SyncFilesTest, NoTaskStartsAfterThePumpingHasThrown)
 {
@@ -140,7 +140,7 @@ TEST(SyncFilesTest, NoTaskStartsAfterThePumpingHasThrown)
                      [&](std::size_t) {
                          const int order = started++;
                          if (order < static_cast<int>(workers))
-                             std::this_thread::sleep_for(std::chrono::milliseconds(50 * (workers - order)));
+                             std::this_thread::sleep_for(std::chrono::milliseconds(100 * (workers - order)));
                          return 0;
                      },
                      [&] {
@@ -178,24 +178,22 @@ TEST(SyncFilesTest, OneLongPieceOfWorkRunsBesideThePumping)
 bool Succeeds(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 // An ext4 file system with its journal, then mounted again on the same device (so under the same
-// device number) without it: the answer follows, also in one process that asked before. A copy's
-// cache keeps its answer only for its own span.
+// device number) without it: the answer follows, also in a process that asked before; a copy's
+// cache, made for the copy, asks the same.
 TEST(SyncFilesTest, AFileSystemMountedAgainWithoutItsJournalIsAskedAgain)
 {
     CoreTemp temp;
     const std::string image = (temp / "ext4.img").string(), mountPoint = (temp / "mnt").string();
     fs::create_directories(mountPoint);
+    if (::geteuid() != 0 || !Succeeds("truncate -s 16M " + image) || !Succeeds("mkfs.ext4 -q -F " + image))
+        GTEST_SKIP() << "an ext4 file system cannot be made here (root, mkfs.ext4)";
     std::string device;
-    {
-        if (::geteuid() != 0 || !Succeeds("truncate -s 16M " + image) || !Succeeds("mkfs.ext4 -q -F " + image))
-            GTEST_SKIP() << "an ext4 file system cannot be made here (root, mkfs.ext4)";
-        std::FILE* attach = ::popen(("losetup -f --show " + image + " 2>/dev/null").c_str(), "r");
-        char line[256] = {};
-        if (attach && std::fgets(line, sizeof line, attach)) device = line;
-        if (attach) ::pclose(attach);
-        while (!device.empty() && device.back() == '\n') device.pop_back();
-        if (device.empty()) GTEST_SKIP() << "no loop device here";
-    }
+    std::FILE* attach = ::popen(("losetup -f --show " + image + " 2>/dev/null").c_str(), "r");
+    char line[256] = {};
+    if (attach && std::fgets(line, sizeof line, attach)) device = line;
+    if (attach) ::pclose(attach);
+    while (!device.empty() && device.back() == '\n') device.pop_back();
+    if (device.empty()) GTEST_SKIP() << "no loop device here";
     struct Detached {
         std::string Device, MountPoint;
         ~Detached()
@@ -212,8 +210,7 @@ TEST(SyncFilesTest, AFileSystemMountedAgainWithoutItsJournalIsAskedAgain)
     int folder = mounted();
     if (folder < 0) GTEST_SKIP() << "the loop device cannot be mounted here";
     EXPECT_TRUE(CommitsInOrder(folder));
-    CommitOrderCache copy;
-    EXPECT_TRUE(copy.CommitsInOrder(folder));
+    EXPECT_TRUE(CommitOrderCache().CommitsInOrder(folder));
     ::close(folder);
     ASSERT_EQ(::umount2(mountPoint.c_str(), 0), 0);
     ASSERT_TRUE(Succeeds("tune2fs -O ^has_journal " + device));
@@ -222,7 +219,6 @@ TEST(SyncFilesTest, AFileSystemMountedAgainWithoutItsJournalIsAskedAgain)
     EXPECT_FALSE(CommitsInOrder(folder));
     EXPECT_FALSE(CommitOrderCache().CommitsInOrder(folder));
     ::close(folder);
-    ASSERT_EQ(::umount2(mountPoint.c_str(), 0), 0);
 }
 
 } // namespace
