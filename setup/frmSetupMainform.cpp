@@ -264,7 +264,10 @@ void TSetupMainForm::OnCloseEvent(TObject* sender, TCloseAction& action)
 
 void TSetupMainForm::FormClose(TObject*, TCloseAction&)
 {
-    EndSetupProcessId(LauncherWindow);
+    // The window goes: from here it takes no input, so the pumping while KVFile.ini is rewritten
+    // paints it and lets nothing in (a second close would take the entry out a second time).
+    Enabled = false;
+    EndSetupProcessId(LauncherWindow, true);
     SetACLs();
     LanguageFile.reset();
 }

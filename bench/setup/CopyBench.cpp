@@ -5,7 +5,10 @@
 // that program's data too (goal: the engine no worse than `cp -r` and `sync -f` beside the same
 // writer), and how long a batch of files takes to sync and how long the window goes without being
 // pumped meanwhile, with one sync of the file system and with SyncFiles on pools of each size.
-// Usage: setup-copy-bench [files] [rounds]
+// Last, a large file from another file system (a package on /dev/shm, a tmpfs, copied to the disk,
+// so the bytes go by reads and writes), quiet and beside the writer: its time, and the longest
+// time the window's thread went between two passes of its event loop (goal: under 0.5 s).
+// Usage: setup-copy-bench [files] [rounds] [MiB of the large file, 0: none]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
@@ -26,6 +30,7 @@
 #include "platform/file/SyncFiles.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/SandboxRoot.h"
+#include "setup/rules/SetupUi.h"
 #include "setup/rules/CopyEngine.h"
 #include "setup/rules/SetupHelpers.h"
 #include "setup/rules/SetupState.h"
@@ -180,12 +185,68 @@ void PrintBatchSyncs(const fs::path& base, const char* beside, int rounds)
     }
 }
 
+// The copy page's window as the engine sees it: each pass of its event loop noted, and the
+// longest time between two (a Delay waits for events throughout).
+class WindowLoop : public SetupUi {
+public:
+    int MessageBox(const std::string& text, const std::string&, int, bool) override
+    {
+        std::fprintf(stderr, "box: %s\n", text.c_str());
+        Pass();
+        return Box::IdOk;
+    }
+    void ShowMessage(const std::string& text) override { MessageBox(text, "", 0, false); }
+    void ProcessMessages() override { Pass(); }
+    void Delay(int milliseconds) override
+    {
+        Pass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        last_ = std::chrono::steady_clock::now();
+    }
+    void Start()
+    {
+        last_ = std::chrono::steady_clock::now();
+        longest_ = 0;
+    }
+    double Longest()
+    {
+        Pass();
+        return longest_;
+    }
+
+private:
+    void Pass()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double>(now - last_).count());
+        last_ = now;
+    }
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    double longest_ = 0;
+};
+
+// A file of `bytes` bytes of data (not a sparse one: its pages are read as a medium's would be).
+bool MakeLargeFile(const fs::path& file, std::uint64_t bytes)
+{
+    fs::create_directories(file.parent_path());
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::string block(1 << 20, 'L');
+    bool ok = true;
+    for (std::uint64_t done = 0; ok && done < bytes; done += block.size()) {
+        block[0] = static_cast<char>(done >> 20);
+        ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    }
+    return ::close(fd) == 0 && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int files = argc > 1 ? std::atoi(argv[1]) : 3000;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const std::uint64_t largeMiB = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1024;
     std::string pattern = (fs::temp_directory_path() / "calivo-copy-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;
     fs::path base = pattern;
@@ -231,6 +292,43 @@ int main(int argc, char** argv)
         return Seconds(start);
     };
 
+    // The large file: the package on /dev/shm for it, the root where it is; its copy's time and the
+    // window's longest time without a pass of its loop, or a negative time when it failed.
+    const fs::path largePackage = fs::path("/dev/shm") / (fs::path(base).filename().string() + "-large");
+    struct stat shm {}, here {};
+    const bool otherFileSystem = largeMiB > 0 && ::stat("/dev/shm", &shm) == 0 && ::stat(base.c_str(), &here) == 0 &&
+                                 shm.st_dev != here.st_dev;
+    bool largeReady = false;
+    if (otherFileSystem) {
+        largeReady = MakeLargeFile(largePackage / "Big" / "Large.dat", largeMiB << 20);
+        std::ofstream(largePackage / "Tool_Setup.ini") << "[SourcePath]\n1=Big;\n[CopyPath]\n1=Dest_Path;\n"
+                                                          "[FileCopyList]\n1=Large.dat;1;1\n";
+        if (!largeReady) std::fprintf(stderr, "the large file cannot be made in %s\n", largePackage.c_str());
+    }
+    WindowLoop window;
+    auto largeCopy = [&](double& longest) -> double {
+        sandbox.MapDrive('D', largePackage);
+        Services().Ui = &window;
+        window.Start();
+        const int install = installs;
+        const double time = engineCopy();
+        longest = window.Longest();
+        Services().Ui = nullptr;
+        sandbox.MapDrive('D', package);
+        std::error_code ec;
+        fs::remove_all(sandbox.ToHost("C:\\Apps" + std::to_string(install)).Path, ec);
+        return time;
+    };
+    auto printLarge = [&](const char* beside, double time, double longest) {
+        std::printf("a %llu MiB file from another file system (/dev/shm to the disk) %s:\n",
+                    static_cast<unsigned long long>(largeMiB), beside);
+        if (time < 0) return;
+        std::printf("installer copy (synced, then named):  %.3f s\n", time);
+        std::printf("the window's longest time between two passes of its event loop: %.3f s (goal: under 0.5 s: %s)\n", longest,
+                    longest < 0.5 ? "met" : "NOT met");
+        std::fflush(stdout);
+    };
+
     double bestEngine = 1e9, bestCheck = 1e9, bestCp = 1e9, bestCpSync = 1e9;
     Run({"sync"});
     for (int round = 0; round < rounds; ++round) {
@@ -253,6 +351,14 @@ int main(int argc, char** argv)
     std::printf("ratio to cp -r without a sync:        %.2f\n", bestEngine / bestCp);
     std::fflush(stdout);
     PrintBatchSyncs(base, "on a quiet disk", 3);
+    if (largeMiB > 0 && !otherFileSystem) {
+        std::printf("a large file from another file system: left out, /dev/shm and %s are one file system\n", base.c_str());
+    } else if (largeReady) {
+        Run({"sync"});
+        double longest = 0;
+        const double time = largeCopy(longest);
+        printLarge("on a quiet disk", time, longest);
+    }
 
     // Beside a writer: its file takes at most a quarter of the free space, and at most 1 GiB;
     // on a disk with less than 256 MiB free this part is left out.
@@ -295,8 +401,18 @@ int main(int argc, char** argv)
             PrintBatchSyncs(base, "beside the writer", 3);
         }
         Run({"sync"});
+        if (largeReady) {
+            double longest = 0, time = 0;
+            {
+                ConcurrentWriter writer(base / "writer.big", limit);
+                time = largeCopy(longest);
+            }
+            printLarge("beside the writer", time, longest);
+            Run({"sync"});
+        }
     }
     std::error_code ec;
     fs::remove_all(base, ec);
+    fs::remove_all(largePackage, ec);
     return 0;
 }

@@ -5,10 +5,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <fcntl.h>
 #include <fstream>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -30,24 +31,31 @@ std::vector<int> RunOnWorkers(std::size_t count, const std::function<void(std::s
 {
     std::vector<int> results(count, 0);
     if (count == 0) return results;
-    std::atomic<std::size_t> nextPrepared{0}, next{0};
+    std::atomic<std::size_t> nextPrepared{0};
     std::mutex mutex;
     std::condition_variable allDone;
-    std::size_t done = 0;
+    std::size_t next = 0, done = 0;   // under the mutex
+    // Set under the mutex once whileWaiting has thrown: a task is taken up under the mutex too,
+    // so none starts after that, on any thread.
+    std::atomic<bool> stopping{false};
     {
         // Declared after what the workers use, so that an exception from whileWaiting leaves
-        // through their destructors: stop asked, then joined, before any of that goes.
+        // through their destructors, which join them, before any of that goes.
         std::vector<std::jthread> pool;
         const std::size_t threads = std::clamp<std::size_t>(workers, 1, count);
         pool.reserve(threads);
         for (std::size_t t = 0; t < threads; ++t)
-            pool.emplace_back([&](std::stop_token stop) {
+            pool.emplace_back([&] {
                 if (prepare)
-                    for (std::size_t i = nextPrepared.fetch_add(1); i < count && !stop.stop_requested(); i = nextPrepared.fetch_add(1))
+                    for (std::size_t i = nextPrepared.fetch_add(1); i < count && !stopping; i = nextPrepared.fetch_add(1))
                         prepare(i);
-                while (!stop.stop_requested()) {
-                    const std::size_t i = next.fetch_add(1);
-                    if (i >= count) return;
+                for (;;) {
+                    std::size_t i;
+                    {
+                        std::lock_guard lock(mutex);
+                        if (stopping || next >= count) return;
+                        i = next++;
+                    }
                     results[i] = task(i);
                     std::lock_guard lock(mutex);
                     if (++done == count) allDone.notify_one();
@@ -56,11 +64,37 @@ std::vector<int> RunOnWorkers(std::size_t count, const std::function<void(std::s
         std::unique_lock lock(mutex);
         while (!allDone.wait_for(lock, PumpInterval, [&] { return done == count; })) {
             lock.unlock();
-            whileWaiting();
+            try {
+                whileWaiting();
+            } catch (...) {
+                // Every thread is stopped at once, before the first is joined: stopping them one
+                // by one as they are joined left the others taking up tasks meanwhile.
+                lock.lock();
+                stopping = true;
+                lock.unlock();
+                throw;
+            }
             lock.lock();
         }
     }
     return results;
+}
+
+void RunWhileWaiting(const std::function<void()>& work, const std::function<void()>& whileWaiting)
+{
+    std::exception_ptr failed;
+    RunOnWorkers(
+        1, nullptr,
+        [&](std::size_t) {
+            try {
+                work();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            return 0;
+        },
+        whileWaiting, 1);
+    if (failed) std::rethrow_exception(failed);
 }
 
 namespace {
@@ -80,9 +114,9 @@ bool Ext4HasJournal(dev_t device)
     return std::getline(task, pid) && !pid.empty() && pid != "<none>";
 }
 
-} // namespace
-
-bool CommitsInOrder(int fd)
+// What the file system of `fd` is, when that alone decides whether it commits in order; its
+// device otherwise (an ext4, with or without its journal).
+std::optional<bool> KnownByKind(int fd, dev_t& device)
 {
     constexpr long Ext4 = 0xEF53, Xfs = 0x58465342;
     struct statfs fs {};
@@ -90,12 +124,25 @@ bool CommitsInOrder(int fd)
     if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &st) != 0) return false;
     if (fs.f_type == Xfs) return true;
     if (fs.f_type != Ext4) return false;
-    // Asked once a device: the answer holds while it is mounted.
-    static std::mutex lock;
-    static std::map<dev_t, bool> known;
-    std::lock_guard hold(lock);
-    auto it = known.find(st.st_dev);
-    if (it == known.end()) it = known.emplace(st.st_dev, Ext4HasJournal(st.st_dev)).first;
+    device = st.st_dev;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool CommitsInOrder(int fd)
+{
+    dev_t device = 0;
+    const std::optional<bool> known = KnownByKind(fd, device);
+    return known ? *known : Ext4HasJournal(device);
+}
+
+bool CommitOrderCache::CommitsInOrder(int fd)
+{
+    dev_t device = 0;
+    if (const std::optional<bool> known = KnownByKind(fd, device)) return *known;
+    auto it = journaled_.find(device);
+    if (it == journaled_.end()) it = journaled_.emplace(device, Ext4HasJournal(device)).first;
     return it->second;
 }
 

@@ -4,6 +4,8 @@
 // writer; these wait only for the descriptors given, and let the caller pump its window meanwhile.
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <sys/types.h>
 #include <vector>
 
 // How many syncs run at once by default. A journaling file system folds the syncs that arrive
@@ -26,8 +28,20 @@ std::vector<int> SyncFiles(const std::vector<int>& fds, const std::function<void
 // journal, XFS; not ext2, nor ext4 made or mounted without a journal). There a
 // sync of a folder commits, with the names made in it, every change made before them to the files
 // named, so a file whose data was written and waited for (WriteBackFiles) before it was named is
-// whole under its name once its folder is synced, without a commit of its own.
+// whole under its name once its folder is synced, without a commit of its own. Asked of the
+// system at each call: a device mounted again meanwhile without its journal answers anew.
 bool CommitsInOrder(int fd);
+
+// CommitsInOrder for the files of one copy, which asks it of every file and folder: the journal
+// of each device is looked up once. Keep one only as long as that copy runs (its files keep the
+// file systems mounted); the answer may change once a device is unmounted.
+class CommitOrderCache {
+public:
+    bool CommitsInOrder(int fd);
+
+private:
+    std::map<dev_t, bool> journaled_;   // ext4 devices looked up so far
+};
 
 // Writes out the data of every descriptor and waits for it (sync_file_range), on the workers while
 // the caller pumps as SyncFiles does; no commit of the file system's journal, so nothing else's
@@ -41,7 +55,13 @@ std::vector<int> WriteBackFiles(const std::vector<int>& fds, const std::function
 // task(0) ... task(count - 1), each once, on up to `workers` threads (at least one, never more
 // than `count`); a thread takes up tasks once every preparation has been taken up. Meanwhile the
 // calling thread calls `whileWaiting` as above. Returns the tasks' results in index order.
-// Neither function may throw.
+// Neither function may throw. Once `whileWaiting` has thrown, no preparation or task starts any
+// more: those under way end, and then the exception propagates (the results are lost).
 std::vector<int> RunOnWorkers(std::size_t count, const std::function<void(std::size_t)>& prepare,
                               const std::function<int(std::size_t)>& task, const std::function<void()>& whileWaiting,
                               unsigned workers);
+
+// One long piece of work that the calling thread (a window's) must not do itself: runs `work` on
+// a thread of its own while the caller calls `whileWaiting` as above. An exception from `work`
+// reaches the caller; one from `whileWaiting` propagates once `work` has ended.
+void RunWhileWaiting(const std::function<void()>& work, const std::function<void()>& whileWaiting);

@@ -30,12 +30,61 @@ constexpr const char* CopyTemporaryMarker = ".~setup-";
 constexpr off_t MaxPendingBytes = off_t(256) << 20;
 constexpr off_t EarlyWritebackBytes = 1 << 20;
 constexpr off_t CopyStepBytes = off_t(32) << 20;
+// A file at least this large has its bytes copied on a worker while the window is pumped: from
+// another file system, or beside another program's writes, its copy can take seconds. A smaller
+// one is copied in well under the half second even from a slow medium, without the cost of a
+// thread for each of a package's many small files.
+constexpr off_t WorkerCopyBytes = off_t(256) << 10;
 
-// The copy page is painted (its progress, and input taken in): between entries, between the
-// steps of a long copy and while a sync waits.
+// The copy page is painted (its progress, and input taken in): between entries, and while a
+// file's bytes are copied, a sync waits or the record is rewritten, on workers.
 void PumpWindow()
 {
     if (Services().Ui) Services().Ui->ProcessMessages();
+}
+
+std::function<void()>& CopyStepHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Copies `size` bytes from `in` to `out` from their start, in steps; with copy_file_range where
+// both file systems allow it, with reads and writes otherwise (from another file system). Its
+// errno; 0 when the bytes are all there. Runs on whichever thread is given it: it touches no
+// window and no state of the engine.
+int CopyBytes(int in, int out, off_t size)
+{
+    bool readWrite = false;
+    off_t left = size;
+    while (left > 0) {
+        if (CopyStepHook()) CopyStepHook()();
+        if (!readWrite) {
+            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(std::min(left, CopyStepBytes)), 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                // Not between these two: plain reads and writes from here on.
+                readWrite = true;
+            } else if (n < 0) {
+                if (errno != EINTR) return errno;
+            } else if (n == 0) {
+                return EIO;   // the file shrank while it was copied
+            } else {
+                left -= n;
+            }
+            continue;
+        }
+        char buf[1 << 16];
+        ssize_t r = ::read(in, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return r == 0 ? EIO : errno;
+        for (ssize_t done = 0; done < r;) {
+            ssize_t w = ::write(out, buf + done, static_cast<size_t>(r - done));
+            if (w < 0 && errno != EINTR) return errno;
+            if (w > 0) done += w;
+        }
+        left -= r;
+    }
+    return 0;
 }
 
 // The soft limit of open files, raised towards the hard one while copies wait in batches, and
@@ -194,7 +243,8 @@ std::string CopyEngine::WindowsName(const std::string& host) const
 bool CopyEngine::RecordListEntry(const std::string& section, int key, const std::string& entry)
 {
     if (failed_) return false;
-    if (!RecordIni.WriteString(section, std::to_string(key), entry)) WriteFailed(RecordFailure());
+    if (!RewriteWhileWindowPaints([&] { return RecordIni.WriteString(section, std::to_string(key), entry); }))
+        WriteFailed(RecordFailure());
     return !failed_;
 }
 
@@ -246,7 +296,8 @@ void CopyEngine::LoadCopyPaths()
     int n = std::min(CountNumberedKeys("CopyPath"), PathTableSlots - 1);
     for (int i = 1; i <= n; ++i)
         entries.emplace_back(std::to_string(i), PackageIni.ReadString("CopyPath", std::to_string(i), ""));
-    if (!entries.empty() && !RecordIni.WriteStrings("CopyPath", entries)) WriteFailed(RecordFailure());
+    if (!entries.empty() && !RewriteWhileWindowPaints([&] { return RecordIni.WriteStrings("CopyPath", entries); }))
+        WriteFailed(RecordFailure());
 }
 
 bool CopyEngine::Run()
@@ -275,6 +326,8 @@ bool CopyEngine::Run()
         // once for all the names made in them, before the installation goes on.
         copied = copied && !failed_ && SyncNamedFolders();
     }
+    // Not kept past the copy: a device may be mounted otherwise before the next one.
+    commitOrder_ = CommitOrderCache();
     if (!copied || failed_) return false;
 
     progress_->SetStatus(SetupText("S_FormMessageRegisterendComponent"));
@@ -382,7 +435,8 @@ void CopyEngine::RecordFolderEntries(const std::string& folder)
         entries.emplace_back(std::to_string(RecordCounter++), e.path().filename().string() + (isFolder ? ";8;6" : ";1;6"));
     }
     // One rewrite of the record for the whole folder.
-    if (!failed_ && !entries.empty() && !RecordIni.WriteStrings("FileCopyList", entries)) WriteFailed(RecordFailure());
+    if (!failed_ && !entries.empty() && !RewriteWhileWindowPaints([&] { return RecordIni.WriteStrings("FileCopyList", entries); }))
+        WriteFailed(RecordFailure());
 }
 
 bool CopyEngine::FileExistsFind(const std::string& path) const { return EntryExistsAt(path); }
@@ -401,6 +455,8 @@ std::string CopyTemporaryTemplate(const std::string& targetHost)
     // The longest name a folder holds is 255 bytes: a long name is cut, at a character's start.
     return (target.parent_path() / HeldFileTemplate(target.filename().string(), CopyTemporaryMarker, 255)).string();
 }
+
+void SetCopyStepHookForTests(std::function<void()> hook) { CopyStepHook() = std::move(hook); }
 
 bool IsCopyTemporaryName(const std::string& name)
 {
@@ -468,48 +524,25 @@ bool CopyEngine::CopyHostFile(const std::string& sourceHost, const std::string& 
         return fail(targetHost, why);
     }
     const int out = copy.Fd;
-    bool ok = true;
+    // Made with its mode where the umask took nothing from it; set afterwards otherwise (and for a
+    // file made under a hidden name, which starts as 0600).
+    const bool setMode = !copy.Temp.empty() || (mode & ProcessUmask()) != 0;
+    // The bytes, the mode and the start of the way to the disk (so that the sync finds less to
+    // wait for), which can each take seconds for a large file: on a worker for such a file, while
+    // the window is pumped.
     int why = 0;
-    off_t left = st.st_size;
-    while (ok && left > 0) {
-        // In steps, so that the window is painted while a large file copies.
-        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(std::min(left, CopyStepBytes)), 0);
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-            // Fall back to plain reads and writes.
-            char buf[1 << 16];
-            ssize_t r = ::read(in, buf, sizeof buf);
-            if (r <= 0) {
-                if (r < 0 && errno == EINTR) continue;
-                why = r == 0 ? EIO : errno;
-                ok = false;
-                continue;
-            }
-            for (ssize_t done = 0; done < r && ok;) {
-                ssize_t w = ::write(out, buf + done, static_cast<size_t>(r - done));
-                if (w < 0 && errno != EINTR) why = errno, ok = false;
-                if (w > 0) done += w;
-            }
-            left -= r;
-        } else if (n < 0) {
-            if (errno != EINTR) why = errno, ok = false;
-        } else if (n == 0) {
-            why = EIO;   // the file shrank while it was copied
-            ok = false;
-        } else {
-            left -= n;
-            if (left > 0 && n >= CopyStepBytes) PumpWindow();
-        }
-    }
-    // Made with its mode where the umask took nothing from it; set here otherwise (and for a file
-    // made under a hidden name, which starts as 0600).
-    if (ok && (!copy.Temp.empty() || (mode & ProcessUmask()) != 0) && ::fchmod(out, mode) != 0) why = errno, ok = false;
+    auto copyAll = [&] {
+        why = CopyBytes(in, out, st.st_size);
+        if (!why && setMode && ::fchmod(out, mode) != 0) why = errno;
+        if (!why && st.st_size >= EarlyWritebackBytes) ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    };
+    if (st.st_size >= WorkerCopyBytes) RunWhileWaiting(copyAll, PumpWindow);
+    else copyAll();
     ::close(in);
-    if (!ok) {
+    if (why) {
         DiscardCopy(copy);
-        return fail(targetHost, why ? why : EIO);
+        return fail(targetHost, why);
     }
-    // Its way to the disk starts now, so that the sync finds less to wait for.
-    if (st.st_size >= EarlyWritebackBytes) ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (!defer) return FinishCopy(copy, error);
     pending_.push_back(std::move(copy));
     pendingBytes_ += st.st_size;
@@ -564,7 +597,7 @@ bool CopyEngine::SyncNamedFolders()
     // done before it, the names made in the other folders too: one a device is enough.
     std::vector<WritePlace> folders;
     for (auto& [key, folder] : namedIn_)
-        if (lastNamedIn_[key.first] == key.second || !CommitsInOrder(folder.Dir())) folders.push_back(std::move(folder));
+        if (lastNamedIn_[key.first] == key.second || !commitOrder_.CommitsInOrder(folder.Dir())) folders.push_back(std::move(folder));
     namedIn_.clear();
     lastNamedIn_.clear();
     std::vector<int> fds;
@@ -586,7 +619,7 @@ std::vector<int> CopyEngine::MakeDataDurable(const std::vector<int>& fds)
     std::vector<bool> ordered;
     std::vector<int> inOrder, eachSynced;
     for (int fd : fds) {
-        ordered.push_back(CommitsInOrder(fd));
+        ordered.push_back(commitOrder_.CommitsInOrder(fd));
         (ordered.back() ? inOrder : eachSynced).push_back(fd);
     }
     const std::vector<int> written = WriteBackFiles(inOrder, PumpWindow);

@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/file/Beneath.h"
+#include "platform/file/SyncFiles.h"
 #include "platform/vcl/IniFiles.h"
 
 // What the installer's main window knows that the engine needs.
@@ -110,7 +112,7 @@ private:
     bool FinishCopy(PendingCopy& copy, std::string* error, bool synced = false);
     void DiscardCopy(PendingCopy& copy);
     // Puts the data of copied files on the disk before they are named; each descriptor's errno.
-    static std::vector<int> MakeDataDurable(const std::vector<int>& fds);
+    std::vector<int> MakeDataDurable(const std::vector<int>& fds);
     // Finishes the pending copies in the order copied; one that fails is copied again (three
     // more tries, as a folder copy's file) and then reported, and the rest are discarded.
     bool FinishPending();
@@ -155,6 +157,7 @@ private:
     size_t maxPending_ = 1;                 // copies that may wait at once (open files allow it)
     long long pendingBytes_ = 0;
     std::set<std::string> swept_;           // host folders cleared of left temporaries
+    CommitOrderCache commitOrder_;          // the journals of the copy's devices, for its span only
 };
 
 // The hidden name a copy has beside its target where it cannot be without one (a file system
@@ -164,6 +167,11 @@ private:
 std::string CopyTemporaryTemplate(const std::string& targetHost);
 // A name of that form: a copy's temporary file, or one that a killed run left.
 bool IsCopyTemporaryName(const std::string& name);
+
+// Tests run `hook` before each step of a file's byte copy (at most 32 MB through the kernel, 64 KB
+// by reads and writes), on the thread that copies the bytes: a worker for a large file, while the
+// window's thread pumps; an empty one turns it off.
+void SetCopyStepHookForTests(std::function<void()> hook);
 
 // A decimal code of a package list ("3"); nothing for any other text.
 std::optional<int> ParseListNumber(const std::string& text);

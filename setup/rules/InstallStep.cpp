@@ -40,7 +40,8 @@ bool WriteFailed(SetupWizardState& s, const std::string& text)
 }
 
 // The install step's writes to KVFile.ini, ended by the first that fails. Its reason is kept for
-// the box: a later write would replace it, with nothing when that one succeeds.
+// the box: a later write would replace it, with nothing when that one succeeds. Each is made while
+// the window is painted: the step's window takes no input from its Next on.
 class KvRecorder {
 public:
     void String(const std::string& section, const std::string& key, const std::string& value)
@@ -60,7 +61,7 @@ public:
 private:
     template <class Write> void Do(Write write)
     {
-        if (error_.empty() && !write()) error_ = WriteErrorOf(kv_);
+        if (error_.empty() && !RewriteWhileWindowPaints(write)) error_ = WriteErrorOf(kv_);
     }
     TIniFile kv_ = KvFile();
     std::string error_;
@@ -190,7 +191,7 @@ bool PrepareInstallation(SetupWizardState& s, const std::string& programFolder)
     if (!kv.Error().empty()) return WriteFailed(s, "The installation cannot be recorded in " + kvFile + ": " + kv.Error() + ".");
 
     RecordIniPath = InstallFolder + "\\Setup.ini";
-    if (std::string error = WriteRecordStart(); !error.empty())
+    if (std::string error = RewriteWhileWindowPaints(WriteRecordStart); !error.empty())
         return WriteFailed(s, "The installation cannot be recorded in " + RecordIniPath + ": " + error + ".");
     return true;
 }

@@ -1,5 +1,9 @@
 #include "setup/rules/SetupState.h"
 
+#include <mutex>
+
+#include "platform/file/SyncFiles.h"
+
 std::string WindowsFolder;
 std::string SystemFolder;
 std::string InstallerFolder;
@@ -74,6 +78,30 @@ void ReportWriteFailure(uint32_t launcherWindow, const std::string& text)
         ui->ProcessMessages();
         ui->MessageBox(text, "Error", Box::Ok | Box::IconStop, true);
     }
+}
+
+void RewriteWhileWindowPaints(const std::function<void()>& work)
+{
+    // Set on the worker: a rewrite asked from inside another one runs there and then, and never
+    // pumps the window from a thread that is not the window's.
+    thread_local bool inRewrite = false;
+    SetupUi* ui = Services().Ui;
+    if (inRewrite || !ui) {
+        work();
+        return;
+    }
+    // One at a time even should the pumping let a second one in: it waits for the first.
+    static std::mutex oneAtATime;
+    RunWhileWaiting(
+        [&] {
+            std::lock_guard hold(oneAtATime);
+            struct Within {
+                Within() { inRewrite = true; }
+                ~Within() { inRewrite = false; }
+            } within;
+            work();
+        },
+        [ui] { ui->ProcessMessages(); });
 }
 
 void MarkRunFailed() { Outcome().Failed = true; }

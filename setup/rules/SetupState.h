@@ -2,6 +2,7 @@
 // The installer's module-level state and the services it runs on. Everything here lives as long
 // as the program; tests reset it between cases with ResetSetupState().
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,20 @@ struct SetupServices {
 };
 // The services in force; the program sets real ones at start, tests set doubles.
 SetupServices& Services();
+
+// A rewrite of the installer's state or record (a whole-file write that waits for the disk, its
+// folder's sync included) made on a worker thread while this thread pumps the window's messages
+// about every 20 ms, so that the window is painted meanwhile. Only where the window takes no input
+// (the install step, the copy page, the window's close): the pumping then paints it and lets no
+// command in. The rewrites stay one at a time and in the order asked; without a user interface,
+// and for one asked inside another, the work is done at once on the calling thread.
+void RewriteWhileWindowPaints(const std::function<void()>& work);
+template <class Work> auto RewriteWhileWindowPaints(Work work) -> decltype(work())
+{
+    decltype(work()) result{};
+    RewriteWhileWindowPaints(std::function<void()>([&] { result = work(); }));
+    return result;
+}
 
 void ResetSetupState();
 

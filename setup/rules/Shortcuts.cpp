@@ -42,7 +42,8 @@ void CopyEngine::CreateShortcuts(const std::string& section, const std::string& 
 
         // The record's folder entries tell the uninstaller what to remove.
         auto recordFolder = [&](const char* key, const std::string& value) {
-            if (!failed_ && !RecordIni.WriteString("UnInstall_Info", key, value)) WriteFailed(RecordFailure());
+            if (!failed_ && !RewriteWhileWindowPaints([&] { return RecordIni.WriteString("UnInstall_Info", key, value); }))
+                WriteFailed(RecordFailure());
             return !failed_;
         };
         if (desktopKind) {

@@ -243,9 +243,11 @@ std::function<void(int)>& ExitHandler()
 
 void SetSetupExitHandler(std::function<void(int)> handler) { ExitHandler() = std::move(handler); }
 
-void EndSetupProcessId(uint32_t launcherWindow)
+void EndSetupProcessId(uint32_t launcherWindow, bool windowPainted)
 {
-    if (std::string error = SharedState::DeleteSetupProcessId(); !error.empty())
+    const std::string error =
+        windowPainted ? RewriteWhileWindowPaints(SharedState::DeleteSetupProcessId) : SharedState::DeleteSetupProcessId();
+    if (!error.empty())
         ReportWriteFailure(launcherWindow, "The running installer's entry [SetupInfo] SetupProcessID cannot be taken out of " +
                                                WindowsFolder + "\\KVFile.ini: " + error + ".");
 }

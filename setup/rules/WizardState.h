@@ -92,8 +92,9 @@ bool RemoveOldVersion(SetupWizardState& s);
 constexpr int UninstallerWaitLimitMs = 10 * 60 * 1000;
 
 // Takes the running-installer entry out of KVFile.ini as the installer ends; a failure is
-// reported (box, launcher told 10).
-void EndSetupProcessId(uint32_t launcherWindow);
+// reported (box, launcher told 10). With `windowPainted`, the rewrite is made while the window is
+// painted (RewriteWhileWindowPaints), which the caller's window must allow: it takes no input.
+void EndSetupProcessId(uint32_t launcherWindow, bool windowPainted = false);
 
 // Abort: tells the launcher, deletes the running-installer entry and ends the process at once
 // with exit code 0 (1 when a write of the run failed). Tests replace the ending with

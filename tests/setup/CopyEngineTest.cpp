@@ -1,8 +1,11 @@
 // The install sequence over a package that uses every list row, compared with golden copies; and
 // packages that try to reach outside the installation.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -667,4 +670,51 @@ TEST(CopyEngineTest, BatchesFitTheOpenFileLimitWhichIsPutBackAfterTheCopy)
         // 3: not installed, 4: not whole or a box, 5: not raised, 6: not put back.
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+}
+
+// A large file from another file system (the package on a tmpfs, the root on the disk): its bytes
+// go by reads and writes, seconds for a file of gigabytes, and the copy page's window is pumped
+// all along. Made deterministic: the copy's first step waits until the window's loop has passed a
+// few times, which it does only while the window's thread pumps as the bytes are copied (a copy
+// made on that thread itself waits out the limit, and the test fails).
+TEST(CopyEngineTest, ALargeFileFromAnotherFileSystemIsCopiedWhileTheWindowIsPumped)
+{
+    SetupSandbox box;
+    struct stat shm {}, disk {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(box.Root().c_str(), &disk) != 0 || shm.st_dev == disk.st_dev)
+        GTEST_SKIP() << "/dev/shm is missing or on the file system of " << box.Root() << ": no other file system to copy from";
+    std::string pattern = "/dev/shm/calivo-package-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    struct RemovedAfter {
+        fs::path Folder;
+        ~RemovedAfter()
+        {
+            SetCopyStepHookForTests(nullptr);
+            std::error_code ec;
+            fs::remove_all(Folder, ec);
+        }
+    } package{pattern};
+    box.Sandbox.MapDrive('D', package.Folder);
+    PassCountingUi ui;
+    Services().Ui = &ui;
+    PreparePackage(box, "[SourcePath]\n1=Big;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Large.dat;1;1\n");
+    // Some hundreds of the loop's steps, each of its own bytes.
+    std::string bytes(24 << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + (i >> 16));
+    box.Write("D:\\Big\\Large.dat", bytes);
+
+    const std::thread::id window = std::this_thread::get_id();
+    std::atomic<int> steps{0};
+    std::atomic<bool> onWindowThread{false}, pumped{false};
+    SetCopyStepHookForTests([&] {
+        if (steps++ > 0) return;
+        onWindowThread = std::this_thread::get_id() == window;
+        pumped = !onWindowThread && PumpedMeanwhile(ui, 3);
+    });
+    ASSERT_TRUE(CopyEngine(FixtureInputs()).Run());
+    EXPECT_FALSE(onWindowThread) << "the bytes were copied on the window's thread";
+    EXPECT_TRUE(pumped) << "the window was not pumped while the bytes were copied";
+    EXPECT_GT(steps, 1);
+    EXPECT_TRUE(box.Read("C:\\Apps\\Tool\\Large.dat") == bytes) << "the copy is not whole";
+    EXPECT_TRUE(ui.Boxes.empty());
 }

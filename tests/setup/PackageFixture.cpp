@@ -1,6 +1,8 @@
 #include "PackageFixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "setup/rules/SetupState.h"
@@ -110,6 +112,16 @@ void PreparePackage(SetupSandbox& box, const std::string& packageIni)
     fs::create_directories(box.Host(InstallFolder));
     box.Write(RecordIniPath, "[Software]\r\nProduct_Name=Tool\r\n\r\n[ClientPath]\r\nPath=C:\\Apps\\Tool\r\n\r\n"
                              "[CurrentVersion]\r\nFolderName=Tool\r\n");
+}
+
+bool PumpedMeanwhile(const PassCountingUi& ui, int passes)
+{
+    const int until = ui.Passes + passes;
+    for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30); ui.Passes < until;) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 InstallInputs FixtureInputs()

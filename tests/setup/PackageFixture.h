@@ -1,6 +1,7 @@
 #pragma once
 // A package that uses every row of every list, installed into a sandbox as the step machine
 // leaves it before the copy page starts: destination C:\Apps\Tool, record C:\Apps\Tool\Setup.ini.
+#include <atomic>
 #include <string>
 
 #include "SetupSandbox.h"
@@ -17,3 +18,17 @@ InstallInputs FixtureInputs();
 // Every file and folder under a host folder, one line each: "path" for folders, "path = content"
 // for files, "path -> target" for links; sorted.
 std::string TreeListing(const std::filesystem::path& folder);
+
+// The window as the installer pumps it: its passes counted where a worker can see them.
+struct PassCountingUi : RecordingSetupUi {
+    std::atomic<int> Passes{0};
+    void ProcessMessages() override
+    {
+        ++Passes;
+        RecordingSetupUi::ProcessMessages();
+    }
+};
+
+// Waits, up to a generous limit, until the window's loop has passed `passes` more times than now;
+// false when it has not (its thread did not pump while this one waited).
+bool PumpedMeanwhile(const PassCountingUi& ui, int passes);

@@ -2,6 +2,7 @@
 // package description and the install step's folders and records, on a sandbox on disk.
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,51 @@ TEST(WizardRulesTest, ARecordingThatFailsGivesItsReason)
         EXPECT_EQ(box.Launcher.Posted[0], (PostedMessage{77, LauncherMessage, LauncherFailed, 0}));
         EXPECT_EQ(box.Read("C:\\Windows\\KVFile.ini"), c.kvAfter);
     }
+}
+
+// The rewrites of KVFile.ini and of the installed record (each synced, with its folder) at the
+// install step, in the copy and as the installer ends are made while the window is pumped: each
+// waits, where it is made, until the window's loop has passed twice, which it does only when it
+// is made off the window's thread while that thread pumps.
+TEST(WizardRulesTest, StateRewritesAreMadeWhileTheWindowIsPumped)
+{
+    SetupSandbox box;
+    WritePackage(box, "[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Tool.exe;1;1\n");
+    box.Write("D:\\Files\\Tool.exe", "tool");
+    fs::create_directories(box.Host("C:\\Apps"));
+    PassCountingUi ui;
+    Services().Ui = &ui;
+    SetupWizardState s;
+    ReadPackageDescription(s, "");
+    ProductKey = s.SetupTitle;
+    InstallFolder = "C:\\Apps\\";
+    // Before the window's pages: made where it is asked.
+    ASSERT_EQ(SharedState::WriteSetupProcessId(4321), "");
+
+    const std::thread::id window = std::this_thread::get_id();
+    int pumped = 0, notPumped = 0;
+    SetFileWriteHookForTests([&] {
+        if (std::this_thread::get_id() == window) return;   // a folder, a copied file
+        ++(PumpedMeanwhile(ui, 2) ? pumped : notPumped);
+    });
+    struct NoHookAfter {
+        ~NoHookAfter() { SetFileWriteHookForTests(nullptr); }
+    } noHookAfter;
+    ASSERT_TRUE(PrepareInstallation(s, "Tool Icons"));
+    InstallInputs in = FixtureInputs();
+    in.InstalledPath.clear();
+    ASSERT_TRUE(CopyEngine(in).Run());
+    EndSetupProcessId(0, true);
+    EXPECT_EQ(notPumped, 0);
+    // KVFile.ini: three entries at the step and the running installer's taken out at the end; the
+    // record: three entries at the step, then the copy's folder table and its file.
+    EXPECT_EQ(pumped, 3 + 1 + 3 + 2);
+    TIniFile kv = KvFile();
+    EXPECT_EQ(kv.ReadString("ClientPath", "Tool", ""), "C:\\Apps;Tool");
+    EXPECT_FALSE(kv.ValueExists("SetupInfo", "SetupProcessID"));
+    EXPECT_EQ(IniAt(RecordIniPath).ReadString("FileCopyList", "1", ""), "Tool.exe;1;1");
+    EXPECT_EQ(box.Read("C:\\Apps\\Tool\\Tool.exe"), "tool");
+    EXPECT_TRUE(ui.Boxes.empty());
 }
 
 } // namespace
