@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,9 +46,7 @@ void TakeTargetOwnership(int fd, int dir, const std::string& name)
         ::fchmod(fd, old.st_mode & 07777);
         return;
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, 0666 & ~CurrentUmask());
 }
 
 // Syncs the folder `dir` once a name in it has changed (the rename reaches the disk only with the
@@ -302,6 +301,24 @@ FileWriteResult WriteFileAtomically(const std::string& path, const void* data, s
     }
     result.Written = true;
     return result;
+}
+
+mode_t CurrentUmask()
+{
+    // The kernel tells it without changing it (since Linux 4.7): rewrites run on worker threads
+    // while the window's thread may create files, and a moment's umask of 0 would reach those.
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 FileHead ReadFileHead(const std::string& path, std::size_t maxBytes)

@@ -15,6 +15,7 @@
 // is written into the file it leads to (replaced whole in that file's folder), the link kept.
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 #include <functional>
 #include <vector>
 #include <string>
@@ -115,6 +116,10 @@ public:
 private:
     SpaceReserve* previous_;
 };
+
+// The process's file mode creation mask, read without changing it where the system allows, so
+// that a thread asking for it never widens what another thread creates meanwhile.
+mode_t CurrentUmask();
 
 // A file's size and its first bytes (at most `maxBytes`), for readers that check a file's size
 // and content before they take anything from it.

@@ -127,11 +127,7 @@ private:
 
 mode_t ProcessUmask()
 {
-    static const mode_t mask = [] {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-    }();
+    static const mode_t mask = CurrentUmask();
     return mask;
 }
 

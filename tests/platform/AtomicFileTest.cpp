@@ -56,6 +56,14 @@ TEST_F(AtomicFileTest, WritesAndReplacesWholeFilesKeepingTheirMode)
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(EntriesIn(), 1u) << "no temporary file is left beside the target";
+
+    // A new file gets what open() would give it under the process's umask, which stays as it was.
+    const mode_t before = ::umask(027);
+    EXPECT_EQ(CurrentUmask(), 027u);
+    ASSERT_TRUE(WriteFileAtomically((dir / "new.cfg").string(), "new"));
+    EXPECT_EQ(::umask(before), 027u);
+    ASSERT_EQ(::stat((dir / "new.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(AtomicFileTest, AFullDiskKeepsTheOldFileAndSaysWhy)
