@@ -79,7 +79,7 @@ void CopyEngine::CreateShortcuts(const std::string& section, const std::string& 
         if (!folder.empty()) {
             const std::string file = folder + "\\" + f.F2 + ".lnk";
             std::string host = HostPathOf(file), error = "the file lies outside the sandbox";
-            if (host.empty() || !link.Save(host, &error)) {
+            if (host.empty() || !RewriteWhileWindowPaints([&] { return link.Save(host, &error); })) {
                 // The designed sentence, then the shortcut and why; a desktop shortcut too.
                 WriteFailed(std::to_string(q) + ": Create shortcut fail !!\n" + file + ": " + error);
                 return;

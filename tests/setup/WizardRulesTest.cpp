@@ -409,7 +409,8 @@ TEST(WizardRulesTest, ARecordingThatFailsGivesItsReason)
 TEST(WizardRulesTest, StateRewritesAreMadeWhileTheWindowIsPumped)
 {
     SetupSandbox box;
-    WritePackage(box, "[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Tool.exe;1;1\n");
+    WritePackage(box, "[SourcePath]\n1=Files;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Tool.exe;1;1\n"
+                      "[ProgramShortCut]\n1=Tool.exe;Tool;;;1\n");
     box.Write("D:\\Files\\Tool.exe", "tool");
     fs::create_directories(box.Host("C:\\Apps"));
     PassCountingUi ui;
@@ -437,8 +438,9 @@ TEST(WizardRulesTest, StateRewritesAreMadeWhileTheWindowIsPumped)
     EndSetupProcessId(0, true);
     EXPECT_EQ(notPumped, 0);
     // KVFile.ini: three entries at the step and the running installer's taken out at the end; the
-    // record: three entries at the step, then the copy's folder table and its file.
-    EXPECT_EQ(pumped, 3 + 1 + 3 + 2);
+    // record: three entries at the step, then the copy's folder table and its file; the shortcut,
+    // its folder's entry and its own in the record.
+    EXPECT_EQ(pumped, 3 + 1 + 3 + 2 + 3);
     TIniFile kv = KvFile();
     EXPECT_EQ(kv.ReadString("ClientPath", "Tool", ""), "C:\\Apps;Tool");
     EXPECT_FALSE(kv.ValueExists("SetupInfo", "SetupProcessID"));
