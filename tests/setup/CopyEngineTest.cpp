@@ -647,27 +647,32 @@ TEST(CopyEngineTest, BatchesFitTheOpenFileLimitWhichIsPutBackAfterTheCopy)
         // In a process of its own: a lowered hard limit cannot be raised again.
         const pid_t pid = ::fork();
         if (pid == 0) {
-            SetupSandbox box;
-            PreparePackage(box, "[SourcePath]\n1=Big;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Many;8;1\n");
-            for (int i = 0; i < 60; ++i) box.Write("D:\\Big\\Many\\f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
-            const struct rlimit low = {c.soft, c.hard};
-            if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(2);
-            rlim_t highest = 0;
-            WriteHook hook([&] {
-                struct rlimit now {};
-                ::getrlimit(RLIMIT_NOFILE, &now);
-                highest = std::max(highest, now.rlim_cur);
-            });
-            const bool installed = CopyEngine(FixtureInputs()).Run();
-            struct rlimit after {};
-            ::getrlimit(RLIMIT_NOFILE, &after);
-            const bool whole = box.Exists("C:\\Apps\\Tool\\Many\\f59.txt") && box.Ui.Boxes.empty();
-            ::_exit(!installed ? 3 : !whole ? 4 : highest != c.hard ? 5 : after.rlim_cur != c.soft ? 6 : 0);
+            int code = 2;
+            {   // The sandbox goes before the child ends, as it would in the test's own process.
+                SetupSandbox box;
+                PreparePackage(box, "[SourcePath]\n1=Big;\n[CopyPath]\n1=Dest_Path;\n[FileCopyList]\n1=Many;8;1\n");
+                for (int i = 0; i < 60; ++i) box.Write("D:\\Big\\Many\\f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+                const struct rlimit low = {c.soft, c.hard};
+                if (::setrlimit(RLIMIT_NOFILE, &low) == 0) {
+                    rlim_t highest = 0;
+                    WriteHook hook([&] {
+                        struct rlimit now {};
+                        ::getrlimit(RLIMIT_NOFILE, &now);
+                        highest = std::max(highest, now.rlim_cur);
+                    });
+                    const bool installed = CopyEngine(FixtureInputs()).Run();
+                    struct rlimit after {};
+                    ::getrlimit(RLIMIT_NOFILE, &after);
+                    const bool whole = box.Exists("C:\\Apps\\Tool\\Many\\f59.txt") && box.Ui.Boxes.empty();
+                    code = !installed ? 3 : !whole ? 4 : highest != c.hard ? 5 : after.rlim_cur != c.soft ? 6 : 0;
+                }
+            }
+            ::_exit(code);
         }
         int status = -1;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status));
-        // 3: not installed, 4: not whole or a box, 5: not raised, 6: not put back.
+        // 2: the limit not lowered, 3: not installed, 4: not whole or a box, 5: not raised, 6: not put back.
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
