@@ -104,8 +104,18 @@ std::string WriteSetupProcessId(int pid)
     // A file that is there but cannot be read is not one the deletion could put back.
     const bool known = before.has_value() || !write.FileExisted;
     if (!kv.WriteInteger("SetupInfo", "SetupProcessID", pid)) {
-        RemovalReserve().Release();
-        return WriteErrorOf(kv);
+        const std::string why = WriteErrorOf(kv);
+        // A rewrite can fail after its file was replaced (the folder's sync): the entry is then
+        // there, and goes at the end as one this run made, its section with it.
+        if (!known || kv.ReadInteger("SetupInfo", "SetupProcessID", 0) != pid) {
+            RemovalReserve().Release();
+            return why;
+        }
+        std::optional<std::string> after = FileBytes(kv.FileName());
+        write.Done = after.has_value();
+        write.After = after.value_or("");
+        LastProcessIdWrite() = write;
+        return why;
     }
     if (known) {
         std::optional<std::string> after = FileBytes(kv.FileName());

@@ -633,7 +633,9 @@ TEST(WizardFlowTest, AFolderSyncThatFailsAfterAnyRewriteEndsTheInstallFailed)
         EXPECT_NE(boxes.find("Input/output error"), std::string::npos) << boxes;
         EXPECT_EQ(w.box.Launcher.Posted, (std::vector<PostedMessage>{{1234, LauncherMessage, LauncherFailed, 0}}));
         EXPECT_FALSE(w.ShownPage() == "frmFinishForm");
-        EXPECT_FALSE(KvFile().ValueExists("SetupInfo", "SetupProcessID")) << w.box.Read("C:\\Windows\\KVFile.ini");
+        // The entry goes with the section it made, also when its own write failed only after the
+        // file was replaced.
+        EXPECT_FALSE(KvFile().SectionExists("SetupInfo")) << w.box.Read("C:\\Windows\\KVFile.ini");
         allBoxes += boxes;
     }
     // Every kind of rewrite was among them.
