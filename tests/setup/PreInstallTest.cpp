@@ -247,16 +247,25 @@ public:
     void Delay(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
-TEST(PreInstallTest, RealUninstallerProcess)
-{
+// An installation whose uninstaller is the stand-in, started as a real process.
+struct RealUninstaller {
     SetupSandbox box;
     SleepingUi ui;
-    HostProcessRunner runner(box.Root() / "process.log");
-    Services().Ui = &ui;
-    Services().Processes = &runner;
-    Installed(box);
+    HostProcessRunner runner{box.Root() / "process.log"};
+    RealUninstaller()
+    {
+        Services().Ui = &ui;
+        Services().Processes = &runner;
+        Installed(box);
+        fs::copy_file(FAKE_UNINSTALLER, box.Host("C:\\Apps\\Tool\\UnInstall.exe"), fs::copy_options::overwrite_existing);
+    }
+};
+
+TEST(PreInstallTest, RealUninstallerProcess)
+{
+    RealUninstaller old;
+    SetupSandbox& box = old.box;
     box.Write("C:\\Apps\\Tool\\Tool.exe", "old program");
-    fs::copy_file(FAKE_UNINSTALLER, box.Host("C:\\Apps\\Tool\\UnInstall.exe"), fs::copy_options::overwrite_existing);
     ::setenv("CALIVO_FAKE_UNINSTALL", "slow", 1);
     SetupWizardState s = Package();
     ProductKey = "Tool";
@@ -277,13 +286,8 @@ TEST(PreInstallTest, RealUninstallerProcess)
 // descriptor the check looked at), never the program the link leads to.
 TEST(PreInstallTest, TheUninstallersFolderSwappedAfterItsCheckRunsNothingOutside)
 {
-    SetupSandbox box;
-    SleepingUi ui;
-    HostProcessRunner runner(box.Root() / "process.log");
-    Services().Ui = &ui;
-    Services().Processes = &runner;
-    Installed(box);
-    fs::copy_file(FAKE_UNINSTALLER, box.Host("C:\\Apps\\Tool\\UnInstall.exe"), fs::copy_options::overwrite_existing);
+    RealUninstaller old;
+    SetupSandbox& box = old.box;
     const fs::path mark = box.Outside() / "ran";
     fs::create_directories(box.Outside() / "Tool");
     WriteHostFile(box.Outside() / "Tool" / "UnInstall.exe", "#!/bin/sh\necho outside > '" + mark.string() + "'\n");
