@@ -495,6 +495,8 @@ finish()
   # that the run's lock is free once this script has ended.
   wait 2>/dev/null
   drop_temporary
+  # A temporary of the program's, when it was ended in the middle of a save.
+  if [ -n "$ini_state" ]; then remove_abandoned_temporaries "$ini"; fi
   if ! put_back && [ "$status" -eq 0 ]; then status=1; fi
   if [ -n "$link_fd" ]; then
     if [ "$link_dir" -ef "/dev/fd/$link_fd" ]; then rm -rf "$link_dir"; fi

@@ -83,14 +83,15 @@ RUN_SH="$work/tree/scripts/run.sh" SKIP_SETUP=0 STUB_UNTIL="$work/closed" out="$
 first_pid=$pid
 for _ in $(seq 1 200); do [ -e "$work/building" ] && break; sleep 0.1; done
 [ -e "$work/building" ] || fail "$what: the first run did not begin its build: $(cat "$work/out-first")"
-before="$(ls -la --time-style=full-iso "$bin" | grep CommServer)"
+settings() { stat -c '%n %i %s %.9Y %a' "$bin"/.CommServer.ini* "$bin"/CommServer.ini* 2>/dev/null; }
+before="$(settings)"
 RUN_SH="$work/tree/scripts/run.sh" SKIP_SETUP=0 start
 run_ended "$pid"
 [ "$status" = 0 ] || fail "$what: the second run ended with $status: $(cat "$work/out")"
 [ "$(grep -c . "$work/out")" = 1 ] && grep -q "starts nothing" "$work/out" && grep -qF "$build" "$work/out" ||
   fail "$what: the second run did not say in one line that it starts nothing: $(cat "$work/out")"
 [ ! -e "$bin/started" ] || fail "$what: the second run started a program"
-[ "$(ls -la --time-style=full-iso "$bin" | grep CommServer)" = "$before" ] || fail "$what: the settings files were touched"
+[ "$(settings)" = "$before" ] || fail "$what: the settings files were touched"
 # The build done, the first run starts its program; a second run now brings that one up.
 touch "$work/built"
 program_open "$what" && {

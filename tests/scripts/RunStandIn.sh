@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the tests of run.sh that end it in every way share: a stand-in build folder whose program and
 # simulator are small scripts, the user's settings file, and the check that a run left nothing.
 # Sourced by those tests, with $work (their folder) and $run_sh set; defines $build, $bin, $links.
