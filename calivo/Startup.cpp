@@ -25,12 +25,20 @@ int WinMain(int argc, char** argv)
     InitWidgetToolkit(argc, argv);
     SingleInstance instance(ApplicationTitle);
     if (instance.RaiseRunningInstance()) return 0;
+    // Asked only to bring up the copy that runs (run.sh beside a run of its own that has not
+    // started its program yet): without one, nothing starts.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--raise-only") return 1;
     try {
         Application->Initialize();
         Application->Title = ApplicationTitle;
         if (!instance.Listen([] {
-                // A window closed already only waits for its command to unwind.
-                if (TForm* main = Application->MainForm(); main && !Application->Closing()) main->Show();
+                // A window closed already only waits for its command to unwind. A minimised one
+                // comes back first: raising it alone leaves it an icon.
+                if (TForm* main = Application->MainForm(); main && !Application->Closing()) {
+                    Application->Restore();
+                    main->Show();
+                }
             })) {
             // Without the lock a second copy could start beside this one; nothing else is lost.
             const std::string text = "Calivo could not make sure that only one copy of it runs (" +

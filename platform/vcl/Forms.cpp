@@ -875,6 +875,15 @@ void TApplication::Terminate()
     QCoreApplication::quit();
 }
 
+void TApplication::Restore()
+{
+    // Every window of the program, modal boxes included: a window manager that minimises a window
+    // takes its transient boxes with it. Taking the minimised state off maps the window again,
+    // which is how a client asks the window manager to de-iconify it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+}
+
 void TApplication::ProcessMessages()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -194,6 +194,9 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
     void ProcessMessages();
+    // Brings the program's minimised windows back to their size and place, as the Windows
+    // application's Restore does.
+    void Restore();
     // Handles events as they arrive for at most `ms` milliseconds, sleeping while none come.
     void WaitForEvents(int ms);
     // The message box with the main window as owner.

@@ -45,8 +45,16 @@ bool OpenWithDesktop(const std::string& target, std::chrono::milliseconds settle
     std::string argument = target;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
+    // The viewer outlives this program, so it gets nothing of it beyond the standard three: a
+    // descriptor the program was given (the lock of the run.sh that started it, say) would keep
+    // that lock held after the program ended.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // glibc's posix_spawnp reports a program that cannot be started as its result.
-    if (const int rc = ::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); rc != 0) {
+    const int rc = ::posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
         if (why)
             *why = rc == ENOENT ? "xdg-open was not found" : "xdg-open could not be started: " + std::string(std::strerror(rc));
         return false;

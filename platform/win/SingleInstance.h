@@ -2,9 +2,12 @@
 // One running instance per application title and desktop session. The first start listens on a
 // local socket in the user's private runtime folder (no other user can reach it, nor put
 // anything there); a later start in the same session asks it to raise its window and exits.
-// A socket or file left anywhere else, by anyone, has no effect.
+// A socket or file left anywhere else, by anyone, has no effect. The session is the display,
+// however it is spelt (":0", ":0.0", "unix:0" are one), and starts with and without
+// XDG_RUNTIME_DIR find each other: the first also listens in the fallback folder.
 #include <functional>
 #include <string>
+#include <vector>
 
 // The user's private runtime folder: $XDG_RUNTIME_DIR when it is a folder of this user that no
 // one else may enter; otherwise "calivo-runtime-<uid>" in the temporary folder, created with mode
@@ -21,13 +24,17 @@ public:
     // Starts listening; onRaise runs when a later start asks this instance to come forward.
     // False when the lock cannot be taken; Problem() then says why (the program runs anyway).
     bool Listen(std::function<void()> onRaise);
-    // The local socket's path (per user, title and desktop session); empty when the user has no
-    // private runtime folder.
+    // The local socket's path in the user's private runtime folder (per user, title and desktop
+    // session); empty when the user has no private runtime folder.
     const std::string& ServerName() const { return serverName_; }
+    // Every path it listens at and a start looks at: ServerName(), then the one in the fallback
+    // folder when that is another folder.
+    const std::vector<std::string>& ServerNames() const { return names_; }
     const std::string& Problem() const { return problem_; }
 
 private:
+    std::vector<std::string> names_;
     std::string serverName_;
     std::string problem_;
-    void* server_ = nullptr;
+    std::vector<void*> servers_;
 };

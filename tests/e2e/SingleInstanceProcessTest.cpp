@@ -74,6 +74,25 @@ TEST_F(SingleInstanceProcessTest, ASecondStartRaisesTheFirstWhateverSquatsTheOld
     EXPECT_FALSE(squatter.Contacted());   // and nobody asked the squatter
 }
 
+// run.sh asks a program only to bring up the copy that runs (--raise-only): without one it ends 1
+// and starts nothing; with one, on the same display however spelt, it ends 0.
+TEST_F(SingleInstanceProcessTest, AStartAskedOnlyToRaiseStartsNothingOfItsOwn)
+{
+    const std::string socket = SingleInstance(ApplicationTitle).ServerName();
+    int exitCode = -2;
+    harness::RunAndCapture({Program(), "--raise-only"}, &exitCode, std::chrono::seconds(20));
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_FALSE(IsSocket(socket));
+
+    StartFirst();
+    ASSERT_TRUE(harness::WaitUntil([&] { return IsSocket(socket); }, std::chrono::seconds(20)))
+        << Contents(ErrorLog());
+    env_.Set("DISPLAY", ":7.0");
+    harness::RunAndCapture({Program(), "--raise-only"}, &exitCode, std::chrono::seconds(20));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(::kill(first_, 0), 0);
+}
+
 TEST_F(SingleInstanceProcessTest, WithoutAPrivateFolderForTheLockTheProgramSaysSoAndRuns)
 {
     env_.Set("XDG_RUNTIME_DIR", nullptr);

@@ -120,4 +120,45 @@ TEST_F(SingleInstanceTest, ASecondStartInTheSessionRaisesTheFirstAndSquattersAre
     EXPECT_TRUE(otherSession.Listen({}));
 }
 
+// The session is the display, however its name is spelt: the screen changes nothing about the
+// server. A host, localhost too, names a display reached over TCP (an ssh-forwarded one, say),
+// another one.
+TEST_F(SingleInstanceTest, OneDisplayHoweverItIsSpeltIsOneSession)
+{
+    const std::string name = SingleInstance(kTitle).ServerName();   // DISPLAY=:5
+    for (const char* same : {":5.0", "unix:5", "unix:5.0", ":5.1"}) {
+        env_.Set("DISPLAY", same);
+        EXPECT_EQ(SingleInstance(kTitle).ServerName(), name) << same;
+    }
+    for (const char* other : {":6", ":50", ":5x", "localhost:5", "remote:5.0"}) {
+        env_.Set("DISPLAY", other);
+        EXPECT_NE(SingleInstance(kTitle).ServerName(), name) << other;
+    }
+}
+
+// A start that lost XDG_RUNTIME_DIR (su, a terminal started without it) and one with it find each
+// other, whichever came first; every socket stays in a private folder of the user.
+TEST_F(SingleInstanceTest, StartsWithAndWithoutTheRuntimeFolderFindEachOther)
+{
+    for (const bool firstHasIt : {true, false}) {
+        SCOPED_TRACE(firstHasIt ? "the first with XDG_RUNTIME_DIR" : "the first without it");
+        env_.Set("XDG_RUNTIME_DIR", firstHasIt ? runtime_.c_str() : nullptr);
+        SingleInstance first(kTitle);
+        int raised = 0;
+        ASSERT_TRUE(first.Listen([&] { ++raised; })) << first.Problem();
+        for (const std::string& name : first.ServerNames()) {
+            const std::string folder = name.substr(0, name.rfind('/'));
+            EXPECT_TRUE(folder == runtime_ || folder == Fallback()) << name;
+            EXPECT_EQ(ModeOf(folder) & 077, 0u) << folder;
+        }
+        env_.Set("XDG_RUNTIME_DIR", firstHasIt ? nullptr : runtime_.c_str());
+        SingleInstance second(kTitle);
+        EXPECT_TRUE(second.RaiseRunningInstance());
+        EXPECT_TRUE(harness::WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return raised == 1;
+        }, std::chrono::seconds(5)));
+    }
+}
+
 } // namespace

@@ -555,6 +555,25 @@ TEST_F(WidgetTest, AWindowPlacedPartlyOffTheScreenMovesOntoIt)
     inside.Close();
 }
 
+// A second start brings a minimised window back: Restore takes the minimised state off every
+// window of the program (a window manager minimises a window's boxes with it), and only that.
+TEST_F(WidgetTest, RestoreBringsMinimisedWindowsBack)
+{
+    form.Show();
+    Window box;
+    box.Show();
+    form.Widget()->setWindowState(form.Widget()->windowState() | Qt::WindowMinimized | Qt::WindowMaximized);
+    box.Widget()->showMinimized();
+    ASSERT_TRUE(form.Widget()->isMinimized() && box.Widget()->isMinimized());
+    Application->Restore();
+    EXPECT_FALSE(form.Widget()->isMinimized());
+    EXPECT_FALSE(box.Widget()->isMinimized());
+    EXPECT_TRUE(form.Widget()->isMaximized()) << "a maximised window comes back maximised";
+    EXPECT_TRUE(form.Widget()->isVisible());
+    box.Close();
+    form.Close();
+}
+
 TEST_F(WidgetTest, UpDownKeepsItsPositionInRange)
 {
     auto* ud = new TUpDown(&form, &form);

@@ -1,4 +1,8 @@
 // Windows stand-ins: the application folder, file URLs, the tick clock and the desktop's opener.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +105,26 @@ TEST_F(DesktopOpenerTest, OpensWhenXdgOpenSucceedsOrStillRunsItsViewer)
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(OpenWithDesktop("file:///x.pdf", std::chrono::milliseconds(200), &why));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+}
+
+// The viewer outlives the program, and must not hold what the program was given: a descriptor
+// inherited from whoever started the program (run.sh's lock on its build folder) would keep that
+// lock held after the program ended. The stand-in viewer keeps whatever it was given.
+TEST_F(DesktopOpenerTest, TheViewerGetsNoDescriptorOfTheProgram)
+{
+    const auto lockFile = dir_ / "lock";
+    std::ofstream(lockFile) << "";
+    const int held = ::open(lockFile.c_str(), O_RDONLY);   // no O_CLOEXEC: as inherited from a script
+    ASSERT_GE(held, 3);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    FakeXdgOpen("exec /bin/sleep 5 </dev/null >/dev/null 2>&1");
+    std::string why;
+    EXPECT_TRUE(OpenWithDesktop("file:///x.pdf", std::chrono::milliseconds(300), &why)) << why;
+    ::close(held);
+    // The program is gone (its descriptor closed); the viewer still runs and holds nothing.
+    const int again = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0) << "the viewer holds the program's lock";
+    ::close(again);
 }
 
 } // namespace

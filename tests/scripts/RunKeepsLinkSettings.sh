@@ -8,8 +8,9 @@
 # adding a missing file, section or key; either way the file is replaced whole, never written in
 # place, through a temporary held while it exists, and one left unheld goes. A start whose folder
 # is still read-only cannot put a killed run's leftovers back and says how to, and a start without
-# a display that answers stops before it installs or builds anything. One run at a time per build
-# folder: beside a run under way another one changes nothing and only brings up its window.
+# a display that answers and lets it in stops before it installs or builds anything. One run at a
+# time per build folder: beside a run under way another one changes nothing and only brings up its
+# window.
 # Runs run.sh on stand-in build folders (CALIVO_RUN_SKIP_SETUP): a program that records the
 # settings it finds and then ends, waits or signals run.sh, and a simulator that only waits. One of
 # the folders is a small tmpfs that the program can fill up (mounting it needs root, as CI runs).
@@ -34,6 +35,8 @@ make_stubs() {
 here="$(dirname "$0")"
 # A start while one runs asks that one to raise its window, and ends, as the program does.
 if [ -e "$here/running" ]; then : > "$here/raised"; exit 0; fi
+# Asked only to raise a running one, it starts nothing when none runs.
+[ "${1:-}" = --raise-only ] && exit 1
 cp "$here/CommServer.ini" "$here/seen.ini" 2>/dev/null || : > "$here/seen.ini"
 echo $$ > "$here/program.pid"
 # Its link settings window saves a device: replacing the file, as the program does, or in place.
@@ -267,6 +270,64 @@ for ((i = 0; i < ${#display_cases[@]}; i += 2)); do
 done
 kill "$compositor"
 
+# A display that answers but refuses the client (an X server that lets in only clients with its
+# key, as another user's display, or one's own reached under sudo without the key) stops run.sh
+# before it installs or builds anything, saying so; the key the X library would send (the first
+# MIT-MAGIC-COOKIE-1 for that display in XAUTHORITY) lets it through, however the display is spelt.
+# Writes an authority file: FILE, then entries of FAMILY ADDRESS NUMBER KEY (hex).
+authority() {
+  local file="$1"
+  shift
+  perl -e 'while (@ARGV) { my ($family, $address, $number, $key) = splice(@ARGV, 0, 4);
+    print pack("n", $family), map { pack("n", length $_) . $_ } $address, $number, "MIT-MAGIC-COOKIE-1", pack("H*", $key) }' \
+    "$@" > "$file"
+}
+if command -v Xvfb > /dev/null; then
+  key=0123456789abcdef0123456789abcdef
+  other=fedcba9876543210fedcba9876543210
+  # The server's key, for any address and display (family 65535).
+  authority "$work/server.auth" 65535 "" "" "$key"
+  Xvfb -displayfd 3 -auth "$work/server.auth" -nolisten tcp 3> "$work/display-number" 2> "$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 1 100); do [ -s "$work/display-number" ] && break; sleep 0.1; done
+  number="$(tr -d '\n' < "$work/display-number")"
+  host="$(uname -n)"
+  # Local entries (family 256) are keyed by the host name.
+  authority "$work/right.auth" 256 "$host" "$((number + 1))" "$other" 256 "$host" "$number" "$key"
+  authority "$work/wrong.auth" 256 "$host" "$number" "$other"
+  authority "$work/elsewhere.auth" 256 "$host" "$((number + 1))" "$key"
+  # Each case: the display as named, the authority file, and whether the display lets run.sh in.
+  refusing_cases=(
+    ":$number" right.auth in
+    ":$number.0" right.auth in
+    "unix:$number" right.auth in
+    "unix:$number.0" right.auth in
+    ":$number" wrong.auth refused
+    ":$number" elsewhere.auth refused
+    ":$number" none.auth refused
+  )
+  for ((i = 0; i < ${#refusing_cases[@]}; i += 3)); do
+    display="${refusing_cases[i]}" file="${refusing_cases[i + 1]}" expected="${refusing_cases[i + 2]}"
+    what="a start on DISPLAY=$display with $file"
+    rm -rf "$work/setup-ran" "$work/tree/fresh"
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u CALIVO_RUN_SKIP_SETUP DISPLAY="$display" XAUTHORITY="$work/$file" TMPDIR="$work" \
+      CALIVO_BUILD="$work/tree/fresh" timeout 20 "$work/tree/scripts/run.sh" > "$work/out" 2>&1
+    status=$?
+    [ "$status" = 1 ] || fail "$what: run.sh ended with $status, not 1: $(cat "$work/out")"
+    if [ "$expected" = in ]; then
+      [ -e "$work/setup-ran" ] || fail "$what: run.sh did not let it in: $(cat "$work/out")"
+    else
+      grep -qF "DISPLAY=$display refused" "$work/out" || fail "$what: run.sh did not say so: $(cat "$work/out")"
+      [ ! -e "$work/setup-ran" ] || fail "$what: the setup ran first ($(cat "$work/setup-ran"))"
+      [ ! -e "$work/tree/fresh" ] || fail "$what: the build folder was made"
+    fi
+  done
+  kill "$xvfb"
+  wait "$xvfb" 2> /dev/null
+else
+  echo "NOTE: Xvfb is not installed, so the runs on a display that refuses the client are left out"
+fi
+
 # A killed run's file is put back first, before packages are looked at or anything is built, so
 # that a build that fails leaves the user's file in place; a folder still read-only stops the run
 # there, in run.sh's own words, before any build.
@@ -447,23 +508,28 @@ for first in running killed; do
   done
 done
 
-# The temporaries of CommServer.ini (.CommServer.ini.XXXXXX beside it, as the program names its
-# own) are held with a flock while they exist: one nobody holds was left by a writer that was
+# The temporaries of CommServer.ini (.CommServer.ini.~calivo-XXXXXX beside it, as the program names
+# its own) are held with a flock while they exist: one nobody holds was left by a writer that was
 # killed, and a run removes it; one that is held is being written, and stays, as does anything not
-# named so. run.sh holds its own: a stand-in sync, first in PATH, tries to take them.
+# named so: a user's own .CommServer.ini.backup or .CommServer.ini.abcdef above all. run.sh holds
+# its own: a stand-in sync, first in PATH, tries to take them.
 # Each case: a name in the bin folder, what it is there, and whether a run leaves it.
 temporary_cases=(
-  .CommServer.ini.a1B2c3 left goes
-  ..CommServer.ini.before-run.Zz9Yy8 left goes
-  .CommServer.ini.h0LD1n held stays
-  .CommServer.ini.a1B2c left stays
-  .CommServer.ini.a1B2c3d left stays
-  .CommServer.ini.a1-2c3 left stays
-  .CommServer.ini.L1nk00 link stays
-  .Other.ini.a1B2c3 left stays
+  .CommServer.ini.~calivo-a1B2c3 left goes
+  ..CommServer.ini.before-run.~calivo-Zz9Yy8 left goes
+  .CommServer.ini.~calivo-h0LD1n held stays
+  .CommServer.ini.~calivo-a1B2c left stays
+  .CommServer.ini.~calivo-a1B2c3d left stays
+  .CommServer.ini.~calivo-a1-2c3 left stays
+  .CommServer.ini.~calivo-L1nk00 link stays
+  .Other.ini.~calivo-a1B2c3 left stays
+  .CommServer.ini.backup left stays
+  .CommServer.ini.abcdef left stays
+  .CommServer.ini.a1B2c3 left stays
+  ..CommServer.ini.before-run.Zz9Yy8 left stays
 )
 mkdir -p "$work/path"
-printf '#!/bin/sh\nfor f; do case "$f" in */.CommServer.ini.??????)\n  flock -n "$f" true && echo "unheld $f" || echo "held $f";; esac; done >> "%s"\nexec %s "$@"\n' \
+printf '#!/bin/sh\nfor f; do case "$f" in */.CommServer.ini.~calivo-??????)\n  flock -n "$f" true && echo "unheld $f" || echo "held $f";; esac; done >> "%s"\nexec %s "$@"\n' \
   "$work/syncs" "$(command -v sync)" > "$work/path/sync"
 chmod +x "$work/path/sync"
 build="$work/build" bin="$work/build/bin"
