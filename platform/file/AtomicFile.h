@@ -40,6 +40,9 @@ inline FileWriteResult WriteFileAtomically(const std::string& path, std::string_
 // stays), beside the file a link at `path` leads to as the write would; the next rewrite of the
 // file does it too. How many went.
 int RemoveAbandonedTemporaries(const std::string& path);
+// A name of the shape a rewrite gives its temporary, of whatever file (".<name>.~calivo-" and six
+// letters or digits): one that a later rewrite beside it would take for a killed writer's.
+bool IsRewriteTemporaryName(const std::string& name);
 
 // Tests make the next writes fail as a full disk would (after `bytesAccepted` bytes of a
 // file); a negative value turns the injection off.

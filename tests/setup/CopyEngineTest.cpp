@@ -273,6 +273,8 @@ TEST(CopyEngineTest, HostileListsAreRefusedBeforeAnythingIsWritten)
         {tree + "2=Samples;8;2\n", "2: \"D:\\Tree\\Samples\\Nested\\.b.txt.~setup-Ab12Cd\" is named as a temporary file of the installer",
          [](SetupSandbox& b) { b.Write("D:\\Tree\\Samples\\Nested\\.b.txt.~setup-Ab12Cd", "b"); }},
         {tree + "2=.reserve.~calivo-Ab12Cd;1;1\n", "2: \"D:\\Files\\.reserve.~calivo-Ab12Cd\" is named as a temporary file of the installer"},
+        {tree + "2=Samples;8;2\n", "2: \"D:\\Tree\\Samples\\.Setup.ini.~calivo-Qw3Er4\" is named as a temporary file of the installer",
+         [](SetupSandbox& b) { b.Write("D:\\Tree\\Samples\\.Setup.ini.~calivo-Qw3Er4", "a rewrite's, by its name"); }},
         {tree + "2=Samples;8;2\n", "2: \"D:\\Tree\\Samples\\pipe\" is neither a file nor a folder",
          [](SetupSandbox& b) { ::mkfifo(b.Host("D:\\Tree\\Samples\\pipe").c_str(), 0600); }},
         {base + "[FileCopyList]\n1=..\\..\\Windows\\evil.dll;1;1\n", "not a relative path"},
