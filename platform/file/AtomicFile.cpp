@@ -241,12 +241,7 @@ int RemoveAbandonedTemporaries(const std::string& path)
     return place.Ok() ? RemoveAbandonedTemporariesAt(place.Dir(), place.Name()) : 0;
 }
 
-bool IsRewriteTemporaryName(const std::string& name)
-{
-    const std::size_t mark = TemporaryMark.size();
-    return name.size() > 1 + mark + 6 && name[0] == '.' &&
-           name.compare(name.size() - 6 - mark, mark, TemporaryMark) == 0 && EndsAsHeldFileName(name);
-}
+bool IsRewriteTemporaryName(const std::string& name) { return IsHeldFileName(name, TemporaryMark); }
 
 FileWriteResult WriteFileAtomically(const std::string& path, const void* data, std::size_t size)
 {

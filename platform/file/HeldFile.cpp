@@ -172,6 +172,12 @@ bool IsHeldFileOf(const std::string& candidate, const std::string& name, const s
     return candidate.size() == shape.size() && candidate.compare(0, stem, shape, 0, stem) == 0 && EndsAsHeldFileName(candidate);
 }
 
+bool IsHeldFileName(const std::string& candidate, const std::string& mark)
+{
+    return candidate.size() >= 1 + mark.size() + 6 && candidate[0] == '.' &&
+           candidate.compare(candidate.size() - 6 - mark.size(), mark.size(), mark) == 0 && EndsAsHeldFileName(candidate);
+}
+
 std::size_t LongestNameAt(int dir)
 {
     const long longest = ::fpathconf(dir, _PC_NAME_MAX);

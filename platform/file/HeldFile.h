@@ -43,6 +43,9 @@ bool EndsAsHeldFileName(const std::string& name);
 std::string HeldFileTemplate(const std::string& name, const std::string& mark, std::size_t nameMax);
 // `candidate` is a name made from that template (the same cut), its X's six letters or digits.
 bool IsHeldFileOf(const std::string& candidate, const std::string& name, const std::string& mark, std::size_t nameMax);
+// `candidate` is a name made from such a template for whatever file: "." + any name + `mark` +
+// six letters or digits.
+bool IsHeldFileName(const std::string& candidate, const std::string& mark);
 // The longest name the folder `dir` takes (fpathconf's _PC_NAME_MAX; 255 where it does not say).
 std::size_t LongestNameAt(int dir);
 

@@ -198,10 +198,11 @@ void CopyEngine::Step()
     PumpWindow();
 }
 
-std::string CopyEngine::RecordFailure() const
+bool CopyEngine::WriteRecord(const std::function<bool()>& write)
 {
-    return "The installation cannot be recorded in " + RecordIniPath + ": " +
-           WriteErrorOf(RecordIni) + ".";
+    if (!failed_ && !RewriteWhileWindowPaints(write))
+        WriteFailed("The installation cannot be recorded in " + RecordIniPath + ": " + WriteErrorOf(RecordIni) + ".");
+    return !failed_;
 }
 
 void CopyEngine::WriteFailed(const std::string& text)
@@ -238,10 +239,7 @@ std::string CopyEngine::WindowsName(const std::string& host) const
 
 bool CopyEngine::RecordListEntry(const std::string& section, int key, const std::string& entry)
 {
-    if (failed_) return false;
-    if (!RewriteWhileWindowPaints([&] { return RecordIni.WriteString(section, std::to_string(key), entry); }))
-        WriteFailed(RecordFailure());
-    return !failed_;
+    return WriteRecord([&] { return RecordIni.WriteString(section, std::to_string(key), entry); });
 }
 
 bool CopyEngine::RecordNext(const std::string& section, const std::string& entry)
@@ -292,8 +290,7 @@ void CopyEngine::LoadCopyPaths()
     int n = std::min(CountNumberedKeys("CopyPath"), PathTableSlots - 1);
     for (int i = 1; i <= n; ++i)
         entries.emplace_back(std::to_string(i), PackageIni.ReadString("CopyPath", std::to_string(i), ""));
-    if (!entries.empty() && !RewriteWhileWindowPaints([&] { return RecordIni.WriteStrings("CopyPath", entries); }))
-        WriteFailed(RecordFailure());
+    if (!entries.empty()) WriteRecord([&] { return RecordIni.WriteStrings("CopyPath", entries); });
 }
 
 bool CopyEngine::Run()
@@ -431,8 +428,7 @@ void CopyEngine::RecordFolderEntries(const std::string& folder)
         entries.emplace_back(std::to_string(RecordCounter++), e.path().filename().string() + (isFolder ? ";8;6" : ";1;6"));
     }
     // One rewrite of the record for the whole folder.
-    if (!failed_ && !entries.empty() && !RewriteWhileWindowPaints([&] { return RecordIni.WriteStrings("FileCopyList", entries); }))
-        WriteFailed(RecordFailure());
+    if (!entries.empty()) WriteRecord([&] { return RecordIni.WriteStrings("FileCopyList", entries); });
 }
 
 bool CopyEngine::FileExistsFind(const std::string& path) const { return EntryExistsAt(path); }
@@ -454,12 +450,7 @@ std::string CopyTemporaryTemplate(const std::string& targetHost)
 
 void SetCopyStepHookForTests(std::function<void()> hook) { CopyStepHook() = std::move(hook); }
 
-bool IsCopyTemporaryName(const std::string& name)
-{
-    const size_t marker = std::strlen(CopyTemporaryMarker);
-    return name.size() >= 1 + marker + 6 && name[0] == '.' &&
-           name.compare(name.size() - 6 - marker, marker, CopyTemporaryMarker) == 0 && EndsAsHeldFileName(name);
-}
+bool IsCopyTemporaryName(const std::string& name) { return IsHeldFileName(name, CopyTemporaryMarker); }
 
 CopyEngine::~CopyEngine()
 {

@@ -127,7 +127,9 @@ private:
     void WriteFailed(const std::string& text);
     // A folder the sequence needs; CreateFolder reports its failure.
     bool NeedFolder(const std::string& folder, int attempts);
-    std::string RecordFailure() const;
+    // A rewrite of the installed record, made while the window is painted; a failure is reported
+    // with the record's reason. False once the sequence has failed.
+    bool WriteRecord(const std::function<bool()>& write);
     std::string WindowsName(const std::string& host) const;
     void ReportRefused(const std::string& reason);
     // A component to register: its path must stay in the sandbox without passing a link, and a

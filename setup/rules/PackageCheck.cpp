@@ -34,13 +34,12 @@ std::string TargetKey(const std::string& windowsPath)
     return key;
 }
 
-// A file named as the installer's own hidden files (a copy under way, a rewrite's temporary,
-// space kept aside): a later run would take it for one that a killed run left, and remove it.
-// Empty for any other name.
+// A file named as the installer's own hidden files (a copy under way, a rewrite's temporary, and
+// space kept aside, which is named as a rewrite's): a later run would take it for one that a
+// killed run left, and remove it. Empty for any other name.
 std::string TemporaryName(const std::string& item, const std::string& name)
 {
-    if (!IsCopyTemporaryName(name) && !IsRewriteTemporaryName(name) && !SpaceReserve::IsReserveName(name))
-        return std::string();
+    if (!IsCopyTemporaryName(name) && !IsRewriteTemporaryName(name)) return std::string();
     return "\"" + item + "\" is named as a temporary file of the installer, which a later installation removes";
 }
 

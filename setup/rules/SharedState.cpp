@@ -103,18 +103,11 @@ std::string WriteSetupProcessId(int pid)
         return error.empty() ? "the file cannot be written" : error;
     // A file that is there but cannot be read is not one the deletion could put back.
     const bool known = before.has_value() || !write.FileExisted;
-    if (!kv.WriteInteger("SetupInfo", "SetupProcessID", pid)) {
-        const std::string why = WriteErrorOf(kv);
-        // A rewrite can fail after its file was replaced (the folder's sync): the entry is then
-        // there, and goes at the end as one this run made, its section with it.
-        if (!known || kv.ReadInteger("SetupInfo", "SetupProcessID", 0) != pid) {
-            RemovalReserve().Release();
-            return why;
-        }
-        std::optional<std::string> after = FileBytes(kv.FileName());
-        write.Done = after.has_value();
-        write.After = after.value_or("");
-        LastProcessIdWrite() = write;
+    const std::string why = kv.WriteInteger("SetupInfo", "SetupProcessID", pid) ? std::string() : WriteErrorOf(kv);
+    // A rewrite can fail after its file was replaced (the folder's sync): the entry is then there,
+    // and goes at the end as one this run made, its section with it.
+    if (!why.empty() && (!known || kv.ReadInteger("SetupInfo", "SetupProcessID", 0) != pid)) {
+        RemovalReserve().Release();
         return why;
     }
     if (known) {
@@ -123,7 +116,7 @@ std::string WriteSetupProcessId(int pid)
         write.After = after.value_or("");
     }
     LastProcessIdWrite() = write;
-    return std::string();
+    return why;
 }
 
 std::string DeleteSetupProcessId()

@@ -42,9 +42,7 @@ void CopyEngine::CreateShortcuts(const std::string& section, const std::string& 
 
         // The record's folder entries tell the uninstaller what to remove.
         auto recordFolder = [&](const char* key, const std::string& value) {
-            if (!failed_ && !RewriteWhileWindowPaints([&] { return RecordIni.WriteString("UnInstall_Info", key, value); }))
-                WriteFailed(RecordFailure());
-            return !failed_;
+            return WriteRecord([&] { return RecordIni.WriteString("UnInstall_Info", key, value); });
         };
         if (desktopKind) {
             if (q == 1) {
