@@ -139,8 +139,6 @@ SingleInstance::SingleInstance(std::string title) : names_(ServerNamesFor(title)
 {
     if (names_.empty())
         PrivateRuntimeFolder(&problem_);
-    else
-        serverName_ = names_.front();
 }
 
 SingleInstance::~SingleInstance()
@@ -183,12 +181,12 @@ bool SingleInstance::Listen(std::function<void()> onRaise)
             if (!server->listen(name)) {
                 // The runtime folder's socket is the lock; the fallback's only helps starts that
                 // lost XDG_RUNTIME_DIR find this one.
-                if (serverName == serverName_)
+                if (serverName == names_.front())
                     problem_ = serverName + ": " + server->errorString().toStdString();
                 continue;
             }
         }
-        listening = listening || serverName == serverName_;
+        listening = listening || serverName == names_.front();
         QObject::connect(server, &QLocalServer::newConnection, server, [server, onRaise] {
             while (QLocalSocket* s = server->nextPendingConnection()) {
                 QObject::connect(s, &QLocalSocket::readyRead, s, [s, onRaise] {

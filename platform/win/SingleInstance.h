@@ -26,7 +26,7 @@ public:
     bool Listen(std::function<void()> onRaise);
     // The local socket's path in the user's private runtime folder (per user, title and desktop
     // session); empty when the user has no private runtime folder.
-    const std::string& ServerName() const { return serverName_; }
+    std::string ServerName() const { return names_.empty() ? std::string() : names_.front(); }
     // Every path it listens at and a start looks at: ServerName(), then the one in the fallback
     // folder when that is another folder.
     const std::vector<std::string>& ServerNames() const { return names_; }
@@ -34,7 +34,6 @@ public:
 
 private:
     std::vector<std::string> names_;
-    std::string serverName_;
     std::string problem_;
     std::vector<void*> servers_;
 };
