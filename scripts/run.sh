@@ -574,8 +574,17 @@ if [ -z "$device" ]; then
   # One controller of each of three families; scan 1 to 10 to find them.
   "$bin/calivo-sim" --device "$link_dir/controller" --slave 1=1150 --slave 5=3715 --slave 9=150 &
   device="$link_dir/program"
+  settings="$ini"
+else
+  # Set for good: a CommServer.ini that is a link (to settings kept elsewhere) is written where it
+  # leads, and stays a link, as the program saves it. A run with the simulator replaces the link
+  # for the run instead and puts it back, so that what it leads to is never changed.
+  if ! settings="$(readlink -f -- "$ini")"; then
+    echo "$ini is a link to a folder that does not exist ($(readlink -- "$ini")); nothing was changed." >&2
+    exit 1
+  fi
 fi
-replace_file "$ini" "" with_device "$ini" "$device"
+replace_file "$settings" "" with_device "$settings" "$device"
 
 # In the background, so that a signal reaches the traps above while the program runs.
 "$bin/calivo" &

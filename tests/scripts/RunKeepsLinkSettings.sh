@@ -457,6 +457,27 @@ done
 leftovers="$(find "$bin" -name '*CommServer.ini.*')"
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 
+# A CommServer.ini that is a link to settings kept elsewhere stays a link: --device writes the
+# file it leads to, and a run with the simulator leaves that file as it was.
+mkdir -p "$work/elsewhere"
+for next in "" --device; do
+  what="a run ${next:+with --device }on a CommServer.ini that is a link"
+  printf '%s' "$original" > "$work/elsewhere/mine.ini"
+  rm -f "$bin/CommServer.ini"
+  ln -s ../../elsewhere/mine.ini "$bin/CommServer.ini"
+  run ${next:+--device /dev/ttyACM7}
+  [ "$(readlink "$bin/CommServer.ini")" = ../../elsewhere/mine.ini ] || fail "$what: the link was replaced"
+  if [ -n "$next" ]; then
+    cmp -s "$work/elsewhere/mine.ini" <(printf '%s' "${device_cases[1]}") ||
+      fail "$what: the file it leads to is $(cat -v "$work/elsewhere/mine.ini" | tr '\n' '|')"
+  else
+    cmp -s "$work/elsewhere/mine.ini" <(printf '%s' "$original") || fail "$what: the file it leads to was changed"
+    grep -q 'calivo-link' "$bin/seen.ini" || fail "$what: the program did not find the simulator's device"
+  fi
+  [ -z "$(find "$bin" "$work/elsewhere" -name '*.ini.*')" ] || fail "$what: files left beside it"
+done
+rm -f "$bin/CommServer.ini"
+
 # One run at a time per build folder. Beside a run whose program is still open (or that program
 # alone, its run.sh killed), another run touches no settings file and starts nothing but the
 # program, which raises the running one's window; it says so in one line naming the folder, and
